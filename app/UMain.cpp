@@ -1,0 +1,5 @@
+#include "app/UMain.h"
+
+TFMain::TFMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FMain"));
+}

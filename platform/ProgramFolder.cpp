@@ -1,0 +1,165 @@
+#include "ProgramFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace {
+
+QString g_folder;
+
+QString withSlash(QString dir) {
+    dir.replace(u'\\', u'/');
+    if (!dir.endsWith(u'/'))
+        dir.append(u'/');
+    return dir;
+}
+
+bool isWritableFolder(const QString& dir) {
+    QTemporaryFile probe(withSlash(dir) + QStringLiteral(".write-probe-XXXXXX"));
+    return probe.open();
+}
+
+QString perUserFolder() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return withSlash(base) + QStringLiteral("parlora/");
+}
+
+// The entry of dir whose name equals name without regard to case; the exact
+// name is preferred when both spellings exist.
+QString findEntry(const QString& dir, const QString& name) {
+    if (QFileInfo::exists(dir + name))
+        return name;
+    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return {};
+}
+
+} // namespace
+
+namespace ProgramFolder {
+
+QString init(const QString& exeDir) {
+    const QString shipped = withSlash(QFileInfo(exeDir).absoluteFilePath());
+    if (isWritableFolder(shipped)) {
+        g_folder = shipped;
+    } else {
+        g_folder = perUserFolder();
+        QDir().mkpath(g_folder);
+        seed(shipped, g_folder);
+    }
+    return g_folder;
+}
+
+void setPath(const QString& dir) {
+    g_folder = withSlash(QFileInfo(dir).absoluteFilePath());
+}
+
+QString path() {
+    return g_folder;
+}
+
+bool makeCurrent() {
+    return !g_folder.isEmpty() && QDir::setCurrent(g_folder);
+}
+
+QString resolveIn(const QString& baseDir, const QString& name) {
+    QString relative = name;
+    relative.replace(u'\\', u'/');
+    QString current = relative.startsWith(u'/') ? QStringLiteral("/") : withSlash(baseDir);
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part == u"." || part == u"..") {
+            current += part;
+        } else {
+            const QString found = findEntry(current, part);
+            current += found.isEmpty() ? part : found;
+        }
+        if (i + 1 < parts.size())
+            current += u'/';
+    }
+    return current;
+}
+
+QString resolve(const QString& name) {
+    return resolveIn(g_folder, name);
+}
+
+QStringList matchingIn(const QString& baseDir, const QString& pattern) {
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    const QString dir = withSlash(baseDir);
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries)
+        if (re.match(entry).hasMatch())
+            out.append(dir + entry);
+    return out;
+}
+
+QStringList matching(const QString& pattern) {
+    return matchingIn(g_folder, pattern);
+}
+
+bool removeFile(const QString& name) {
+    const QString full = resolve(name);
+    if (!QFileInfo::exists(full))
+        return true;
+    QFile file(full);
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    return file.remove();
+}
+
+QStringList shippedEntries() {
+    return {QStringLiteral("Config.ini"), QStringLiteral("00.Wav"), QStringLiteral("beep.wav"),
+            QStringLiteral("Lame.exe"), QStringLiteral("Languages"), QStringLiteral("help"),
+            QStringLiteral("PRL-Photo")};
+}
+
+namespace {
+
+bool copyIfMissing(const QString& from, const QString& to) {
+    if (QFileInfo::exists(to))
+        return true;
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    if (!QFile::copy(from, to))
+        return false;
+    // Shipped files may be read-only where they are installed; the user's
+    // copies must be writable (language files and the address book are).
+    return QFile(to).setPermissions(QFile(from).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+} // namespace
+
+bool seed(const QString& sourceDir, const QString& targetDir) {
+    bool ok = true;
+    const QString source = withSlash(sourceDir);
+    const QString target = withSlash(targetDir);
+    for (const QString& name : shippedEntries()) {
+        const QString entry = findEntry(source, name);
+        if (entry.isEmpty())
+            continue;
+        const QFileInfo info(source + entry);
+        if (info.isFile()) {
+            ok = copyIfMissing(info.filePath(), target + entry) && ok;
+            continue;
+        }
+        QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            ok = copyIfMissing(from, target + from.mid(source.size())) && ok;
+        }
+    }
+    return ok;
+}
+
+} // namespace ProgramFolder

@@ -1,0 +1,27 @@
+#pragma once
+// Message boxes as the program's logic asks for them. Windows and commands
+// call these instead of QMessageBox directly, so that tests can answer them
+// from a script without a screen.
+
+#include <QString>
+
+class QWidget;
+
+class UserDialogs {
+public:
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~UserDialogs() = default;
+
+    // A message with an OK button.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // An error message with an OK button (shown with the error icon).
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question answered Yes or No.
+    virtual Answer askYesNo(QWidget* parent, const QString& text) = 0;
+
+    // The dialogs in use: the real message boxes unless a test installed others.
+    static UserDialogs& current();
+    // Installs dialogs (not owned); nullptr brings back the real ones.
+    static void install(UserDialogs* dialogs);
+};

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a while over its
+# corpus (fuzz/corpus/NAME). Inputs that ever crashed a target are kept in
+# fuzz/regressions/NAME and are run first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLORA_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+
+status=0
+for target in build-fuzz/bin/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  name=${name#fuzz_}
+  corpus=fuzz/corpus/$name
+  regressions=fuzz/regressions/$name
+  mkdir -p "$corpus"
+  work=$(mktemp -d)
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    "$target" -runs=0 "$regressions"/* >"$work/log" 2>&1 || { cat "$work/log"; status=1; }
+  fi
+  if "$target" -max_total_time="$seconds" -artifact_prefix="$work/" -print_final_stats=1 "$work" "$corpus" >"$work/log" 2>&1; then
+    echo "fuzz $name: $(grep -E 'stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs, no crash"
+  else
+    echo "fuzz $name: FAILED"; tail -40 "$work/log"
+    mkdir -p "$regressions"; cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$regressions"/ 2>/dev/null || true
+    status=1
+  fi
+  rm -rf "$work"
+done
+exit $status

@@ -1,0 +1,63 @@
+#include "platform/IniFile.h"
+#include "support/TestFolder.h"
+
+#include "support/FileSizeLimit.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TestFolder folder{false};
+    QString path = folder.file("Config.ini");
+};
+
+TEST_F(IniFileTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("Position", "Top", "150"), "150");
+    ASSERT_TRUE(ini.writeString("Position", "Top", "42"));
+    EXPECT_EQ(folder.read("Config.ini"), "[Position]\nTop=42\n");
+}
+
+TEST_F(IniFileTest, NamesCompareWithoutCaseValuesExactly) {
+    folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("compressor", "CODEC", ""), "GSM 6.10");
+    ASSERT_TRUE(ini.writeString("COMPRESSOR", "codec", "MP3 HQ"));
+    EXPECT_EQ(folder.read("Config.ini"), "[Compressor]\ncodec=MP3 HQ\n");
+}
+
+TEST_F(IniFileTest, WriteKeepsEveryOtherLineAndLineEndings) {
+    const QByteArray before = "; comment\r\n[PRL]\r\nVersion=1.0\r\nUserLanguage=?\r\n\r\n[Mail]\r\nNotice=1\r\n";
+    folder.write("Config.ini", before);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.writeString("PRL", "VersionCode", "7"));
+    ASSERT_TRUE(ini.writeString("Position", "Left", "10"));
+    EXPECT_EQ(folder.read("Config.ini"),
+              "; comment\r\n[PRL]\r\nVersion=1.0\r\nUserLanguage=?\r\nVersionCode=7\r\n\r\n[Mail]\r\nNotice=1\r\n\r\n[Position]\r\nLeft=10\r\n");
+}
+
+TEST_F(IniFileTest, BlanksAroundKeysAndValuesAreNotPartOfThem) {
+    folder.write("Config.ini", "[Mail]\n  Notice =  1  \nbroken line\n");
+    EXPECT_EQ(IniFile(path).readString("Mail", "Notice", "0"), "1");
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole) {
+    // A file size limit makes the write fail part way, as a full disk would.
+    folder.write("Config.ini", "[PRL]\nVersion=1\n");
+    FileSizeLimit limit(64);
+    IniFile ini(path);
+    EXPECT_FALSE(ini.writeString("PRL", "Version", QString(4096, u'x')));
+    EXPECT_EQ(folder.read("Config.ini"), "[PRL]\nVersion=1\n");
+}
+
+TEST_F(IniFileTest, NonUtf8LinesAreReadAsWindows1252) {
+    folder.write("Config.ini", "[Misc]\nA=Espa\xf1ol \x80\nB=Espa\xc3\xb1ol\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("Misc", "A", ""), QString::fromUtf8("Español €"));
+    EXPECT_EQ(ini.readString("Misc", "B", ""), QString::fromUtf8("Español"));
+}
+
+} // namespace
