@@ -1,0 +1,267 @@
+// GSM 6.10 driver over libgsm (WAV49 packing).
+
+#include "audio/acm/Gsm610Driver.h"
+#include "audio/acm/PcmDriver.h"
+
+#include <gsm.h>
+
+#include <algorithm>
+#include <array>
+
+namespace acm {
+namespace {
+
+constexpr uint32_t kGsmRate = 8000;
+constexpr int kFrameSamples = kGsmSamplesPerBlock / 2;
+// libgsm's first frame of a pair ends in a provisional byte that the second
+// call rewrites, so the encoder writes the second frame from offset 32; the
+// decoder reads the first frame's 33 bytes and the second from offset 33.
+constexpr int kEncoderSecondFrameOffset = 32;
+constexpr int kDecoderSecondFrameOffset = 33;
+
+bool isGsmPcm(const FormatRecord& f)
+{
+    return isSupportedPcm(f) && f.channels == 1 && f.samplesPerSec == kGsmRate;
+}
+
+bool isGsm(const FormatRecord& f)
+{
+    return f == gsm610Format();
+}
+
+// A libgsm handle set up for WAV49 blocks; one per stream and direction.
+class GsmHandle {
+public:
+    GsmHandle() : handle_(gsm_create())
+    {
+        int one = 1;
+        if (handle_ && gsm_option(handle_, GSM_OPT_WAV49, &one) == -1) {
+            gsm_destroy(handle_);
+            handle_ = nullptr;
+        }
+    }
+    ~GsmHandle()
+    {
+        if (handle_)
+            gsm_destroy(handle_);
+    }
+    GsmHandle(const GsmHandle&) = delete;
+    GsmHandle& operator=(const GsmHandle&) = delete;
+
+    gsm get() const { return handle_; }
+
+private:
+    gsm handle_;
+};
+
+// Converts between a PCM sample size (8 or 16 bits) and libgsm's 16-bit
+// samples.
+void pcmToSignal(const uint8_t* pcm, uint16_t bits, int count, gsm_signal* out)
+{
+    for (int i = 0; i < count; ++i) {
+        out[i] = bits == 8 ? static_cast<gsm_signal>((pcm[i] - 128) * 256)
+                           : static_cast<gsm_signal>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    }
+}
+
+void signalToPcm(const gsm_signal* in, int count, uint16_t bits, uint8_t* pcm)
+{
+    for (int i = 0; i < count; ++i) {
+        if (bits == 8) {
+            pcm[i] = static_cast<uint8_t>((std::min((in[i] + 128) >> 8, 127)) + 128);
+        } else {
+            pcm[2 * i] = static_cast<uint8_t>(in[i]);
+            pcm[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(in[i]) >> 8);
+        }
+    }
+}
+
+// Shared block bookkeeping of both directions: a conversion takes whole
+// source blocks and makes whole destination blocks.
+class BlockStream : public CodecStream {
+protected:
+    BlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
+        : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock)
+    {
+    }
+
+    uint32_t destinationSizeFor(uint32_t sourceBytes) const override
+    {
+        const uint64_t blocks = (static_cast<uint64_t>(sourceBytes) + sourceBlock_ - 1) / sourceBlock_;
+        return static_cast<uint32_t>(std::min<uint64_t>(blocks * destinationBlock_, UINT32_MAX));
+    }
+
+    uint32_t sourceSizeFor(uint32_t destinationBytes) const override
+    {
+        const uint64_t blocks = destinationBytes / destinationBlock_;
+        return static_cast<uint32_t>(std::min<uint64_t>(blocks * sourceBlock_, UINT32_MAX));
+    }
+
+    bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
+                 bool blockAlign, Used& used) override
+    {
+        used = {};
+        const uint32_t room = destinationLength / destinationBlock_;
+        const uint32_t whole = std::min(sourceLength / sourceBlock_, room);
+        for (uint32_t b = 0; b < whole; ++b) {
+            if (!convertBlock(source + b * sourceBlock_, destination + b * destinationBlock_))
+                return false;
+        }
+        used = {whole * sourceBlock_, whole * destinationBlock_};
+        const uint32_t rest = sourceLength - used.source;
+        if (!blockAlign && rest > 0 && rest < sourceBlock_ && whole < room)
+            return convertTail(source + used.source, rest, destination + used.destination, used);
+        return true;
+    }
+
+    // One whole source block into one whole destination block.
+    virtual bool convertBlock(const uint8_t* source, uint8_t* destination) = 0;
+
+    // A remainder shorter than a block, handed over at the end of the data.
+    virtual bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) = 0;
+
+    uint32_t sourceBlock_;
+    uint32_t destinationBlock_;
+};
+
+class GsmEncoder final : public BlockStream {
+public:
+    explicit GsmEncoder(uint16_t bits)
+        : BlockStream(kGsmSamplesPerBlock * (bits / 8), kGsmBlockBytes), bits_(bits)
+    {
+    }
+    bool valid() const { return handle_.get() != nullptr; }
+
+private:
+    bool convertBlock(const uint8_t* source, uint8_t* destination) override
+    {
+        pcmToSignal(source, bits_, kGsmSamplesPerBlock, samples_.data());
+        encodePair(destination);
+        return true;
+    }
+
+    // The last partial block is completed with silence, as players only
+    // decode whole blocks.
+    bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override
+    {
+        const int count = static_cast<int>(length / (bits_ / 8));
+        samples_.fill(0);
+        pcmToSignal(source, bits_, count, samples_.data());
+        encodePair(destination);
+        used.source += length;
+        used.destination += kGsmBlockBytes;
+        return true;
+    }
+
+    void encodePair(uint8_t* block)
+    {
+        gsm_encode(handle_.get(), samples_.data(), block);
+        gsm_encode(handle_.get(), samples_.data() + kFrameSamples, block + kEncoderSecondFrameOffset);
+    }
+
+    uint16_t bits_;
+    GsmHandle handle_;
+    std::array<gsm_signal, kGsmSamplesPerBlock> samples_{};
+};
+
+class GsmDecoder final : public BlockStream {
+public:
+    explicit GsmDecoder(uint16_t bits)
+        : BlockStream(kGsmBlockBytes, kGsmSamplesPerBlock * (bits / 8)), bits_(bits)
+    {
+    }
+    bool valid() const { return handle_.get() != nullptr; }
+
+private:
+    bool convertBlock(const uint8_t* source, uint8_t* destination) override
+    {
+        // libgsm's decoder takes a non-const block pointer but only reads it.
+        std::copy_n(source, kGsmBlockBytes, block_.begin());
+        if (gsm_decode(handle_.get(), block_.data(), samples_.data()) != 0 ||
+            gsm_decode(handle_.get(), block_.data() + kDecoderSecondFrameOffset, samples_.data() + kFrameSamples) != 0)
+            return false;
+        signalToPcm(samples_.data(), kGsmSamplesPerBlock, bits_, destination);
+        return true;
+    }
+
+    // A partial block cannot be decoded; its bytes are dropped.
+    bool convertTail(const uint8_t*, uint32_t length, uint8_t*, Used& used) override
+    {
+        used.source += length;
+        return true;
+    }
+
+    uint16_t bits_;
+    GsmHandle handle_;
+    std::array<gsm_byte, kGsmBlockBytes> block_{};
+    std::array<gsm_signal, kGsmSamplesPerBlock> samples_{};
+};
+
+class Gsm610Driver final : public CodecDriver {
+public:
+    const char* name() const override { return "GSM 6.10"; }
+
+    uint32_t maxFormatSize() const override { return gsm610Format().recordSize(); }
+
+    // Rule, encoding: the template asks for tag 49 and the source is 8000 Hz
+    // mono PCM of 8 or 16 bits; the result is the one GSM 6.10 format, so a
+    // restricted field must hold its value (1 channel, 8000 Hz, 0 bits).
+    // Rule, decoding: the template asks for PCM and the source is the GSM
+    // 6.10 format; the result is 8000 Hz mono PCM of 16 bits, or of 8 bits
+    // when the template restricts the sample size to 8.
+    std::optional<FormatRecord> suggest(const FormatRecord& source, const FormatRecord& templ,
+                                        uint32_t restrict) const override
+    {
+        const bool tagKnown = (restrict & kRestrictTag) != 0;
+        FormatRecord result;
+        if (isGsmPcm(source) && tagKnown && templ.formatTag == kTagGsm610)
+            result = gsm610Format();
+        else if (isGsm(source) && tagKnown && templ.formatTag == kTagPcm)
+            result = makePcm(1, kGsmRate, (restrict & kRestrictBitsPerSample) ? templ.bitsPerSample : 16);
+        else
+            return std::nullopt;
+        const bool honoured = honours(restrict, kRestrictChannels, templ.channels, result.channels) &&
+                              honours(restrict, kRestrictSamplesPerSec, templ.samplesPerSec, result.samplesPerSec) &&
+                              honours(restrict, kRestrictBitsPerSample, templ.bitsPerSample, result.bitsPerSample);
+        if (!honoured || (result.formatTag == kTagPcm && !isGsmPcm(result)))
+            return std::nullopt;
+        return result;
+    }
+
+    std::unique_ptr<CodecStream> open(const FormatRecord& source, const FormatRecord& destination,
+                                      bool /*nonRealTime*/) const override
+    {
+        if (isGsmPcm(source) && isGsm(destination)) {
+            auto encoder = std::make_unique<GsmEncoder>(source.bitsPerSample);
+            return encoder->valid() ? std::move(encoder) : nullptr;
+        }
+        if (isGsm(source) && isGsmPcm(destination)) {
+            auto decoder = std::make_unique<GsmDecoder>(destination.bitsPerSample);
+            return decoder->valid() ? std::move(decoder) : nullptr;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+FormatRecord gsm610Format()
+{
+    FormatRecord r;
+    r.formatTag = kTagGsm610;
+    r.channels = 1;
+    r.samplesPerSec = kGsmRate;
+    r.avgBytesPerSec = kGsmRate * kGsmBlockBytes / kGsmSamplesPerBlock;
+    r.blockAlign = kGsmBlockBytes;
+    r.bitsPerSample = 0;
+    r.extra = {static_cast<uint8_t>(kGsmSamplesPerBlock & 0xFF), static_cast<uint8_t>(kGsmSamplesPerBlock >> 8)};
+    return r;
+}
+
+const CodecDriver& gsm610Driver()
+{
+    static const Gsm610Driver driver;
+    return driver;
+}
+
+} // namespace acm
