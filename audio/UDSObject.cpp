@@ -1,0 +1,7 @@
+#include "audio/UDSObject.h"
+
+EDSError::EDSError(const std::string& message) : std::runtime_error(message) {}
+
+EDSAssignError::EDSAssignError() : EDSError() {}
+
+void RaiseDSError(const std::string& message) { throw EDSError(message); }
