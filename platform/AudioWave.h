@@ -1,0 +1,50 @@
+#pragma once
+// PCM WAVE files as the recording device and the sound player see them: the
+// sample format of a file, its samples, and the writing of a take. Only
+// plain PCM (8, 16 or 32 bits per sample) is taken; anything else is for
+// the audio library's converters, not for the sound server.
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+struct PcmFormat {
+    quint16 channels = 0;
+    quint32 sampleRate = 0;
+    quint16 bitsPerSample = 0;
+
+    int bytesPerFrame() const { return channels * (bitsPerSample / 8); }
+    quint32 bytesPerSecond() const { return sampleRate * static_cast<quint32>(bytesPerFrame()); }
+    bool isValid() const { return channels > 0 && sampleRate > 0 && bytesPerFrame() > 0; }
+    QAudioFormat toQAudioFormat() const;
+
+    // Lengths and positions of the device are whole milliseconds of this
+    // format, remainder dropped; byte counts round down to whole frames.
+    qint64 bytesToMs(qint64 bytes) const;
+    qint64 msToBytes(qint64 ms) const;
+
+    friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
+};
+
+struct PcmWave {
+    PcmFormat format;
+    QByteArray samples; // whole frames only
+};
+
+// Parses the bytes of a RIFF/WAVE file. On failure returns nothing and puts
+// the reason, fit for the user, into *error.
+std::optional<PcmWave> parsePcmWave(const QByteArray& fileBytes, QString* error);
+
+// Reads and parses a file; the error names the file.
+std::optional<PcmWave> readPcmWave(const QString& fileName, QString* error);
+
+// The bytes of a canonical PCM WAVE file: a 44-byte header (RIFF, a 16-byte
+// "fmt " chunk, "data") and the samples.
+QByteArray pcmWaveBytes(const PcmFormat& format, const QByteArray& samples);
+
+// Writes a take as a PCM WAVE file. The file is replaced whole or not at all,
+// so a failed write (full disk) never leaves half a file behind. This is the
+// one place where takes are written.
+bool writePcmWave(const QString& fileName, const PcmFormat& format, const QByteArray& samples);

@@ -1,0 +1,260 @@
+#include "RecordingDevice.h"
+
+#include "AudioServer.h"
+
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QBuffer>
+#include <QMetaObject>
+
+namespace {
+
+// Drops a finished audio object later: its own signal may be what ended it.
+template <typename T>
+void dispose(T*& object) {
+    if (!object)
+        return;
+    QObject::disconnect(object, nullptr, nullptr, nullptr);
+    object->stop();
+    object->deleteLater();
+    object = nullptr;
+}
+
+} // namespace
+
+RecordingDevice::RecordingDevice(QObject* parent) : QObject(parent) {}
+
+RecordingDevice::~RecordingDevice() {
+    // Children (the audio objects) go with the device; only stop them so
+    // that nothing reaches the server after this point.
+    if (source_)
+        source_->stop();
+    if (sink_)
+        sink_->stop();
+}
+
+bool RecordingDevice::open(const QString& fileName) {
+    close();
+    QString error;
+    auto wave = readPcmWave(fileName, &error);
+    if (!wave) {
+        errorText_ = error;
+        return false;
+    }
+    format_ = wave->format;
+    take_ = wave->samples;
+    positionBytes_ = 0;
+    errorText_.clear();
+    mode_ = Mode::Stopped;
+    return true;
+}
+
+void RecordingDevice::close() {
+    endCommand(Notify::Aborted);
+    // Notices still on their way belong to the element just closed.
+    ++generation_;
+    mode_ = Mode::Closed;
+    take_.clear();
+    tail_.clear();
+    positionBytes_ = 0;
+    format_ = PcmFormat();
+}
+
+void RecordingDevice::record() {
+    if (mode_ == Mode::Recording) {
+        // The running capture simply goes on for the new command.
+        postNotify(Notify::Superseded);
+        return;
+    }
+    endCommand(Notify::Superseded);
+    if (mode_ == Mode::Closed) {
+        fail(QStringLiteral("The recording device is not open."));
+        return;
+    }
+    const QAudioDevice microphone = AudioServer::defaultInput();
+    if (microphone.isNull()) {
+        fail(QStringLiteral("No microphone is available: the sound server is not running or has no input device."));
+        return;
+    }
+    source_ = new QAudioSource(microphone, format_.toQAudioFormat(), this);
+    connect(source_, &QAudioSource::stateChanged, this, &RecordingDevice::onCaptureStateChanged);
+    QIODevice* io = source_->start();
+    if (!io || source_->error() != QAudio::NoError) {
+        dispose(source_);
+        fail(QStringLiteral("The microphone \"%1\" cannot be opened for recording.").arg(microphone.description()));
+        return;
+    }
+    captureIo_ = io;
+    partialFrame_.clear();
+    tail_ = take_.mid(positionBytes_);
+    take_.truncate(positionBytes_);
+    connect(io, &QIODevice::readyRead, this, &RecordingDevice::readCapture);
+    mode_ = Mode::Recording;
+}
+
+void RecordingDevice::stop() { endCommand(Notify::Aborted); }
+
+void RecordingDevice::seekToEnd() {
+    endCommand(Notify::Aborted);
+    positionBytes_ = take_.size();
+}
+
+void RecordingDevice::rewind() {
+    endCommand(Notify::Aborted);
+    positionBytes_ = 0;
+}
+
+void RecordingDevice::play() {
+    qint64 from = positionBytes_;
+    if (mode_ == Mode::Playing)
+        from = playStartBytes_ + playedBytes();
+    endCommand(Notify::Superseded);
+    if (mode_ == Mode::Closed) {
+        fail(QStringLiteral("The recording device is not open."));
+        return;
+    }
+    positionBytes_ = qMin<qint64>(from, take_.size());
+    if (positionBytes_ >= take_.size()) {
+        // Nothing left to play: the command is complete at once.
+        postNotify(Notify::Successful);
+        return;
+    }
+    const QAudioDevice output = AudioServer::defaultOutput();
+    if (output.isNull()) {
+        fail(QStringLiteral("No sound output is available: the sound server is not running or has no output device."));
+        return;
+    }
+    playBuffer_ = new QBuffer(this);
+    playBuffer_->setData(take_);
+    playBuffer_->open(QIODevice::ReadOnly);
+    playBuffer_->seek(positionBytes_);
+    sink_ = new QAudioSink(output, format_.toQAudioFormat(), this);
+    connect(sink_, &QAudioSink::stateChanged, this, &RecordingDevice::onPlaybackStateChanged);
+    playStartBytes_ = positionBytes_;
+    mode_ = Mode::Playing;
+    sink_->start(playBuffer_);
+    if (sink_ && (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)) {
+        endPlayback(Notify::Failure, playStartBytes_);
+        errorText_ = QStringLiteral("The sound output \"%1\" cannot be opened for playing.").arg(output.description());
+    }
+}
+
+bool RecordingDevice::save(const QString& fileName) {
+    if (mode_ == Mode::Closed) {
+        errorText_ = QStringLiteral("The recording device is not open.");
+        return false;
+    }
+    if (!writePcmWave(fileName, format_, samples())) {
+        errorText_ = QStringLiteral("The recording cannot be saved to \"%1\".").arg(fileName);
+        return false;
+    }
+    return true;
+}
+
+qint64 RecordingDevice::length() const { return format_.bytesToMs(take_.size() + tail_.size()); }
+
+qint64 RecordingDevice::position() const {
+    switch (mode_) {
+    case Mode::Recording: return format_.bytesToMs(take_.size());
+    case Mode::Playing: return format_.bytesToMs(playStartBytes_ + playedBytes());
+    default: return format_.bytesToMs(positionBytes_);
+    }
+}
+
+qint64 RecordingDevice::trackLength(int track) const { return track == 1 ? length() : 0; }
+
+QByteArray RecordingDevice::samples() const { return tail_.isEmpty() ? take_ : take_ + tail_; }
+
+void RecordingDevice::endCommand(Notify result) {
+    if (mode_ == Mode::Recording)
+        endRecording(result);
+    else if (mode_ == Mode::Playing)
+        endPlayback(result, playStartBytes_ + playedBytes());
+}
+
+void RecordingDevice::endRecording(Notify result) {
+    // Take what the server has delivered before stopping: stopping drops
+    // whatever is still waiting to be read.
+    readCapture();
+    dispose(source_);
+    captureIo_ = nullptr;
+    partialFrame_.clear();
+    positionBytes_ = take_.size();
+    take_.append(tail_);
+    tail_.clear();
+    mode_ = Mode::Stopped;
+    postNotify(result);
+}
+
+void RecordingDevice::endPlayback(Notify result, qint64 positionBytes) {
+    dispose(sink_);
+    if (playBuffer_) {
+        playBuffer_->deleteLater();
+        playBuffer_ = nullptr;
+    }
+    positionBytes_ = qBound<qint64>(0, positionBytes, take_.size());
+    mode_ = Mode::Stopped;
+    postNotify(result);
+}
+
+void RecordingDevice::readCapture() {
+    if (!captureIo_)
+        return;
+    QByteArray data = partialFrame_ + captureIo_->readAll();
+    const qsizetype whole = data.size() - data.size() % format_.bytesPerFrame();
+    partialFrame_ = data.mid(whole);
+    data.truncate(whole);
+    take_.append(data);
+}
+
+void RecordingDevice::onCaptureStateChanged(QAudio::State state) {
+    if (mode_ != Mode::Recording || !source_)
+        return;
+    if (state == QAudio::StoppedState && source_->error() != QAudio::NoError) {
+        // The server went away or the microphone vanished: keep what was
+        // recorded and report the failure.
+        errorText_ = QStringLiteral("Recording stopped: the sound server or the microphone is no longer available.");
+        endRecording(Notify::Failure);
+    }
+}
+
+void RecordingDevice::onPlaybackStateChanged(QAudio::State state) {
+    if (mode_ != Mode::Playing || !sink_)
+        return;
+    if (state == QAudio::IdleState && playBuffer_ && playBuffer_->atEnd()) {
+        endPlayback(Notify::Successful, take_.size());
+    } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
+        errorText_ = QStringLiteral("Playing stopped: the sound server or the output is no longer available.");
+        endPlayback(Notify::Failure, playStartBytes_ + playedBytes());
+    }
+}
+
+qint64 RecordingDevice::playedBytes() const {
+    if (!sink_ || !playBuffer_)
+        return 0;
+    // What the server has taken from the buffer, never more than what was read.
+    const qint64 processed = sink_->processedUSecs() * format_.bytesPerSecond() / 1000000;
+    const qint64 read = playBuffer_->pos() - playStartBytes_;
+    const qint64 played = qBound<qint64>(0, processed, read);
+    return played - played % format_.bytesPerFrame();
+}
+
+void RecordingDevice::fail(const QString& text) {
+    errorText_ = text;
+    postNotify(Notify::Failure);
+}
+
+void RecordingDevice::postNotify(Notify result) {
+    // Completion notices arrive through the event loop, as posted messages
+    // would, so a handler never runs inside the command that caused it.
+    // Those of commands on an element that has since been closed are
+    // dropped, so that none arrives after the device has been reopened.
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, result, generation] {
+            if (generation == generation_)
+                emit notify(result);
+        },
+        Qt::QueuedConnection);
+}

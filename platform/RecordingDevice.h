@@ -1,0 +1,119 @@
+#pragma once
+// The wave-audio recording device: it is opened on a WAVE file (the element),
+// whose format becomes the recording format and whose samples are the start
+// of the take; it records from the microphone into the take, plays the take
+// back, and saves it as a WAVE file. The take lives in memory until saved.
+//
+// Lengths and positions are whole milliseconds of the recording format.
+// Recording goes on at the current position: what is recorded is inserted
+// there, so after a stop and a seek to the end it adds to the take, and
+// after a rewind it goes before what was there. Playing runs from the
+// current position to the end of the take.
+//
+// Every record and play command ends with exactly one notify signal,
+// delivered later through the event loop, never from inside the call:
+//   Successful  the playback ran to the end of the take;
+//   Superseded  a new record or play command took over;
+//   Aborted     stop or a seek ended it;
+//   Failure     no sound server, no microphone or output, the server went
+//               away, or the device was not open (errorText() says which).
+//
+// Closing the device ends its commands without a notice, and drops the
+// notices still on their way: they belong to the element that was closed,
+// and a window that opens a new take must not hear of the old one.
+//
+// Capture and playback go through Qt Multimedia to the sound server.
+
+#include "AudioWave.h"
+
+#include <QAudio>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAudioSink;
+class QAudioSource;
+class QBuffer;
+class QIODevice;
+
+class RecordingDevice : public QObject {
+    Q_OBJECT
+public:
+    enum class Notify { Successful, Superseded, Aborted, Failure };
+    Q_ENUM(Notify)
+
+    explicit RecordingDevice(QObject* parent = nullptr);
+    ~RecordingDevice() override;
+
+    // Opens the device on a WAVE file: reads its format and any samples it
+    // holds. Needs no sound server. On failure returns false, the device is
+    // closed and errorText() says why.
+    bool open(const QString& fileName);
+    // Ends any command (without a notice) and drops the take.
+    void close();
+    bool isOpen() const { return mode_ != Mode::Closed; }
+
+    void record();
+    void stop();
+    void seekToEnd();
+    void rewind();
+    void play();
+
+    // Writes the take as a PCM WAVE file in the recording format. A failed
+    // save returns false and leaves the take as it was.
+    bool save(const QString& fileName);
+
+    qint64 length() const;
+    qint64 position() const;
+    // The device holds one track: the whole take.
+    qint64 trackLength(int track = 1) const;
+
+    // The text of the last failure (open, save, record or play).
+    QString errorText() const { return errorText_; }
+
+    // The recording format, read from the opened file.
+    PcmFormat format() const { return format_; }
+    // The take's samples as they stand (what has been captured so far while
+    // recording).
+    QByteArray samples() const;
+
+    bool isRecording() const { return mode_ == Mode::Recording; }
+    bool isPlaying() const { return mode_ == Mode::Playing; }
+
+signals:
+    void notify(RecordingDevice::Notify result);
+
+private:
+    enum class Mode { Closed, Stopped, Recording, Playing };
+
+    void endCommand(Notify result);
+    void endRecording(Notify result);
+    void endPlayback(Notify result, qint64 positionBytes);
+    void readCapture();
+    void onCaptureStateChanged(QAudio::State state);
+    void onPlaybackStateChanged(QAudio::State state);
+    qint64 playedBytes() const;
+    void fail(const QString& text);
+    void postNotify(Notify result);
+
+    Mode mode_ = Mode::Closed;
+    PcmFormat format_;
+    QString errorText_;
+    quint64 generation_ = 0; // counts the closes; see postNotify
+
+    // The take. While recording, take_ ends at the recording position and
+    // tail_ holds what followed that position; they are joined at the end.
+    QByteArray take_;
+    QByteArray tail_;
+    qint64 positionBytes_ = 0;
+
+    QAudioSource* source_ = nullptr;
+    // The server can delete the capture device under us (daemon gone).
+    QPointer<QIODevice> captureIo_;
+    QByteArray partialFrame_;
+
+    QAudioSink* sink_ = nullptr;
+    QBuffer* playBuffer_ = nullptr;
+    qint64 playStartBytes_ = 0;
+};
