@@ -1,7 +1,240 @@
 #include "IniLang.h"
 
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+
 QString ActiveLanguage;
 std::optional<LanguageFile> LanguageTexts;
+
+namespace {
+
+const QString kMiscSection = QStringLiteral("misc");
+const QString kLineBreakMark = QStringLiteral("*|*");
+const QString kCrLf = QStringLiteral("\r\n");
+// Read in place of a missing memo line key, so that an empty value can
+// still empty a line.
+const QString kMissingLine = QStringLiteral("fsdef");
+
+// Blanks and control characters (C0, DEL and C1) are stripped from both
+// ends of every line and of every name and value.
+bool isStrippable(QChar ch) {
+    return ch.unicode() <= 0x20 || ch.category() == QChar::Other_Control;
+}
+
+QString strip(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isStrippable(text[begin]))
+        ++begin;
+    while (end > begin && isStrippable(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QByteArray withoutByteOrderMark(const QByteArray& content) {
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return content.startsWith(bom) ? content.mid(bom.size()) : content;
+}
+
+// CR, LF and CR LF all end a line; the empty lines this makes are ignored.
+QList<QByteArray> rawLines(const QByteArray& content) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= content.size(); ++i) {
+        if (i == content.size() || content[i] == '\n' || content[i] == '\r') {
+            lines.append(content.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+bool isSectionLine(const QString& line) {
+    return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']');
+}
+
+// The final component of a stored name, which may use '/' or '\'.
+QString finalComponent(const QString& name) {
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    return name.mid(slash + 1);
+}
+
+QString lineKey(const QString& prefix, const QString& kind, int index) {
+    return prefix + u'.' + kind + u'[' + QString::number(index) + u']';
+}
+
+// Another window parented to this one (a dialog) is translated on its own
+// and is not part of this window's components. Menus are popup windows in
+// Qt but belong to the window that owns them.
+bool isSeparateWindow(const QObject* object) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && widget->isWindow() && !qobject_cast<const QMenu*>(widget);
+}
+
+// The window's components, depth-first in creation order.
+void collectComponents(const QObject* parent, QList<QObject*>& components) {
+    for (QObject* child : parent->children()) {
+        if (isSeparateWindow(child))
+            continue;
+        components.append(child);
+        collectComponents(child, components);
+    }
+}
+
+// Splits the plain text of a memo into its lines: an empty memo has none,
+// and a final line break does not start another line.
+QStringList memoLines(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(u'\n');
+    if (text.endsWith(u'\n'))
+        lines.removeLast();
+    return lines;
+}
+
+QString memoText(const QStringList& lines, bool endsWithBreak) {
+    QString text = lines.join(u'\n');
+    if (endsWithBreak)
+        text.append(u'\n');
+    return text;
+}
+
+// Replaces the lines that the file names, leaving the others as they are.
+// Returns the new text, or nothing when no line was named.
+std::optional<QString> translatedMemo(const QString& text, const LanguageFile& texts,
+                                      const QString& section, const QString& prefix) {
+    QStringList lines = memoLines(text);
+    bool changed = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString value = texts.value(section, lineKey(prefix, QStringLiteral("lines"), i), kMissingLine);
+        if (value != kMissingLine) {
+            lines[i] = value;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return memoText(lines, text.endsWith(u'\n'));
+}
+
+void translateLines(QObject* component, const LanguageFile& texts, const QString& section, const QString& prefix) {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(component)) {
+        if (auto text = translatedMemo(plain->toPlainText(), texts, section, prefix))
+            plain->setPlainText(*text);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(component)) {
+        if (auto text = translatedMemo(rich->toPlainText(), texts, section, prefix))
+            rich->setPlainText(*text);
+    }
+}
+
+// The radio buttons that are the items of a radio group, in order; empty
+// when the component is no radio group.
+QList<QAbstractButton*> radioGroupItems(QObject* component) {
+    if (auto* group = qobject_cast<QButtonGroup*>(component))
+        return group->buttons();
+    QList<QAbstractButton*> items;
+    if (auto* box = qobject_cast<QGroupBox*>(component)) {
+        for (QObject* child : box->children())
+            if (auto* radio = qobject_cast<QRadioButton*>(child))
+                items.append(radio);
+    }
+    return items;
+}
+
+void translateItems(QObject* component, const LanguageFile& texts, const QString& section, const QString& prefix) {
+    const QList<QAbstractButton*> radios = radioGroupItems(component);
+    for (int i = 0; i < radios.size(); ++i) {
+        const QString value = texts.value(section, lineKey(prefix, QStringLiteral("items"), i));
+        if (!value.isEmpty())
+            radios[i]->setText(value);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(component)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString value = texts.value(section, lineKey(prefix, QStringLiteral("items"), i));
+            if (!value.isEmpty())
+                combo->setItemText(i, value);
+        }
+    }
+}
+
+void translateComponent(QObject* component, const LanguageFile& texts, const QString& section) {
+    const QString prefix = section + u'.' + component->objectName();
+    SetStringProperty(component, QStringLiteral("Caption"), texts.value(section, prefix + QStringLiteral(".Caption")));
+    SetStringProperty(component, QStringLiteral("Hint"), texts.value(section, prefix + QStringLiteral(".Hint")));
+    translateLines(component, texts, section, prefix);
+    translateItems(component, texts, section, prefix);
+}
+
+void translateWindow(QWidget* window, const LanguageFile& texts) {
+    const QString section = window->objectName();
+    const QString caption = texts.value(section, section + QStringLiteral(".Caption"));
+    if (!caption.isEmpty())
+        window->setWindowTitle(caption);
+    QList<QObject*> components;
+    collectComponents(window, components);
+    for (QObject* component : components)
+        if (!component->objectName().isEmpty())
+            translateComponent(component, texts, section);
+}
+
+void setCaption(QObject* component, const QString& text) {
+    if (auto* action = qobject_cast<QAction*>(component))
+        action->setText(text);
+    else if (auto* menu = qobject_cast<QMenu*>(component))
+        menu->setTitle(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(component))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(component))
+        label->setText(text);
+    else if (auto* box = qobject_cast<QGroupBox*>(component))
+        box->setTitle(text);
+    else if (auto* widget = qobject_cast<QWidget*>(component); widget && widget->isWindow())
+        widget->setWindowTitle(text);
+}
+
+void setHint(QObject* component, const QString& text) {
+    if (auto* action = qobject_cast<QAction*>(component))
+        action->setToolTip(text);
+    else if (auto* widget = qobject_cast<QWidget*>(component))
+        widget->setToolTip(text);
+}
+
+// The rule for "*|*": the pieces are joined by CR LF, except that empty
+// pieces at the start collapse into nothing, so any number of marks at the
+// very start give a single leading line break.
+QString withLineBreaks(const QString& value) {
+    if (!value.contains(kLineBreakMark))
+        return value;
+    const QStringList pieces = value.split(kLineBreakMark);
+    QString result;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        if (result.isEmpty())
+            result = pieces[i];
+        else
+            result += kCrLf + pieces[i];
+    }
+    result += kCrLf + pieces.last();
+    return result;
+}
+
+} // namespace
 
 QString LanguageFile::value(const QString& section, const QString& key, const QString& defaultValue) const {
     const auto s = sections.constFind(section.toLower());
@@ -11,13 +244,59 @@ QString LanguageFile::value(const QString& section, const QString& key, const QS
     return k == s->cend() ? defaultValue : *k;
 }
 
-std::optional<LanguageFile> LoadLanguage(const QString&) { return std::nullopt; }
+LanguageFile LanguageFile::parse(const QByteArray& content) {
+    LanguageFile file;
+    std::optional<QString> section; // lower case; nothing before the first section
+    for (const QByteArray& raw : rawLines(withoutByteOrderMark(content))) {
+        const QString line = strip(IniFile::decodeLine(raw));
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (isSectionLine(line)) {
+            section = strip(line.mid(1, line.size() - 2)).toLower();
+            file.sections[*section].clear(); // a repeated section replaces the earlier one
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!section || eq < 0)
+            continue;
+        file.sections[*section].insert(strip(line.left(eq)).toLower(), strip(line.mid(eq + 1)));
+    }
+    return file;
+}
 
-void TranslateWindows(const QList<QWidget*>&, const LanguageFile&) {}
+std::optional<LanguageFile> LoadLanguage(const QString& name) {
+    const QString fileName = finalComponent(name);
+    if (fileName.isEmpty() || fileName == u"." || fileName == u".." || ProgramFolder::path().isEmpty())
+        return std::nullopt;
+    const QString path = ProgramFolder::resolve(QStringLiteral("Languages/") + fileName);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return LanguageFile::parse(file.readAll());
+}
 
-void SetStringProperty(QObject*, const QString&, const QString&) {}
+void TranslateWindows(const QList<QWidget*>& windows, const LanguageFile& texts) {
+    for (QWidget* window : windows)
+        if (window)
+            translateWindow(window, texts);
+}
 
-QString LookupMessage(const QString& defaultText, const QString&) { return defaultText; }
+void SetStringProperty(QObject* component, const QString& propertyName, const QString& text) {
+    if (!component || text.isEmpty())
+        return;
+    if (propertyName.compare(u"Caption", Qt::CaseInsensitive) == 0)
+        setCaption(component, text);
+    else if (propertyName.compare(u"Hint", Qt::CaseInsensitive) == 0)
+        setHint(component, text);
+}
+
+QString LookupMessage(const QString& defaultText, const QString& key) {
+    if (!LanguageTexts)
+        return defaultText;
+    return withLineBreaks(LanguageTexts->value(kMiscSection, key));
+}
 
 void ApplyActiveLanguage(QWidget* window) {
     LanguageTexts = LoadLanguage(ActiveLanguage);
