@@ -99,6 +99,17 @@ public:
     virtual bool convert(const uint8_t* source, uint32_t sourceLength,
                          uint8_t* destination, uint32_t destinationLength,
                          bool blockAlign, Used& used) = 0;
+
+    // Called at the end of the data, after the last conversion: writes what
+    // the codec still holds (a resampler's filter tail, for example) into
+    // `destination`, at most destinationLength bytes, and reports the count
+    // in `produced`. Called again while it produces bytes. Codecs that hold
+    // nothing back keep this default.
+    virtual bool finish(uint8_t* /*destination*/, uint32_t /*destinationLength*/, uint32_t& produced)
+    {
+        produced = 0;
+        return true;
+    }
 };
 
 class CodecDriver {

@@ -99,6 +99,25 @@ public:
         return true;
     }
 
+    // Releases the resampler's tail once, then what is still waiting.
+    bool finish(uint8_t* destination, uint32_t destinationLength, uint32_t& produced) override
+    {
+        if (resampler_ && !drained_) {
+            drained_ = true;
+            for (;;) {
+                resampled_.resize(static_cast<size_t>(4096) * mixChannels_);
+                size_t outputDone = 0;
+                if (soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(), 4096, &outputDone) != nullptr)
+                    return false;
+                if (outputDone == 0)
+                    break;
+                encode(resampled_.data(), outputDone);
+            }
+        }
+        produced = deliver(destination, destinationLength);
+        return true;
+    }
+
 private:
     static uint32_t clamp32(uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); }
 
@@ -209,6 +228,7 @@ private:
     uint16_t mixChannels_;
     double ratio_;
     soxr_t resampler_ = nullptr;
+    bool drained_ = false;
     std::vector<int16_t> mixIn_;
     std::vector<int16_t> resampled_;
     std::vector<uint8_t> pending_;
