@@ -1,0 +1,420 @@
+// The shipped language files: complete, consistent with each other, English
+// holding the built-in texts, Spanish really translated, and every window key
+// reaching a component when a window is translated with them.
+#include "i18n/IniLang.h"
+
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr const char* kLanguageFiles[] = {"English.ini", "Spanish.ini"};
+
+// A key every shipped file must hold, with the program's built-in text
+// (nullptr where the program has none of its own).
+struct RequiredKey {
+    const char* section;
+    const char* key;
+    const char* builtIn;
+};
+
+const RequiredKey kRequiredKeys[] = {
+    // main window
+    {"FMain", "FMain.Caption", nullptr},
+    {"FMain", "FMain.lbCodec.Caption", nullptr},
+    {"FMain", "FMain.lbCodec.Hint", "Codec"},
+    {"FMain", "FMain.lbPeso.Caption", "0 Sec."},
+    {"FMain", "FMain.lbPeso.Hint", "Time"},
+    {"FMain", "FMain.lbSize.Caption", "0 KB"},
+    {"FMain", "FMain.lbSize.Hint", "File size"},
+    {"FMain", "FMain.lbEstado.Caption", "New File -> Rec"},
+    {"FMain", "FMain.lbEstado.Hint", "Display"},
+    {"FMain", "FMain.xpbRec.Caption", "Rec"},
+    {"FMain", "FMain.xpbRec.Hint", "Rec file"},
+    {"FMain", "FMain.xpbStop.Caption", "Stop"},
+    {"FMain", "FMain.xpbStop.Hint", "Stop file"},
+    {"FMain", "FMain.xpbPlay.Caption", "Play"},
+    {"FMain", "FMain.xpbPlay.Hint", "Play file"},
+    {"FMain", "FMain.xpbDelete.Caption", "Delete"},
+    {"FMain", "FMain.xpbDelete.Hint", "Delete file and open a new one"},
+    {"FMain", "FMain.xpbSend.Caption", "Send"},
+    {"FMain", "FMain.xpbSend.Hint", "Send compressed file with your e-mail client"},
+    {"FMain", "FMain.xpbSave.Caption", "Save"},
+    {"FMain", "FMain.xpbSave.Hint", "Save compressed voice file to hard disk"},
+    {"FMain", "FMain.xpbtWave.Hint", "Config wave volume control"},
+    {"FMain", "FMain.xpbtMic.Hint", "Config mic volume control"},
+    {"FMain", "FMain.File1.Caption", "File"},
+    {"FMain", "FMain.NuevaGrabacion2.Caption", "New"},
+    {"FMain", "FMain.NuevaGrabacion1.Caption", "Delete"},
+    {"FMain", "FMain.SalvarGrabacion1.Caption", "Save"},
+    {"FMain", "FMain.Enviar1.Caption", "Send"},
+    {"FMain", "FMain.Salir1.Caption", "Exit"},
+    {"FMain", "FMain.Configuracion1.Caption", "Configuration"},
+    {"FMain", "FMain.Language1.Caption", "Language"},
+    {"FMain", "FMain.AdressBook1.Caption", "AdressBook"},
+    {"FMain", "FMain.TextosdelMail1.Caption", "Mail text"},
+    {"FMain", "FMain.SetCoedec1.Caption", "Codec"},
+    {"FMain", "FMain.WaveControl1.Caption", "Speakers control"},
+    {"FMain", "FMain.MicWaveControls1.Caption", "Microphone control"},
+    {"FMain", "FMain.Help1.Caption", "Help"},
+    {"FMain", "FMain.AyudaDeParlora1.Caption", "PRL help"},
+    {"FMain", "FMain.FAQ1.Caption", "F.A.Q."},
+    {"FMain", "FMain.HomePage1.Caption", "Homepage"},
+    {"FMain", "FMain.ellToAFriend1.Caption", "Tell to a friend"},
+    {"FMain", "FMain.AlertMeAboutUpdates1.Caption", "Check For Update"},
+    {"FMain", "FMain.BugReport1.Caption", "Bug report"},
+    {"FMain", "FMain.License1.Caption", "License"},
+    {"FMain", "FMain.AcercaDeParlora1.Caption", "About  ..."},
+    {"FMain", "FMain.Help2.Caption", "Help"},
+    // mail text dialog
+    {"FSetMail", "FSetMail.Caption", "Mail text"},
+    {"FSetMail", "FSetMail.stTitle.Caption", nullptr},
+    {"FSetMail", "FSetMail.staticText2.Caption", "Subjet Text"},
+    {"FSetMail", "FSetMail.StaticText3.Caption", "Body Text"},
+    {"FSetMail", "FSetMail.AutoNewFileCheck.Caption", "Open new file after mail was sent"},
+    {"FSetMail", "FSetMail.NoticeCheck.Caption", "Not send Parlora notice with mails  :- ("},
+    {"FSetMail", "FSetMail.usePhotoAddressCheck.Caption", "Use Parlora Photo Address Book"},
+    {"FSetMail", "FSetMail.xpbtHelp.Caption", "  Help"},
+    {"FSetMail", "FSetMail.xpbtOK.Caption", "OK"},
+    {"FSetMail", "FSetMail.xpbtCancel.Caption", "Cancel"},
+    // codec dialog
+    {"FSetCodec", "FSetCodec.Caption", "Codec"},
+    {"FSetCodec", "FSetCodec.stTitle.Caption", "Select compressor codec"},
+    {"FSetCodec", "FSetCodec.rbTrue.Caption", "DSP Group TrueSpeech  ( 1,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbGsm.Caption", "GSM  6.10  ( 1,6 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbMP3lq.Caption", "MP3  Low Quality  ( 1,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbMP3mq.Caption", "MP3  Medium Quality  ( 2,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbMP3hq.Caption", "MP3  High Quality ( 3,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.xpbtHelp.Caption", "  Help"},
+    {"FSetCodec", "FSetCodec.xpbtOK.Caption", "OK"},
+    {"FSetCodec", "FSetCodec.xpbtCancel.Caption", "Cancel"},
+    // address book window
+    {"FAddressBook", "FAddressBook.Caption", "Parlora Photo Address Book"},
+    {"FAddressBook", "FAddressBook.stTitle.Caption", "Edit Parlora photo addressbook"},
+    {"FAddressBook", "FAddressBook.xpbtAdd.Caption", "Add New"},
+    {"FAddressBook", "FAddressBook.xpbtModify.Caption", "Edit"},
+    {"FAddressBook", "FAddressBook.xpbtDelete.Caption", "Remove"},
+    {"FAddressBook", "FAddressBook.xpbtBackUp.Caption", "BackUp"},
+    {"FAddressBook", "FAddressBook.xpbtRestore.Caption", "Restore"},
+    {"FAddressBook", "FAddressBook.xpbtHelp.Caption", "  Help"},
+    {"FAddressBook", "FAddressBook.xpbtPrevious.Caption", "Previous"},
+    {"FAddressBook", "FAddressBook.xpbtNext.Caption", "Next   >>>"},
+    {"FAddressBook", "FAddressBook.Add1.Caption", "Add New"},
+    {"FAddressBook", "FAddressBook.Modify1.Caption", "Modify"},
+    {"FAddressBook", "FAddressBook.Delete1.Caption", "Remove"},
+    // contact editor
+    {"FAdd", "FAdd.Caption", "Add a new contact"},
+    {"FAdd", "FAdd.stTitle.Caption", "Add a new Contact"},
+    {"FAdd", "FAdd.lbName.Caption", "Name"},
+    {"FAdd", "FAdd.lbMailAddress.Caption", "Email Address"},
+    {"FAdd", "FAdd.xpbtMailAddress.Caption", "..."},
+    {"FAdd", "FAdd.xpbtHelp.Caption", "  Help"},
+    {"FAdd", "FAdd.xpbtOk.Caption", "Ok"},
+    {"FAdd", "FAdd.xpbtCancel.Caption", "Cancel"},
+    {"FMod", "FMod.Caption", "Modify Data"},
+    {"FMod", "FMod.stTitle.Caption", "Edit Contact Data"},
+    {"FMod", "FMod.lbName.Caption", "Name"},
+    {"FMod", "FMod.lbMailAddress.Caption", "Email Address"},
+    {"FMod", "FMod.xpbtMailAddress.Caption", "..."},
+    {"FMod", "FMod.xpbtHelp.Caption", "  Help"},
+    {"FMod", "FMod.xpbtOk.Caption", "Ok"},
+    {"FMod", "FMod.xpbtCancel.Caption", "Cancel"},
+    // recipient picker
+    {"FSendMail", "FSendMail.Caption", "Send Mail To: (Click on the photo)"},
+    {"FSendMail", "FSendMail.stTitle.Caption", "Select Send mail to..."},
+    {"FSendMail", "FSendMail.xpbtHelp.Caption", "  Help"},
+    {"FSendMail", "FSendMail.xpbtPrevious.Caption", "<<<   Previous"},
+    {"FSendMail", "FSendMail.xpbtNext.Caption", "Next   >>>"},
+    // update check
+    {"FCheckUpdate", "FCheckUpdate.Caption", "Check for updates"},
+    {"FCheckUpdate", "FCheckUpdate.stTitle.Caption", "Checking for updates"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtYes.Caption", "Yes"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtNo.Caption", "No"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtOk.Caption", "Ok"},
+    // run-time texts: recording and playback
+    {"Misc", "NewF", "New File -> Rec"},
+    {"Misc", "Sec", "Sec."},
+    {"Misc", "KB", "KB"},
+    {"Misc", "Recg", "Recording..."},
+    {"Misc", "Palyg", "Playing..."},
+    {"Misc", "Ready", "< Ready >"},
+    {"Misc", "EmpRecFirst", "Empty file, Please record your voice first"},
+    // compressing, saving, sending
+    {"Misc", "ErCodFormat", "Error, Incompatible Format. Please, Select Other Codec"},
+    {"Misc", "DelXNewF", "Delete > for New File"},
+    {"Misc", "Comp1", "Compressing..."},
+    {"Misc", "Comp2", ">>>"},
+    {"Misc", "UnsavedF", "Unsaved File - Abort by user"},
+    {"Misc", "Subject", nullptr},
+    {"Misc", "BodyText", "Hello, open the voice file."},
+    {"Misc", "Notice1", "Voice message made with:"},
+    {"Misc", "Notice4", "It's 100% freeware!"},
+    // recommendation mail
+    {"Misc", "Tell1", "Hi,"},
+    {"Misc", "Tell2", "I've discovered a great software called Parlora."},
+    {"Misc", "Tell3", "With Parlora you can send voice mail messages to anyone with a email address."},
+    {"Misc", "Tell4", "The recipient don't need any special software to listen your messages,"},
+    {"Misc", "Tell5", "only by double-click the file, can listen it using the default audio player."},
+    {"Misc", "Tell6", "Only 32 KB for a 30 seconds voice message and it's a very light software,"},
+    {"Misc", "Tell7", "less than 700 KB for the installer file."},
+    {"Misc", "Tell8", nullptr},
+    {"Misc", "Tell9", "For download go to: "},
+    {"Misc", "Tell10", "Best wishes!"},
+    // address book
+    {"Misc", "NoMail", "Please write a valid emailAddress"},
+    {"Misc", "NoName", "Please write a  valid name"},
+    {"Misc", "SelByClick", "Select an address by double click"},
+    {"Misc", "NoAdded", "No address added"},
+    {"Misc", "NoUserSel", "No User Selected"},
+    {"Misc", "DeleteContact", "Delete"},
+    {"Misc", "ErrorOnBackUp", "BackUp Error"},
+    {"Misc", "ErrorOnrestore", "Restore Error"},
+    // translator notice and language dialog (their built-in texts are the
+    // fallback without any file, not the English file's content)
+    {"Misc", "Lang", nullptr},
+    {"Misc", "Tit", nullptr},
+    {"Misc", "Name", nullptr},
+    {"Misc", "Mail", nullptr},
+    {"Misc", "OpenD", "Select Your Language"},
+    // update check
+    {"Misc", "Update1", "Conecting with server"},
+    {"Misc", "Update2", "Getting data"},
+    {"Misc", "Update3", "Done"},
+    {"Misc", "YesUpdate", "There is a new version avaible"},
+    {"Misc", "WantDown", "\xC2\xBFGo to download page?"},
+    {"Misc", "NoUpdate", "No Updates"},
+    {"Misc", "LastVerConf", "You have the last version"},
+    {"Misc", "UpdateError", "You are not connected to internet"},
+    // bug report
+    {"Misc", "BugRep1", "Please, write a bug description (in english, spanish or italian)"},
+    {"Misc", "BugRep2", "Please, don't remove the attached file (BugReport.log)"},
+    {"Misc", "BugRep3", "Because have important information for fix any bug"},
+};
+
+// Keys that must stay empty in every file: the texts they address are set
+// by the program at run time (title with the version, configured codec).
+const QSet<QString> kMustBeEmpty = {QStringLiteral("fmain.caption"), QStringLiteral("fmain.lbcodec.caption")};
+// Keys allowed to be empty: the recommendation mail's blank eighth line.
+const QSet<QString> kMayBeEmpty = {QStringLiteral("tell8")};
+// Keys whose Spanish text may equal the English one.
+const QSet<QString> kSameInBothLanguages = {
+    QStringLiteral("kb"), QStringLiteral("comp2"), QStringLiteral("mail"),
+    QStringLiteral("fmain.lbsize.caption"), QStringLiteral("fadd.xpbtmailaddress.caption"),
+    QStringLiteral("fmod.xpbtmailaddress.caption"), QStringLiteral("fcheckupdate.xpbtno.caption")};
+
+QString sourceLanguageFile(const char* name) {
+    return sourceDir() + QStringLiteral("/data/Languages/") + QString::fromUtf8(name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+LanguageFile shipped(const char* name) {
+    return LanguageFile::parse(readAll(sourceLanguageFile(name)));
+}
+
+QString required(const RequiredKey& k) {
+    return QString::fromUtf8(k.section) + u'/' + QString::fromUtf8(k.key);
+}
+
+// Sorted "section/key" names of a loaded file.
+QStringList allKeys(const LanguageFile& file) {
+    QStringList keys;
+    for (auto s = file.sections.cbegin(); s != file.sections.cend(); ++s)
+        for (auto k = s->cbegin(); k != s->cend(); ++k)
+            keys.append(s.key() + u'/' + k.key());
+    keys.sort();
+    return keys;
+}
+
+class ShippedFileTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedFileTest, IsUtf8WithoutRepeatedSectionsOrKeys) {
+    const QByteArray content = readAll(sourceLanguageFile(GetParam()));
+    ASSERT_FALSE(content.isEmpty());
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = decoder(content);
+    ASSERT_FALSE(decoder.hasError()) << "the shipped files are UTF-8";
+    // A repeated section or key would silently hide the earlier one.
+    QSet<QString> sections;
+    QSet<QString> keysOfSection;
+    QString section;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            EXPECT_FALSE(sections.contains(section)) << "section repeated: " << section.toStdString();
+            sections.insert(section);
+            keysOfSection.clear();
+            continue;
+        }
+        ASSERT_FALSE(section.isEmpty()) << "line before the first section: " << line.toStdString();
+        const qsizetype eq = line.indexOf(u'=');
+        ASSERT_GT(eq, 0) << "line that defines nothing: " << line.toStdString();
+        const QString key = line.left(eq).trimmed().toLower();
+        EXPECT_FALSE(keysOfSection.contains(key)) << "key repeated: " << key.toStdString();
+        keysOfSection.insert(key);
+    }
+}
+
+TEST_P(ShippedFileTest, HoldsEveryRequiredKeyWithAText) {
+    const LanguageFile file = shipped(GetParam());
+    const QString missing = QStringLiteral("<missing>");
+    for (const RequiredKey& k : kRequiredKeys) {
+        const QString value = file.value(QString::fromUtf8(k.section), QString::fromUtf8(k.key), missing);
+        const QString key = QString::fromUtf8(k.key).toLower();
+        ASSERT_NE(value, missing) << required(k).toStdString();
+        if (kMustBeEmpty.contains(key)) {
+            EXPECT_TRUE(value.isEmpty()) << required(k).toStdString() << " must leave the run-time text alone";
+        } else if (!kMayBeEmpty.contains(key)) {
+            EXPECT_FALSE(value.isEmpty()) << required(k).toStdString();
+        }
+    }
+}
+
+TEST_P(ShippedFileTest, HoldsNoKeyOutsideTheKnownOnes) {
+    QSet<QString> known;
+    for (const RequiredKey& k : kRequiredKeys)
+        known.insert(required(k).toLower());
+    for (const QString& key : allKeys(shipped(GetParam())))
+        EXPECT_TRUE(known.contains(key)) << "unknown key " << key.toStdString();
+}
+
+TEST_P(ShippedFileTest, WindowKeysNameTheirOwnWindow) {
+    static const QRegularExpression componentKey(
+        QStringLiteral(R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|lines\[\d+\]|items\[\d+\])|caption)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const LanguageFile file = shipped(GetParam());
+    for (auto s = file.sections.cbegin(); s != file.sections.cend(); ++s) {
+        if (s.key() == u"misc")
+            continue;
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            const auto match = componentKey.match(k.key());
+            ASSERT_TRUE(match.hasMatch()) << k.key().toStdString();
+            EXPECT_EQ(match.captured(1), s.key()) << k.key().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(kLanguageFiles),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString::fromUtf8(info.param).section(u'.', 0, 0).toStdString();
+                         });
+
+TEST(ShippedLanguageFiles, HoldTheSameSectionsAndKeys) {
+    EXPECT_EQ(allKeys(shipped("English.ini")), allKeys(shipped("Spanish.ini")));
+}
+
+TEST(ShippedLanguageFiles, EnglishHoldsTheBuiltInTexts) {
+    const LanguageFile english = shipped("English.ini");
+    for (const RequiredKey& k : kRequiredKeys) {
+        if (!k.builtIn)
+            continue;
+        // Blanks at the ends cannot be written in a file ("  Help" reads "Help").
+        const QString builtIn = QString::fromUtf8(k.builtIn).trimmed();
+        EXPECT_EQ(english.value(QString::fromUtf8(k.section), QString::fromUtf8(k.key)), builtIn)
+            << required(k).toStdString();
+    }
+}
+
+TEST(ShippedLanguageFiles, SpanishIsTranslated) {
+    const LanguageFile english = shipped("English.ini");
+    const LanguageFile spanish = shipped("Spanish.ini");
+    for (const RequiredKey& k : kRequiredKeys) {
+        const QString key = QString::fromUtf8(k.key).toLower();
+        if (kMustBeEmpty.contains(key) || kMayBeEmpty.contains(key) || kSameInBothLanguages.contains(key))
+            continue;
+        const QString section = QString::fromUtf8(k.section);
+        EXPECT_NE(spanish.value(section, key), english.value(section, key)) << required(k).toStdString();
+    }
+}
+
+// The translator notice names the file's own language.
+TEST(ShippedLanguageFiles, NoticeNamesTheLanguage) {
+    EXPECT_EQ(shipped("English.ini").value(QStringLiteral("Misc"), QStringLiteral("Lang")), QStringLiteral("English"));
+    EXPECT_EQ(shipped("Spanish.ini").value(QStringLiteral("Misc"), QStringLiteral("Lang")), QString::fromUtf8("Espa\xC3\xB1ol"));
+    for (const char* name : kLanguageFiles)
+        EXPECT_TRUE(shipped(name).value(QStringLiteral("Misc"), QStringLiteral("Mail")).contains(u'@')) << name;
+}
+
+// Every window key of the files reaches its component: a stand-in window per
+// section with one label per component name, translated through the program
+// folder the build laid out, ends up showing exactly the file's texts.
+class TranslatedWindowTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override {
+        LanguageTexts.reset();
+        ActiveLanguage.clear();
+    }
+};
+
+TEST_P(TranslatedWindowTest, EveryCaptionAndHintReachesItsComponent) {
+    TestFolder folder; // a copy of the shipped files
+    const LanguageFile file = shipped(GetParam());
+    ActiveLanguage = QString::fromUtf8(GetParam());
+    for (auto s = file.sections.cbegin(); s != file.sections.cend(); ++s) {
+        if (s.key() == u"misc")
+            continue;
+        QWidget window;
+        window.setObjectName(s.key());
+        window.setWindowTitle(QStringLiteral("<untouched>"));
+        std::map<QString, QLabel*> components;
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            const QStringList parts = k.key().split(u'.');
+            if (parts.size() == 3 && !components.count(parts[1])) {
+                components[parts[1]] = new QLabel(QStringLiteral("<untouched>"), &window);
+                components[parts[1]]->setObjectName(parts[1]);
+            }
+        }
+        ApplyActiveLanguage(&window);
+        ASSERT_TRUE(LanguageTexts) << "the build lays out " << GetParam();
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            const QStringList parts = k.key().split(u'.');
+            const QString expected = k->isEmpty() ? QStringLiteral("<untouched>") : *k;
+            if (parts.size() == 2) {
+                EXPECT_EQ(window.windowTitle(), expected) << k.key().toStdString();
+            } else if (parts[2] == u"caption") {
+                EXPECT_EQ(components[parts[1]]->text(), expected) << k.key().toStdString();
+            } else if (parts[2] == u"hint") {
+                EXPECT_EQ(components[parts[1]]->toolTip(), *k) << k.key().toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TranslatedWindowTest, ::testing::ValuesIn(kLanguageFiles),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString::fromUtf8(info.param).section(u'.', 0, 0).toStdString();
+                         });
+
+// The run-time texts come out of the lookup as they were written, and the
+// mail texts the user edits are there from the start.
+TEST(ShippedLanguageFiles, LookupGivesTheSpanishTexts) {
+    TestFolder folder;
+    ActiveLanguage = QStringLiteral("Spanish.ini");
+    LanguageTexts = LoadLanguage(ActiveLanguage);
+    ASSERT_TRUE(LanguageTexts);
+    EXPECT_EQ(LookupMessage(QStringLiteral("Sec."), QStringLiteral("Sec")), QStringLiteral("Seg."));
+    EXPECT_EQ(LookupMessage(QStringLiteral("< Ready >"), QStringLiteral("Ready")), QStringLiteral("< Listo >"));
+    EXPECT_FALSE(LookupMessage(QString(), QStringLiteral("Subject")).isEmpty());
+    EXPECT_EQ(LookupMessage(QStringLiteral("x"), QStringLiteral("Tell8")), QString());
+    LanguageTexts.reset();
+    ActiveLanguage.clear();
+}
+
+} // namespace
