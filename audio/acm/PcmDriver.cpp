@@ -81,19 +81,19 @@ public:
         return clamp32(inputFramesFor(outFrames) * src_.blockAlign);
     }
 
+    // Takes every whole source frame; the output goes through the pending
+    // queue, so that a burst of the resampler larger than the destination
+    // is delivered by the next conversions.
     bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
                  bool blockAlign, Used& used) override
     {
         used = {};
-        const uint32_t wholeFrames = sourceLength / src_.blockAlign;
-        uint32_t frames = std::min<uint64_t>(wholeFrames, inputFramesFor(destinationLength / dst_.blockAlign));
+        const uint32_t frames = sourceLength / src_.blockAlign;
         if (frames > 0 && !process(source, frames))
             return false;
-        used.source = frames * src_.blockAlign;
         // Without block alignment the caller hands over its last bytes: a
         // partial frame at the end carries no complete sample and is dropped.
-        if (!blockAlign && frames == wholeFrames)
-            used.source = sourceLength;
+        used.source = blockAlign ? frames * src_.blockAlign : sourceLength;
         if (used.source > 0)
             used.destination = deliver(destination, destinationLength);
         return true;
@@ -131,14 +131,9 @@ private:
         return static_cast<uint64_t>(std::ceil(frames * ratio_)) + kSlackFrames;
     }
 
-    // Input frames whose output surely fits into `outFrames` frames, after
-    // the output still waiting from the previous call.
+    // Input frames whose output surely fits into `outFrames` frames.
     uint64_t inputFramesFor(uint64_t outFrames) const
     {
-        const uint64_t waiting = (pending_.size() - pendingPos_) / dst_.blockAlign;
-        if (outFrames <= waiting)
-            return 0;
-        outFrames -= waiting;
         if (!resampler_)
             return outFrames;
         if (outFrames <= kSlackFrames)
