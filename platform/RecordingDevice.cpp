@@ -6,8 +6,13 @@
 #include <QAudioSource>
 #include <QBuffer>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace {
+
+// Time the server needs, beyond the length of the audio, to play the end
+// of a stream after the sink has handed it over.
+constexpr int kOutputLatencyMarginMs = 60;
 
 // Drops a finished audio object later: its own signal may be what ended it.
 template <typename T>
@@ -22,7 +27,14 @@ void dispose(T*& object) {
 
 } // namespace
 
-RecordingDevice::RecordingDevice(QObject* parent) : QObject(parent) {}
+RecordingDevice::RecordingDevice(QObject* parent) : QObject(parent), playEndTimer_(new QTimer(this)) {
+    playEndTimer_->setSingleShot(true);
+    playEndTimer_->setTimerType(Qt::PreciseTimer);
+    connect(playEndTimer_, &QTimer::timeout, this, [this] {
+        if (mode_ == Mode::Playing)
+            endPlayback(Notify::Successful, take_.size());
+    });
+}
 
 RecordingDevice::~RecordingDevice() {
     // Children (the audio objects) go with the device; only stop them so
@@ -132,6 +144,7 @@ void RecordingDevice::play() {
     connect(sink_, &QAudioSink::stateChanged, this, &RecordingDevice::onPlaybackStateChanged);
     playStartBytes_ = positionBytes_;
     mode_ = Mode::Playing;
+    playClock_.start();
     sink_->start(playBuffer_);
     if (sink_ && (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)) {
         endPlayback(Notify::Failure, playStartBytes_);
@@ -187,6 +200,7 @@ void RecordingDevice::endRecording(Notify result) {
 }
 
 void RecordingDevice::endPlayback(Notify result, qint64 positionBytes) {
+    playEndTimer_->stop();
     dispose(sink_);
     if (playBuffer_) {
         playBuffer_->deleteLater();
@@ -222,7 +236,14 @@ void RecordingDevice::onPlaybackStateChanged(QAudio::State state) {
     if (mode_ != Mode::Playing || !sink_)
         return;
     if (state == QAudio::IdleState && playBuffer_ && playBuffer_->atEnd()) {
-        endPlayback(Notify::Successful, take_.size());
+        // Let the server play what it still holds before closing the
+        // stream, which would drop it.
+        const qint64 duration = format_.bytesToMs(take_.size() - playStartBytes_);
+        const qint64 remaining = duration + kOutputLatencyMarginMs - playClock_.elapsed();
+        if (remaining > 0)
+            playEndTimer_->start(static_cast<int>(remaining));
+        else
+            endPlayback(Notify::Successful, take_.size());
     } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
         errorText_ = QStringLiteral("Playing stopped: the sound server or the output is no longer available.");
         endPlayback(Notify::Failure, playStartBytes_ + playedBytes());

@@ -32,10 +32,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <QElapsedTimer>
+
 class QAudioSink;
 class QAudioSource;
 class QBuffer;
 class QIODevice;
+class QTimer;
 
 class RecordingDevice : public QObject {
     Q_OBJECT
@@ -116,4 +119,8 @@ private:
     QAudioSink* sink_ = nullptr;
     QBuffer* playBuffer_ = nullptr;
     qint64 playStartBytes_ = 0;
+    // The sink reports the end when it has handed the last bytes to the
+    // server, before they have been heard; the playback ends by the clock.
+    QElapsedTimer playClock_;
+    QTimer* playEndTimer_ = nullptr;
 };

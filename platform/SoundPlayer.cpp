@@ -6,8 +6,23 @@
 #include <QApplication>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QTimer>
 
-SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {}
+namespace {
+
+// Time the server needs, beyond the length of the sound, to play its end.
+constexpr int kOutputLatencyMarginMs = 60;
+
+} // namespace
+
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent), endTimer_(new QTimer(this)) {
+    endTimer_->setSingleShot(true);
+    endTimer_->setTimerType(Qt::PreciseTimer);
+    connect(endTimer_, &QTimer::timeout, this, [this] {
+        release();
+        emit finished();
+    });
+}
 
 SoundPlayer::~SoundPlayer() {
     if (sink_)
@@ -26,15 +41,9 @@ bool SoundPlayer::play(const QString& waveFile) {
     buffer_->setData(wave->samples);
     buffer_->open(QIODevice::ReadOnly);
     sink_ = new QAudioSink(output, wave->format.toQAudioFormat(), this);
-    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        const bool ended = state == QAudio::IdleState && buffer_ && buffer_->atEnd();
-        const bool failed = state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError;
-        if (ended || failed) {
-            release();
-            if (ended)
-                emit finished();
-        }
-    });
+    durationMs_ = wave->format.bytesToMs(wave->samples.size());
+    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) { onStateChanged(state); });
+    clock_.start();
     sink_->start(buffer_);
     if (sink_ && sink_->error() != QAudio::NoError) {
         release();
@@ -43,9 +52,20 @@ bool SoundPlayer::play(const QString& waveFile) {
     return true;
 }
 
+void SoundPlayer::onStateChanged(int state) {
+    if (!sink_)
+        return;
+    if (state == QAudio::IdleState && buffer_ && buffer_->atEnd() && !endTimer_->isActive()) {
+        endTimer_->start(static_cast<int>(qMax<qint64>(0, durationMs_ + kOutputLatencyMarginMs - clock_.elapsed())));
+    } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
+        release();
+    }
+}
+
 void SoundPlayer::systemBeep() { QApplication::beep(); }
 
 void SoundPlayer::release() {
+    endTimer_->stop();
     if (sink_) {
         disconnect(sink_, nullptr, this, nullptr);
         sink_->stop();

@@ -2,11 +2,13 @@
 // Short sounds that play without waiting: a WAVE file on the default output
 // (the beep before recording), and the toolkit's system beep.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 class QAudioSink;
 class QBuffer;
+class QTimer;
 
 class SoundPlayer : public QObject {
     Q_OBJECT
@@ -28,8 +30,14 @@ signals:
     void finished();
 
 private:
+    void onStateChanged(int state);
     void release();
 
     QAudioSink* sink_ = nullptr;
     QBuffer* buffer_ = nullptr;
+    qint64 durationMs_ = 0;
+    // The sink is done when the server has the last bytes, before they are
+    // heard; closing it then would cut off the end of the sound.
+    QElapsedTimer clock_;
+    QTimer* endTimer_ = nullptr;
 };

@@ -7,13 +7,16 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace audiotest {
 
@@ -47,6 +50,73 @@ private:
     bool started_ = false;
 };
 
+inline std::vector<qint16> int16Samples(const QByteArray& bytes) {
+    std::vector<qint16> out(static_cast<size_t>(bytes.size() / 2));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
+    return out;
+}
+
+// Records what the test server's speaker plays (its monitor), in the
+// recording format, for as long as the object lives.
+class SpeakerMonitor {
+public:
+    explicit SpeakerMonitor(const QString& rawFile) : rawFile_(rawFile) {
+        recorder_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        recorder_.start(QStringLiteral("parec"),
+                        {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--rate=8000"),
+                         QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
+                         QStringLiteral("--latency-msec=20"), rawFile});
+        started_ = recorder_.waitForStarted(5000);
+        // The stream needs a moment to connect before it hears anything.
+        QTest::qWait(300);
+    }
+    ~SpeakerMonitor() { finish(); }
+    bool started() const { return started_; }
+    QByteArray finish() {
+        if (recorder_.state() != QProcess::NotRunning) {
+            recorder_.terminate();
+            if (!recorder_.waitForFinished(5000)) {
+                recorder_.kill();
+                recorder_.waitForFinished(5000);
+            }
+        }
+        QFile file(rawFile_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QString rawFile_;
+    QProcess recorder_;
+    bool started_ = false;
+};
+
+// How long a tone of the given frequency sounds in 8000 Hz audio: the span
+// from the first to the last 20 ms window in which the frequency is strong
+// (Goertzel filter), so that other sounds on the line do not count.
+inline int toneSpanMs(const QByteArray& int16Bytes, double frequency, double minAmplitude = 2000) {
+    const auto samples = int16Samples(int16Bytes);
+    constexpr int kWindow = 160;
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / 8000.0);
+    int first = -1, last = -1;
+    for (size_t w = 0; (w + 1) * kWindow <= samples.size(); ++w) {
+        double s1 = 0, s2 = 0;
+        for (int i = 0; i < kWindow; ++i) {
+            const double s0 = samples[w * kWindow + i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        const double amplitude = 2 * std::sqrt(std::max(power, 0.0)) / kWindow;
+        if (amplitude >= minAmplitude) {
+            if (first < 0)
+                first = int(w);
+            last = int(w);
+        }
+    }
+    return first < 0 ? 0 : (last - first + 1) * kWindow / 8;
+}
+
 // Waits until the spy has seen `count` signals; the bound only keeps a
 // broken component from hanging the suite.
 inline bool waitForSignals(QSignalSpy& spy, int count, int boundMs = 15000) {
@@ -55,13 +125,6 @@ inline bool waitForSignals(QSignalSpy& spy, int count, int boundMs = 15000) {
     while (spy.count() < count && clock.elapsed() < boundMs)
         QTest::qWait(10);
     return spy.count() >= count;
-}
-
-inline std::vector<qint16> int16Samples(const QByteArray& bytes) {
-    std::vector<qint16> out(static_cast<size_t>(bytes.size() / 2));
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
-    return out;
 }
 
 inline double rms(const QByteArray& int16Bytes) {

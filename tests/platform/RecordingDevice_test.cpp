@@ -263,6 +263,22 @@ TEST_F(RecordingFromMicrophone, PlayRunsToTheEndWithASuccessfulNotice) {
     EXPECT_EQ(device.position(), device.trackLength(1));
 }
 
+TEST_F(RecordingFromMicrophone, PlaybackIsHeardToItsEndBeforeTheNotice) {
+    // The stream must not be closed while the server still holds the end
+    // of the take.
+    openOn(tone(1000, 1500, 8000));
+    SpeakerMonitor speaker(folder.file("speaker.raw"));
+    ASSERT_TRUE(speaker.started());
+    device.play();
+    ASSERT_TRUE(waitForSignals(notices, 1));
+    EXPECT_EQ(notice(0), Notify::Successful);
+    QTest::qWait(200);
+    const int heardMs = toneSpanMs(speaker.finish(), 1500);
+    EXPECT_GE(heardMs, 960);
+    EXPECT_LE(heardMs, 1040);
+    RecordProperty("heard_ms", heardMs);
+}
+
 TEST_F(RecordingFromMicrophone, StopEndsPlayWithAnAbortedNoticeInsideTheTake) {
     openOn(tone(3000));
     device.play();
