@@ -1,5 +1,481 @@
 #include "app/UMain.h"
 
-TFMain::TFMain(QWidget* parent) : QWidget(parent) {
+#include "app/CompressionJob.h"
+#include "app/Config.h"
+#include "app/SaveCommand.h"
+#include "app/Display.h"
+#include "app/USetCodec.h"
+#include "app/Windows.h"
+#include "i18n/IniLang.h"
+#include "platform/LevelMeter.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RecordingDevice.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UserDialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QStyle>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char* s) { return QString::fromUtf8(s); }
+
+// A whole decimal number as the settings store it, or the error text the
+// user is shown for anything else.
+std::optional<int> decimalInteger(const QString& value) {
+    bool ok = false;
+    const int n = value.toInt(&ok, 10);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+QString notAnInteger(const QString& value) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(value);
+}
+
+} // namespace
+
+TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FMain"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Parlora  "));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("MainPanel"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(6);
+    buildDisplay(central);
+    buildButtons(central);
+    setCentralWidget(central);
+    buildMenus();
+
+    MediaPlayer1 = new RecordingDevice(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    connect(MediaPlayer1, &RecordingDevice::notify, this, [this] { DisplayEnBlanco(); });
+    AudioLevel = new LevelMeter(this);
+    AudioLevel->setObjectName(QStringLiteral("AudioLevel"));
+    connect(AudioLevel, &LevelMeter::level, this, &TFMain::AudioLevelLevel);
+    BeepPlayer = new SoundPlayer(this);
+
+    CompressionJob::Hooks jobHooks;
+    jobHooks.showCodecDialog = [this] { SetCoedec1Click(); };
+    jobHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
+    job_ = std::make_unique<CompressionJob>(*MediaPlayer1, this, jobHooks);
+    SaveCommand::Hooks saveHooks;
+    saveHooks.hasTake = [this] { return HasTake; };
+    saveHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
+    saveHooks.keepCompressedFile = [this](const QString& file) { HeldCompressedFile = file; };
+    save_ = std::make_unique<SaveCommand>(this, saveHooks);
+
+    FormmCreate();
+}
+
+TFMain::~TFMain() {
+    if (!closed_)
+        BorrarTempw();
+}
+
+void TFMain::buildDisplay(QWidget* parent) {
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("DisplayStrip"));
+    strip->setAutoFillBackground(true);
+    QPalette white = strip->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    strip->setPalette(white);
+    strip->setFixedHeight(56);
+
+    auto makeLabel = [strip](const char* name, const char* caption, const char* hint) {
+        auto* label = new QLabel(text(caption), strip);
+        label->setObjectName(text(name));
+        label->setToolTip(text(hint));
+        return label;
+    };
+    lbCodec = makeLabel("lbCodec", "Codec", "Codec");
+    lbPeso = makeLabel("lbPeso", "0 Sec.", "Time");
+    lbSize = makeLabel("lbSize", "0 KB", "File size");
+    lbSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbEstado = makeLabel("lbEstado", "New File -> Rec", "Display");
+    lbEstado->setAlignment(Qt::AlignCenter);
+    lbEstado->setWordWrap(true);
+    QFont bigger = lbEstado->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 1.3);
+    bigger.setBold(true);
+    lbEstado->setFont(bigger);
+
+    ProgressBar1 = new QProgressBar(parent);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(10);
+
+    auto* grid = new QGridLayout(strip);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->addWidget(lbCodec, 0, 0);
+    grid->addWidget(lbPeso, 0, 1, Qt::AlignHCenter);
+    grid->addWidget(lbSize, 0, 2);
+    grid->addWidget(lbEstado, 1, 0, 1, 3);
+
+    auto* column = static_cast<QVBoxLayout*>(parent->layout());
+    column->addWidget(strip);
+    column->addWidget(ProgressBar1);
+}
+
+void TFMain::buildButtons(QWidget* parent) {
+    auto makeButton = [this, parent](const char* name, const char* caption, const char* hint, QSize size) {
+        auto* button = new QPushButton(text(caption), parent);
+        button->setObjectName(text(name));
+        button->setToolTip(text(hint));
+        button->setFixedSize(size);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        const QString buttonName = text(name);
+        connect(button, &QWidget::customContextMenuRequested, this, [this, buttonName] { contextHelp(buttonName); });
+        return button;
+    };
+    const QSize large(104, 50), small(84, 35), square(35, 35);
+    xpbRec = makeButton("xpbRec", "Rec", "Rec file", large);
+    xpbStop = makeButton("xpbStop", "Stop", "Stop file", large);
+    xpbPlay = makeButton("xpbPlay", "Play", "Play file", large);
+    xpbDelete = makeButton("xpbDelete", "Delete", "Delete file and open a new one", small);
+    xpbSend = makeButton("xpbSend", "Send", "Send compressed file with your e-mail client", small);
+    xpbSave = makeButton("xpbSave", "Save", "Save compressed voice file to hard disk", small);
+    xpbtWave = makeButton("xpbtWave", "", "Config wave volume control", square);
+    xpbtMic = makeButton("xpbtMic", "", "Config mic volume control", square);
+    xpbtWave->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    xpbtMic->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+
+    connect(xpbRec, &QPushButton::clicked, this, &TFMain::xpbRecClick);
+    connect(xpbStop, &QPushButton::clicked, this, &TFMain::xpbStopClick);
+    connect(xpbPlay, &QPushButton::clicked, this, &TFMain::xpbPlayClick);
+    connect(xpbDelete, &QPushButton::clicked, this, &TFMain::xpbDeleteClick);
+    connect(xpbSave, &QPushButton::clicked, this, &TFMain::xpbSaveClick);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(xpbRec);
+    top->addWidget(xpbStop);
+    top->addWidget(xpbPlay);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(xpbDelete);
+    bottom->addWidget(xpbSend);
+    bottom->addWidget(xpbSave);
+    bottom->addWidget(xpbtWave);
+    bottom->addWidget(xpbtMic);
+    auto* column = static_cast<QVBoxLayout*>(parent->layout());
+    column->addLayout(top);
+    column->addLayout(bottom);
+}
+
+void TFMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("Menu"));
+    int separator = 0;
+    auto addMenu = [this, bar](const char* name, const char* caption) {
+        QMenu* menu = bar->addMenu(text(caption));
+        menu->setObjectName(text(name));
+        menu->menuAction()->setObjectName(text(name) + QStringLiteral("Action"));
+        return menu;
+    };
+    auto addItem = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* action = menu->addAction(text(caption));
+        action->setObjectName(text(name));
+        return action;
+    };
+    auto addSeparator = [&separator](QMenu* menu) {
+        QAction* action = menu->addSeparator();
+        action->setObjectName(QStringLiteral("N%1").arg(++separator));
+    };
+
+    QMenu* file = addMenu("File1", "File");
+    connect(addItem(file, "NuevaGrabacion2", "New"), &QAction::triggered, this, &TFMain::NuevaGrabacion2Click);
+    connect(addItem(file, "NuevaGrabacion1", "Delete"), &QAction::triggered, this, &TFMain::NuevaGrabacion1Click);
+    addSeparator(file);
+    connect(addItem(file, "SalvarGrabacion1", "Save"), &QAction::triggered, this, &TFMain::SalvarGrabacion1Click);
+    addSeparator(file);
+    addItem(file, "Enviar1", "Send");
+    addSeparator(file);
+    connect(addItem(file, "Salir1", "Exit"), &QAction::triggered, this, &TFMain::Salir1Click);
+
+    QMenu* configuration = addMenu("Configuracion1", "Configuration");
+    addItem(configuration, "Language1", "Language");
+    addSeparator(configuration);
+    addItem(configuration, "AdressBook1", "AdressBook");
+    addSeparator(configuration);
+    addItem(configuration, "TextosdelMail1", "Mail text");
+    addSeparator(configuration);
+    connect(addItem(configuration, "SetCoedec1", "Codec"), &QAction::triggered, this, &TFMain::SetCoedec1Click);
+    addSeparator(configuration);
+    addItem(configuration, "WaveControl1", "Speakers control");
+    addItem(configuration, "MicWaveControls1", "Microphone control");
+
+    QMenu* help = addMenu("Help1", "Help");
+    addItem(help, "AyudaDeParlora1", "PRL help");
+    addItem(help, "FAQ1", "F.A.Q.");
+    addSeparator(help);
+    addItem(help, "HomePage1", "Homepage");
+    addItem(help, "ellToAFriend1", "Tell to a friend");
+    addItem(help, "AlertMeAboutUpdates1", "Check For Update");
+    addSeparator(help);
+    addItem(help, "BugReport1", "Bug report");
+    addSeparator(help);
+    addItem(help, "License1", "License");
+    addItem(help, "AcercaDeParlora1", "About  ...");
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    addItem(PopupMenu1, "Help2", "Help");
+}
+
+QAction* TFMain::menuAction(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+// --- Start, activation and end ---------------------------------------------
+
+void TFMain::FormmCreate() {
+    ProgramFolder::makeCurrent();
+    HasTake = false;
+    openDevice();
+
+    setWindowTitle(QStringLiteral("Parlora  v ") + Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
+    applyStoredPosition();
+    lbCodec->setText(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QString()));
+
+    ActiveLanguage = Config::read(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), QString());
+    FirstRunLanguage = false;
+
+    DisplayTimer = new QTimer(this);
+    DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
+    DisplayTimer->setInterval(1000);
+    DisplayTimer->setTimerType(Qt::PreciseTimer);
+    connect(DisplayTimer, &QTimer::timeout, this, &TFMain::DisplayTick);
+    DisplayTimer->start();
+}
+
+void TFMain::openDevice() {
+    if (!MediaPlayer1->open(ProgramFolder::resolve(QStringLiteral("00.Wav"))))
+        UserDialogs::current().error(this, MediaPlayer1->errorText());
+}
+
+void TFMain::applyStoredPosition() {
+    // Each value is applied on its own: one bad value is reported and the
+    // window still opens with the others.
+    const struct {
+        const char* key;
+        const char* fallback;
+    } keys[] = {{"Top", "150"}, {"Left", "150"}, {"Height", "274"}, {"Width", "368"}};
+    int top = 150, left = 150, height = 274, width = 368;
+    int* targets[] = {&top, &left, &height, &width};
+    for (int i = 0; i < 4; ++i) {
+        const QString value = Config::read(QStringLiteral("Position"), text(keys[i].key), text(keys[i].fallback));
+        if (const auto n = decimalInteger(value))
+            *targets[i] = *n;
+        else
+            UserDialogs::current().error(this, notAnInteger(value));
+    }
+    move(left, top);
+    setFixedSize(qMax(width, minimumSizeHint().width()), qMax(height, minimumSizeHint().height()));
+}
+
+void TFMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFMain::FormShow() {
+    SetLanguage();
+}
+
+void TFMain::SetLanguage() {
+    ApplyActiveLanguage(this);
+}
+
+void TFMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        // Only a return from another window of this program counts as an
+        // activation; which window took the focus is known once it has it.
+        QTimer::singleShot(0, this, [this] { focusWentToOwnWindow_ = QApplication::activeWindow() != nullptr; });
+        return;
+    }
+    if (!activatedOnce_ || focusWentToOwnWindow_) {
+        activatedOnce_ = true;
+        focusWentToOwnWindow_ = false;
+        FMainOnActivate();
+    }
+}
+
+void TFMain::FMainOnActivate() {
+    for (const QString& pattern : {QStringLiteral("PLO*.wav"), QStringLiteral("*.mp3")})
+        for (const QString& file : ProgramFolder::matching(pattern))
+            if (file != HeldCompressedFile)
+                QFile::remove(file);
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    BorrarTempw();
+    QMainWindow::closeEvent(event);
+}
+
+void TFMain::BorrarTempw() {
+    if (closed_)
+        return;
+    closed_ = true;
+    MediaPlayer1->close();
+    ProgramFolder::removeFile(QStringLiteral("Temp1.wav"));
+    ProgramFolder::removeFile(QStringLiteral("Temp2.wav"));
+    Config::write(QStringLiteral("Position"), QStringLiteral("Left"), QString::number(x()));
+    Config::write(QStringLiteral("Position"), QStringLiteral("Top"), QString::number(y()));
+    Config::write(QStringLiteral("Position"), QStringLiteral("Height"), QString::number(height()));
+    Config::write(QStringLiteral("Position"), QStringLiteral("Width"), QString::number(width()));
+}
+
+void TFMain::Salir1Click() {
+    close();
+}
+
+// --- Recording and playback ------------------------------------------------
+
+void TFMain::Pause(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFMain::setStatus(const QString& defaultText, const QString& key) {
+    lbEstado->setText(LookupMessage(defaultText, key));
+}
+
+void TFMain::xpbRecClick() {
+    BeepPlayer->play(ProgramFolder::resolve(QStringLiteral("beep.wav")));
+    Pause(350);
+    HasTake = true;
+    IsRecording = true;
+    setStatus(QStringLiteral("Recording..."), QStringLiteral("Recg"));
+    MediaPlayer1->record();
+    AudioLevel->setActive(true);
+}
+
+void TFMain::xpbStopClick() {
+    IsRecording = false;
+    IsPlaying = false;
+    if (HasTake) {
+        QApplication::processEvents();
+        Pause(200);
+        MediaPlayer1->stop();
+        MediaPlayer1->seekToEnd();
+    } else {
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"), QStringLiteral("EmpRecFirst")));
+    }
+    AudioLevel->setActive(false);
+    ProgressBar1->setValue(0);
+}
+
+void TFMain::xpbPlayClick() {
+    if (!HasTake) {
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"), QStringLiteral("EmpRecFirst")));
+        return;
+    }
+    const qint64 position = MediaPlayer1->position();
+    if (position == 0 || position == MediaPlayer1->trackLength(1)) {
+        IsPlaying = true;
+        setStatus(QStringLiteral("Playing..."), QStringLiteral("Palyg"));
+        MediaPlayer1->rewind();
+        MediaPlayer1->play();
+    }
+}
+
+void TFMain::xpbDeleteClick() {
+    AudioLevel->setActive(false);
+    Descartar();
+}
+
+void TFMain::NuevaGrabacion2Click() { Descartar(); }
+void TFMain::NuevaGrabacion1Click() { Descartar(); }
+
+void TFMain::Descartar() {
+    ProgramFolder::makeCurrent();
+    MediaPlayer1->close();
+    ProgramFolder::removeFile(QStringLiteral("Temp1.wav"));
+    openDevice();
+    setStatus(QStringLiteral("New File -> Rec"), QStringLiteral("NewF"));
+    lbPeso->setText(QStringLiteral("0 ") + LookupMessage(QStringLiteral("Sec."), QStringLiteral("Sec")));
+    lbSize->setText(QStringLiteral("0 ") + LookupMessage(QStringLiteral("KB"), QStringLiteral("KB")));
+    HasTake = false;
+    HeldCompressedFile.clear();
+    QApplication::beep();
+    xpbRec->setFocus();
+}
+
+void TFMain::DisplayTick() {
+    if (IsPlaying) {
+        const qint64 position = MediaPlayer1->position();
+        const qint64 length = MediaPlayer1->length();
+        lbPeso->setText(RecorderDisplay::secondsText(position));
+        ProgressBar1->setValue(RecorderDisplay::playbackPercent(position, length));
+    }
+    if (IsRecording || !IsPlaying) {
+        const qint64 length = MediaPlayer1->length();
+        lbPeso->setText(RecorderDisplay::secondsText(length));
+        const bool zeroSeconds = lbPeso->text() == RecorderDisplay::secondsText(0);
+        if (const auto kb = RecorderDisplay::sizeEstimateKB(lbCodec->text(), length, zeroSeconds))
+            lbSize->setText(RecorderDisplay::sizeText(*kb));
+    }
+}
+
+void TFMain::DisplayEnBlanco() {
+    setStatus(QStringLiteral("< Ready >"), QStringLiteral("Ready"));
+}
+
+void TFMain::AudioLevelLevel(int percent) {
+    ProgressBar1->setValue(percent);
+}
+
+void TFMain::SetCoedec1Click() {
+    if (Windows::FSetCodec)
+        Windows::FSetCodec->exec();
+}
+
+// --- Save ------------------------------------------------------------------
+
+std::optional<bool> TFMain::CompressTake(const QString& defaultCodec) {
+    return job_->CompressTake(defaultCodec);
+}
+
+void TFMain::xpbSaveClick() {
+    AudioLevel->setActive(false);
+    QApplication::processEvents();
+    setStatus(QStringLiteral("Compressing..."), QStringLiteral("Comp1"));
+    QApplication::processEvents();
+    lbPeso->setText(LookupMessage(QStringLiteral(">>>"), QStringLiteral("Comp2")));
+    lbPeso->repaint();
+    lbEstado->repaint();
+    const SaveOutcome outcome = save_->Salvar(*job_);
+    // After a failed copy the take stays, whatever the setting says.
+    if (outcome != SaveOutcome::CopyFailed &&
+        Config::read(QStringLiteral("Mail"), QStringLiteral("AutoNewFile"), QStringLiteral("1")) == u"1")
+        Descartar();
+}
+
+void TFMain::SalvarGrabacion1Click() {
+    save_->Salvar(*job_);
+}
+
+void TFMain::contextHelp(const QString&) {
+    PopupMenu1->popup(QCursor::pos());
 }

@@ -1,8 +1,119 @@
 #pragma once
-#include <QWidget>
+// The main window: the recorder display, its buttons and menus. Handlers
+// are named after the component and the event; each one runs the steps of
+// its command and leaves the work to the device, the display rules and the
+// command classes.
 
-class TFMain : public QWidget {
+#include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
+
+#include <memory>
+
+class CompressionJob;
+class SaveCommand;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class LevelMeter;
+class RecordingDevice;
+class SoundPlayer;
+
+class TFMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFMain(QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    // State of the take.
+    bool HasTake = false;
+    bool IsRecording = false;
+    bool IsPlaying = false;
+    // Set at start when the user had not chosen a language yet.
+    bool FirstRunLanguage = false;
+
+    // Display strip.
+    QLabel* lbCodec = nullptr;
+    QLabel* lbPeso = nullptr;
+    QLabel* lbSize = nullptr;
+    QLabel* lbEstado = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    // Buttons.
+    QPushButton* xpbRec = nullptr;
+    QPushButton* xpbStop = nullptr;
+    QPushButton* xpbPlay = nullptr;
+    QPushButton* xpbDelete = nullptr;
+    QPushButton* xpbSend = nullptr;
+    QPushButton* xpbSave = nullptr;
+    QPushButton* xpbtWave = nullptr;
+    QPushButton* xpbtMic = nullptr;
+    // Menus.
+    QMenu* PopupMenu1 = nullptr;
+    // Components without a face.
+    RecordingDevice* MediaPlayer1 = nullptr;
+    LevelMeter* AudioLevel = nullptr;
+    SoundPlayer* BeepPlayer = nullptr;
+    QTimer* DisplayTimer = nullptr;
+
+    QAction* menuAction(const QString& objectName) const;
+
+    // Recording and playback.
+    void xpbRecClick();
+    void xpbStopClick();
+    void xpbPlayClick();
+    void xpbDeleteClick();
+    void NuevaGrabacion2Click();
+    void NuevaGrabacion1Click();
+    void Descartar();
+    void DisplayTick();
+    void DisplayEnBlanco();
+    void AudioLevelLevel(int percent);
+
+    // Start, activation and end.
+    void FormShow();
+    void FMainOnActivate();
+    void BorrarTempw();
+    void Salir1Click();
+    void SetLanguage();
+
+    // Configuration.
+    void SetCoedec1Click();
+
+    // Save.
+    void xpbSaveClick();
+    void SalvarGrabacion1Click();
+    // Runs the compression job; nothing after its error path.
+    std::optional<bool> CompressTake(const QString& defaultCodec);
+    SaveCommand& saveCommand() { return *save_; }
+    CompressionJob& compressionJob() { return *job_; }
+    // The compressed file kept after a failed copy; the clean-up spares it.
+    QString HeldCompressedFile;
+
+    // Waits while timers and the sound server keep running; input waits.
+    static void Pause(int ms);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormmCreate();
+    void buildDisplay(QWidget* parent);
+    void buildButtons(QWidget* parent);
+    void buildMenus();
+    void applyStoredPosition();
+    void openDevice();
+    void setStatus(const QString& defaultText, const QString& key);
+    void contextHelp(const QString& buttonName);
+
+    std::unique_ptr<CompressionJob> job_;
+    std::unique_ptr<SaveCommand> save_;
+    bool closed_ = false;
+    bool activatedOnce_ = false;
+    bool focusWentToOwnWindow_ = false;
 };

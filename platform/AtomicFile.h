@@ -8,3 +8,8 @@
 #include <QString>
 
 bool WriteFileAtomically(const QString& path, const QByteArray& content);
+
+// Copies a file in blocks of blockSize bytes the same way: the destination
+// is either left as it was or replaced by a complete copy. On failure gives
+// false and the system's text of the I/O error in *errorText.
+bool CopyFileAtomically(const QString& source, const QString& destination, qsizetype blockSize, QString* errorText);

@@ -1,6 +1,8 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -15,6 +17,21 @@ public:
     }
     Answer askYesNo(QWidget* parent, const QString& text) override {
         return QMessageBox::question(parent, QApplication::applicationName(), text) == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    QString askSaveFileName(QWidget* parent, const SaveDialogSetup& setup) override {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters(setup.filters);
+        if (setup.selectedFilter >= 1 && setup.selectedFilter <= setup.filters.size())
+            dialog.selectNameFilter(setup.filters[setup.selectedFilter - 1]);
+        dialog.setDefaultSuffix(setup.defaultSuffix);
+        dialog.setDirectory(setup.initialFolder);
+        dialog.selectFile(setup.fileName);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return QDir::cleanPath(dialog.selectedFiles().constFirst());
     }
 };
 

@@ -4,8 +4,19 @@
 // from a script without a screen.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
+
+// How a save dialog is set up. Filters are "description (*.ext)" entries;
+// selectedFilter counts from 1.
+struct SaveDialogSetup {
+    QStringList filters;
+    QString defaultSuffix;
+    int selectedFilter = 1;
+    QString initialFolder;
+    QString fileName;
+};
 
 class UserDialogs {
 public:
@@ -19,6 +30,10 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // A question answered Yes or No.
     virtual Answer askYesNo(QWidget* parent, const QString& text) = 0;
+    // A save dialog that asks before overwriting; the chosen full file name
+    // (the default suffix added when the user typed none), or empty when
+    // the user cancelled.
+    virtual QString askSaveFileName(QWidget* parent, const SaveDialogSetup& setup) = 0;
 
     // The dialogs in use: the real message boxes unless a test installed others.
     static UserDialogs& current();

@@ -19,6 +19,15 @@ public:
         return answers.isEmpty() ? Answer::No : answers.takeFirst();
     }
 
+    QString askSaveFileName(QWidget*, const SaveDialogSetup& setup) override {
+        saveSetups.append(setup);
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+
     QStringList shown;
+    // Save dialogs: how each was set up, and the file names to answer with
+    // (an empty name cancels; cancel when none is left).
+    QList<SaveDialogSetup> saveSetups;
+    QStringList saveAnswers;
     QList<Answer> answers;
 };

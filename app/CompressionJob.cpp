@@ -1,0 +1,131 @@
+#include "app/CompressionJob.h"
+
+#include "app/Config.h"
+#include "i18n/IniLang.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RecordingDevice.h"
+#include "platform/UserDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+std::optional<CodecChoice> ChooseCodec(const QString& storedCodec) {
+    auto mp3 = [](const char* arguments) {
+        CodecChoice choice;
+        choice.mp3Arguments = QString::fromUtf8(arguments).split(u' ');
+        return choice;
+    };
+    if (storedCodec == u"DSP TrueSpeech")
+        return CodecChoice{34, {}};
+    if (storedCodec == u"GSM 6.10")
+        return CodecChoice{49, {}};
+    if (storedCodec == u"MP3 LQ")
+        return mp3("-b 8 -m m --resample 11.025 temp1.wav temp2.mp3");
+    if (storedCodec == u"MP3 MQ")
+        return mp3("-b 16 -m m --resample 11.025 temp1.wav temp2.mp3");
+    if (storedCodec == u"MP3 HQ")
+        return mp3("-b 24 -m m --resample 22.050 temp1.wav temp2.mp3");
+    return std::nullopt;
+}
+
+QString Mp3EncoderProgram() {
+    const QString bundled = ProgramFolder::resolve(QStringLiteral("Lame.exe"));
+    if (QFileInfo(bundled).isFile())
+        return bundled;
+    const QString system = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    return system.isEmpty() ? QStringLiteral("lame") : system;
+}
+
+namespace {
+
+// The encoder is given the names "temp1.wav" and "temp2.mp3" as they stand,
+// and file names on this system have a letter case: the input must carry
+// exactly that name, and no older output in another case may stay beside
+// the new one (the save and send commands would find the old one first).
+bool prepareEncoderFiles() {
+    const QString folder = ProgramFolder::path();
+    const QString input = ProgramFolder::resolve(QStringLiteral("temp1.wav"));
+    if (input != folder + QStringLiteral("temp1.wav") && !QFile::rename(input, folder + QStringLiteral("temp1.wav")))
+        return false;
+    for (const QString& old : ProgramFolder::matching(QStringLiteral("temp2.mp3")))
+        QFile::remove(old);
+    return true;
+}
+
+} // namespace
+
+CompressionJob::CompressionJob(RecordingDevice& device, QWidget* parent, Hooks hooks)
+    : device_(device), parent_(parent), hooks_(std::move(hooks)) {}
+
+namespace {
+
+// A busy cursor while the job works; gone before any dialog shows.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { release(); }
+    void release() {
+        if (active_)
+            QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+} // namespace
+
+std::optional<bool> CompressionJob::CompressTake(const QString& defaultCodec) {
+    BusyCursor busy;
+    const std::optional<bool> output = work(defaultCodec);
+    busy.release();
+    if (!output)
+        errorPath();
+    return output;
+}
+
+std::optional<bool> CompressionJob::work(const QString& defaultCodec) {
+    ProgramFolder::makeCurrent();
+    if (!device_.save(ProgramFolder::resolve(QStringLiteral("temp1.wav"))))
+        return std::nullopt;
+    const std::optional<CodecChoice> choice =
+        ChooseCodec(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), defaultCodec));
+    if (hooks_.codecDecided)
+        hooks_.codecDecided(choice && choice->isMp3());
+    if (!choice)
+        return std::nullopt;
+    if (choice->isMp3()) {
+        // An encoder that cannot start or that fails leaves no "temp2.mp3";
+        // the command that uses it reports the missing file.
+        ProgramFolder::makeCurrent();
+        runEncoder(choice->mp3Arguments);
+        return true;
+    }
+    if (!ConvertWithCodecManager(choice->formatTag, ProgramFolder::resolve(QStringLiteral("Temp1.wav")),
+                                 ProgramFolder::resolve(QStringLiteral("Temp2.wav"))))
+        return std::nullopt;
+    return false;
+}
+
+bool CompressionJob::runEncoder(const QStringList& arguments) {
+    if (!prepareEncoderFiles())
+        return false;
+    return ProcessRunner::runAndWait(Mp3EncoderProgram(), arguments, ProgramFolder::path());
+}
+
+void CompressionJob::errorPath() {
+    UserDialogs::current().message(parent_, LookupMessage(QStringLiteral("Error, Incompatible Format. Please, Select Other Codec"),
+                                                          QStringLiteral("ErCodFormat")));
+    if (hooks_.showCodecDialog)
+        hooks_.showCodecDialog();
+    if (hooks_.setStatus)
+        hooks_.setStatus(LookupMessage(QStringLiteral("Delete > for New File"), QStringLiteral("DelXNewF")));
+    for (const QString& name : {QStringLiteral("Temp2.wav"), QStringLiteral("Temp2.mp3")})
+        for (const QString& file : ProgramFolder::matching(name))
+            QFile::remove(file);
+}

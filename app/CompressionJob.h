@@ -1,0 +1,66 @@
+#pragma once
+// The compression job that saving and sending share: the device saves the
+// take to "temp1.wav"; the codec setting decides between the codec manager
+// road (TrueSpeech or GSM 6.10 into "Temp2.wav") and the MP3 encoder road
+// ("temp2.mp3"). Every failure ends in one error path: a message, the codec
+// dialog, the status "Delete > for New File", and the compressed
+// temporaries removed. The take and "Temp1.wav" are never touched by it.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class RecordingDevice;
+
+// What the stored codec name asks for.
+struct CodecChoice {
+    int formatTag = 0;       // 34 or 49 on the codec manager road
+    QStringList mp3Arguments; // the encoder's arguments on the MP3 road
+    bool isMp3() const { return !mp3Arguments.isEmpty(); }
+};
+
+// The codec names compare exactly; anything else is no choice at all.
+std::optional<CodecChoice> ChooseCodec(const QString& storedCodec);
+
+// The encoder program: "Lame.exe" in the program folder when there is one
+// (in any letter case), else "lame" from the system.
+QString Mp3EncoderProgram();
+
+// Converts a PCM WAVE file into a WAVE file of the given format tag through
+// the wave stream factory. False when any step fails; every stream and file
+// is released on every path.
+bool ConvertWithCodecManager(int formatTag, const QString& inputFile, const QString& outputFile);
+
+class CompressionJob {
+public:
+    struct Hooks {
+        // Called when the codec is known, before any conversion (the save
+        // command prepares its dialog here).
+        std::function<void(bool isMp3)> codecDecided;
+        // The error path's codec dialog and status text.
+        std::function<void()> showCodecDialog;
+        std::function<void(const QString&)> setStatus;
+    };
+
+    CompressionJob(RecordingDevice& device, QWidget* parent, Hooks hooks);
+
+    // Replaces the hook called when the codec is known (each command sets
+    // up its own).
+    void setCodecDecided(std::function<void(bool isMp3)> hook) { hooks_.codecDecided = std::move(hook); }
+
+    // Runs the job. Gives whether the output is the MP3 file when the job
+    // completed, or nothing after the error path ran (the caller then ends).
+    std::optional<bool> CompressTake(const QString& defaultCodec);
+
+private:
+    std::optional<bool> work(const QString& defaultCodec);
+    bool runEncoder(const QStringList& arguments);
+    void errorPath();
+
+    RecordingDevice& device_;
+    QWidget* parent_;
+    Hooks hooks_;
+};

@@ -1,0 +1,35 @@
+#include "app/Display.h"
+
+#include "i18n/IniLang.h"
+
+namespace RecorderDisplay {
+
+std::optional<qint64> sizeEstimateKB(const QString& codec, qint64 lengthMs, bool secondsShownAreZero) {
+    if (codec == u"DSP TrueSpeech")
+        return secondsShownAreZero ? 0 : lengthMs / 1000 + 1;
+    if (codec == u"GSM 6.10")
+        return lengthMs / 625;
+    if (codec == u"MP3 LQ")
+        return lengthMs / 1000;
+    if (codec == u"MP3 MQ")
+        return lengthMs / 500;
+    if (codec == u"MP3 HQ")
+        return lengthMs / 333;
+    return std::nullopt;
+}
+
+int playbackPercent(qint64 positionMs, qint64 lengthMs) {
+    if (lengthMs == 0)
+        return 0;
+    return static_cast<int>(100.0 / static_cast<double>(lengthMs) * static_cast<double>(positionMs));
+}
+
+QString secondsText(qint64 ms) {
+    return QString::number(ms / 1000) + u' ' + LookupMessage(QStringLiteral("Sec."), QStringLiteral("Sec"));
+}
+
+QString sizeText(qint64 kb) {
+    return QString::number(kb) + u' ' + LookupMessage(QStringLiteral("KB"), QStringLiteral("KB"));
+}
+
+} // namespace RecorderDisplay

@@ -1,0 +1,94 @@
+#include "app/SaveCommand.h"
+
+#include "app/CompressionJob.h"
+#include "app/Config.h"
+#include "i18n/IniLang.h"
+#include "platform/AtomicFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/UserDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString kWaveFilter = QStringLiteral("wav file (*.wav)");
+const QString kMp3Filter = QStringLiteral("mp3 file (*.mp3)");
+
+QString lookup(const char* defaultText, const char* key) {
+    return LookupMessage(QString::fromUtf8(defaultText), QString::fromUtf8(key));
+}
+
+} // namespace
+
+QString SavedMessageName(const QDateTime& when) {
+    const QLocale locale = QLocale::system();
+    return QStringLiteral("PLO_") + when.toString(QStringLiteral("dd")) + locale.monthName(when.date().month(), QLocale::ShortFormat) +
+           when.toString(QStringLiteral("yy_HHmmss"));
+}
+
+QString FolderOfSavedFile(const QString& fileName) {
+    QString folder = QFileInfo(fileName).absolutePath();
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+SaveCommand::SaveCommand(QWidget* parent, Hooks hooks) : parent_(parent), hooks_(std::move(hooks)) {}
+
+SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
+    if (!hooks_.hasTake()) {
+        hooks_.setStatus(lookup("New File -> Rec", "NewF"));
+        UserDialogs::current().message(parent_, lookup("Empty file, Please record your voice first", "EmpRecFirst"));
+        return SaveOutcome::NoTake;
+    }
+    hooks_.keepCompressedFile(QString());
+
+    // The dialog is set up per run: the WAVE entry unless the codec is an MP3 one.
+    SaveDialogSetup setup;
+    setup.filters = {kWaveFilter, kMp3Filter};
+    setup.defaultSuffix = QStringLiteral("wav");
+    setup.selectedFilter = 1;
+    setup.fileName = SavedMessageName(QDateTime::currentDateTime());
+    setup.initialFolder = Config::read(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), QDir::homePath());
+    bool isMp3 = false;
+    job.setCodecDecided([&](bool mp3) {
+        isMp3 = mp3;
+        if (mp3) {
+            setup.defaultSuffix = QStringLiteral("mp3");
+            setup.selectedFilter = 2;
+        }
+    });
+    const std::optional<bool> output = job.CompressTake(QStringLiteral("GSM 6.10"));
+    job.setCodecDecided({});
+    if (!output)
+        return SaveOutcome::JobFailed;
+    hooks_.setStatus(QString());
+
+    const QString chosen = UserDialogs::current().askSaveFileName(parent_, setup);
+    if (chosen.isEmpty()) {
+        UserDialogs::current().message(parent_, lookup("Unsaved File - Abort by user", "UnsavedF"));
+        hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
+        return SaveOutcome::Cancelled;
+    }
+    const QString compressed = ProgramFolder::resolve(*output ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav"));
+    const bool copied = FCopy(compressed, chosen);
+    hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
+    if (!copied) {
+        hooks_.keepCompressedFile(compressed);
+        return SaveOutcome::CopyFailed;
+    }
+    QFile::remove(compressed);
+    Config::write(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), FolderOfSavedFile(chosen));
+    return SaveOutcome::Saved;
+}
+
+bool SaveCommand::FCopy(const QString& source, const QString& destination) {
+    QString error;
+    if (CopyFileAtomically(source, destination, 1024, &error))
+        return true;
+    UserDialogs::current().error(parent_, error);
+    return false;
+}

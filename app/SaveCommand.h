@@ -1,0 +1,49 @@
+#pragma once
+// The save command: compresses the take with the configured codec (GSM 6.10
+// when none is stored) and copies the result where the user chooses.
+//
+// A failed copy keeps everything: the compressed file stays in the program
+// folder, the take stays in the device, the folder is not remembered, and
+// the "Save" button does not open a new take, so the user can save again
+// elsewhere without recording anew.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class CompressionJob;
+
+enum class SaveOutcome { NoTake, JobFailed, Saved, CopyFailed, Cancelled };
+
+// "PLO_" + day, the locale's short month name, two-digit year, "_", hours,
+// minutes, seconds: PLO_05Mar07_140709.
+QString SavedMessageName(const QDateTime& when);
+
+// The folder to remember for a chosen file: no trailing '/' but for the root.
+QString FolderOfSavedFile(const QString& fileName);
+
+class SaveCommand {
+public:
+    struct Hooks {
+        std::function<bool()> hasTake;
+        std::function<void(const QString&)> setStatus;
+        // The compressed file the program keeps after a failed copy (empty
+        // when there is none to keep); the activation clean-up spares it.
+        std::function<void(const QString&)> keepCompressedFile;
+    };
+
+    SaveCommand(QWidget* parent, Hooks hooks);
+
+    // Runs the whole save with the given job.
+    SaveOutcome Salvar(CompressionJob& job);
+
+    // Copies a file in 1024-byte blocks; on an I/O error shows its text and
+    // gives false. The destination is either untouched or a complete copy.
+    bool FCopy(const QString& source, const QString& destination);
+
+private:
+    QWidget* parent_;
+    Hooks hooks_;
+};

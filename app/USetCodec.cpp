@@ -1,0 +1,134 @@
+#include "app/USetCodec.h"
+
+#include "app/Config.h"
+#include "i18n/IniLang.h"
+#include "platform/ProgramFolder.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+const QStringList& TFSetCodec::codecNames() {
+    static const QStringList names = {QStringLiteral("DSP TrueSpeech"), QStringLiteral("GSM 6.10"), QStringLiteral("MP3 LQ"),
+                                      QStringLiteral("MP3 MQ"), QStringLiteral("MP3 HQ")};
+    return names;
+}
+
+TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), codecLabel_(codecLabel) {
+    setObjectName(QStringLiteral("FSetCodec"));
+    setWindowTitle(QStringLiteral("Codec"));
+    setModal(true);
+    setFixedSize(452, 293);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* column = new QVBoxLayout(this);
+    auto* container = new QWidget(this);
+    container->setObjectName(QStringLiteral("xpContainer"));
+    container->setAutoFillBackground(true);
+    QPalette white = container->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    container->setPalette(white);
+    auto* titleRow = new QHBoxLayout(container);
+    auto* picture = new QLabel(container);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(32, 32));
+    stTitle = new QLabel(QStringLiteral("Select compressor codec"), container);
+    stTitle->setObjectName(QStringLiteral("stTitle"));
+    QFont bold = stTitle->font();
+    bold.setBold(true);
+    stTitle->setFont(bold);
+    QPalette navy = stTitle->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    stTitle->setPalette(navy);
+    titleRow->addWidget(picture);
+    titleRow->addWidget(stTitle, 1);
+    column->addWidget(container);
+
+    group_ = new QButtonGroup(this);
+    auto makeRadio = [this, column](const char* name, const char* caption) {
+        auto* radio = new QRadioButton(QString::fromUtf8(caption), this);
+        radio->setObjectName(QString::fromUtf8(name));
+        group_->addButton(radio);
+        column->addWidget(radio);
+        return radio;
+    };
+    rbTrue = makeRadio("rbTrue", "DSP Group TrueSpeech  ( 1,0 Kb x Second )");
+    rbGsm = makeRadio("rbGsm", "GSM  6.10  ( 1,6 Kb x Second )");
+    rbMP3lq = makeRadio("rbMP3lq", "MP3  Low Quality  ( 1,0 Kb x Second )");
+    rbMP3mq = makeRadio("rbMP3mq", "MP3  Medium Quality  ( 2,0 Kb x Second )");
+    rbMP3hq = makeRadio("rbMP3hq", "MP3  High Quality ( 3,0 Kb x Second )");
+
+    auto* buttons = new QHBoxLayout;
+    auto makeButton = [this, buttons](const char* name, const char* caption) {
+        auto* button = new QPushButton(QString::fromUtf8(caption), this);
+        button->setObjectName(QString::fromUtf8(name));
+        buttons->addWidget(button);
+        return button;
+    };
+    xpbtHelp = makeButton("xpbtHelp", "  Help");
+    buttons->addStretch(1);
+    xpbtOK = makeButton("xpbtOK", "OK");
+    xpbtCancel = makeButton("xpbtCancel", "Cancel");
+    column->addLayout(buttons);
+
+    connect(xpbtOK, &QPushButton::clicked, this, &TFSetCodec::xpbtOKClick);
+    connect(xpbtCancel, &QPushButton::clicked, this, &TFSetCodec::xpbtCancelClick);
+    connect(xpbtHelp, &QPushButton::clicked, this, &TFSetCodec::xpbtHelpClick);
+}
+
+QList<QRadioButton*> TFSetCodec::radioButtons() const {
+    return {rbTrue, rbGsm, rbMP3lq, rbMP3mq, rbMP3hq};
+}
+
+void TFSetCodec::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFSetCodec::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Cargar();
+}
+
+void TFSetCodec::FormShow() {
+    ApplyActiveLanguage(this);
+    // Shown modally, the dialog may not get an activation of its own on
+    // every platform; the stored codec is loaded here too.
+    Cargar();
+}
+
+void TFSetCodec::Cargar() {
+    const QString stored = Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QStringLiteral("DSP TrueSpeech"));
+    const qsizetype index = codecNames().indexOf(stored);
+    if (index >= 0)
+        radioButtons()[index]->setChecked(true);
+}
+
+void TFSetCodec::xpbtOKClick() {
+    const QList<QRadioButton*> radios = radioButtons();
+    for (qsizetype i = 0; i < radios.size(); ++i) {
+        if (!radios[i]->isChecked())
+            continue;
+        Config::write(QStringLiteral("Compressor"), QStringLiteral("codec"), codecNames()[i]);
+        if (codecLabel_)
+            codecLabel_->setText(codecNames()[i]);
+    }
+    accept();
+}
+
+void TFSetCodec::xpbtCancelClick() {
+    reject();
+}
+
+void TFSetCodec::xpbtHelpClick() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder::resolve(QStringLiteral("help/pp-setcodec.htm"))));
+}

@@ -1,0 +1,245 @@
+#include "app/UMain.h"
+#include "app/USetCodec.h"
+#include "app/Windows.h"
+#include "i18n/IniLang.h"
+#include "platform/IniFile.h"
+#include "platform/RecordingDevice.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kEmpty = QStringLiteral("Empty file, Please record your voice first");
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
+    void TearDown() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
+
+    std::unique_ptr<TFMain> open() {
+        auto window = std::make_unique<TFMain>();
+        window->show();
+        return window;
+    }
+
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(MainWindowTest, WithoutConfigOpensAtDefaultsAndStoresPositionOnClose) {
+    QFile::remove(folder.file("Config.ini"));
+    auto window = open();
+    EXPECT_EQ(window->windowTitle(), "Parlora  v ");
+    EXPECT_EQ(window->x(), 150);
+    EXPECT_EQ(window->y(), 150);
+    EXPECT_EQ(window->width(), 368);
+    EXPECT_EQ(window->height(), 274);
+    EXPECT_EQ(window->lbCodec->text(), "");
+    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
+    EXPECT_EQ(window->lbPeso->text(), "0 Sec.");
+    EXPECT_EQ(window->lbSize->text(), "0 KB");
+    window->close();
+    IniFile ini(folder.file("Config.ini"));
+    EXPECT_EQ(ini.readString("Position", "Left", ""), "150");
+    EXPECT_EQ(ini.readString("Position", "Top", ""), "150");
+    EXPECT_EQ(ini.readString("Position", "Height", ""), "274");
+    EXPECT_EQ(ini.readString("Position", "Width", ""), "368");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, CloseKeepsEveryLineOfConfigAndRemovesTheTemporaries) {
+    const QByteArray before = "[PRL]\nVersion=2.5\nVersionCode=250\nUserLanguage=\n; a comment\n[Compressor]\nCodec=GSM 6.10\n"
+                              "[Position]\nTop=40\nLeft=30\n[Mail]\nNotice=1\n";
+    folder.write("Config.ini", before);
+    folder.write("Temp1.wav", "x");
+    folder.write("temp2.WAV", "x");
+    auto window = open();
+    EXPECT_EQ(window->windowTitle(), "Parlora  v 2.5");
+    EXPECT_EQ(window->lbCodec->text(), "GSM 6.10");
+    EXPECT_EQ(window->pos(), QPoint(30, 40));
+    window->close();
+    const QStringList after = IniFile(folder.file("Config.ini")).lines();
+    for (const QString& line : QString::fromUtf8(before).split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(u"Top=") && !line.startsWith(u"Left="))
+            EXPECT_TRUE(after.contains(line)) << line.toStdString();
+    EXPECT_TRUE(after.contains("Height=274"));
+    EXPECT_FALSE(QFile::exists(folder.file("Temp1.wav")));
+    EXPECT_FALSE(QFile::exists(folder.file("temp2.WAV")));
+}
+
+TEST_F(MainWindowTest, BadPositionValueIsReportedAndTheWindowStillOpens) {
+    folder.write("Config.ini", "[Position]\nTop=abc\nWidth=400\n");
+    auto window = open();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("abc"));
+    EXPECT_EQ(window->y(), 150);
+    EXPECT_EQ(window->width(), 400);
+}
+
+TEST_F(MainWindowTest, StopAndPlayWithoutTakeAskForARecording) {
+    auto window = open();
+    window->xpbStopClick();
+    window->xpbPlayClick();
+    EXPECT_EQ(dialogs.shown, QStringList({kEmpty, kEmpty}));
+    EXPECT_FALSE(window->HasTake);
+    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
+}
+
+TEST_F(MainWindowTest, ActivationRemovesAttachmentsAndMp3FilesOnly) {
+    auto window = open();
+    for (const char* name : {"PLO_01Jan26_101010.wav", "plo_2.WAV", "song.MP3", "Temp2.mp3", "keep.wav", "Temp1.wav"})
+        folder.write(name, "x");
+    window->FMainOnActivate();
+    for (const char* gone : {"PLO_01Jan26_101010.wav", "plo_2.WAV", "song.MP3", "Temp2.mp3"})
+        EXPECT_FALSE(QFile::exists(folder.file(gone))) << gone;
+    for (const char* kept : {"keep.wav", "Temp1.wav"})
+        EXPECT_TRUE(QFile::exists(folder.file(kept))) << kept;
+}
+
+TEST_F(MainWindowTest, EveryCommandOfTheMenusIsPresentWithItsSeparators) {
+    auto window = open();
+    const char* items[] = {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "Salir1", "Language1",
+                           "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "AyudaDeParlora1",
+                           "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1",
+                           "AcercaDeParlora1", "Help2"};
+    for (const char* name : items)
+        EXPECT_NE(window->menuAction(QString::fromUtf8(name)), nullptr) << name;
+    for (int i = 1; i <= 10; ++i) {
+        QAction* separator = window->menuAction(QStringLiteral("N%1").arg(i));
+        ASSERT_NE(separator, nullptr) << i;
+        EXPECT_TRUE(separator->isSeparator());
+    }
+    // "File": New, Delete, -, Save, -, Send, -, Exit.
+    QStringList file;
+    for (QAction* action : window->findChild<QMenu*>("File1")->actions())
+        file.append(action->objectName());
+    EXPECT_EQ(file, QStringList({"NuevaGrabacion2", "NuevaGrabacion1", "N1", "SalvarGrabacion1", "N2", "Enviar1", "N3", "Salir1"}));
+    for (QPushButton* b : {window->xpbRec, window->xpbStop, window->xpbPlay, window->xpbDelete, window->xpbSend, window->xpbSave,
+                           window->xpbtWave, window->xpbtMic})
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, CodecDialogStoresTheChoiceAndUpdatesTheLabel) {
+    QFile::remove(folder.file("Config.ini"));
+    auto window = open();
+    TFSetCodec dialog(window.get(), window->lbCodec);
+    dialog.FormShow();
+    EXPECT_TRUE(dialog.rbTrue->isChecked()); // absent key reads as TrueSpeech
+    dialog.xpbtOKClick();
+    EXPECT_EQ(IniFile(folder.file("Config.ini")).readString("Compressor", "Codec", ""), "DSP TrueSpeech");
+
+    dialog.FormShow();
+    dialog.rbMP3hq->setChecked(true);
+    dialog.xpbtOKClick();
+    EXPECT_EQ(IniFile(folder.file("Config.ini")).readString("Compressor", "Codec", ""), "MP3 HQ");
+    EXPECT_EQ(window->lbCodec->text(), "MP3 HQ");
+
+    // Cancel forgets the choice; the next show reloads the stored one.
+    dialog.FormShow();
+    dialog.rbGsm->setChecked(true);
+    dialog.xpbtCancelClick();
+    dialog.FormShow();
+    EXPECT_TRUE(dialog.rbMP3hq->isChecked());
+}
+
+TEST_F(MainWindowTest, StoredCodecOutsideTheFiveLeavesTheSelection) {
+    folder.write("Config.ini", "[Compressor]\nCodec=gsm 6.10\n");
+    TFSetCodec dialog(nullptr, nullptr);
+    dialog.FormShow();
+    for (auto* radio : dialog.radioButtons())
+        EXPECT_FALSE(radio->isChecked());
+}
+
+// Waits until the condition holds or the bound passes (a bound against
+// hangs, not a timing requirement).
+template <typename Condition>
+bool waitFor(Condition condition, int boundMs) {
+    return QTest::qWaitFor(condition, boundMs);
+}
+
+class MainWindowAudioTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
+        ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
+    }
+    // Plays speech into the virtual microphone for about the given time.
+    void speakFor(int ms) {
+        QProcess feeder;
+        feeder.start("paplay", {"-d", "micfeed", speech});
+        ASSERT_TRUE(feeder.waitForStarted());
+        QTest::qWait(ms);
+        feeder.kill();
+        feeder.waitForFinished();
+    }
+    QString speech;
+};
+
+TEST_F(MainWindowAudioTest, RecordStopPlayShowsTheTakeOnTheDisplay) {
+    folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n");
+    auto window = open();
+    window->xpbRecClick();
+    EXPECT_EQ(window->lbEstado->text(), "Recording...");
+    EXPECT_TRUE(window->HasTake && window->IsRecording);
+    speakFor(2100);
+    window->xpbStopClick();
+    EXPECT_FALSE(window->IsRecording);
+    EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, 3000));
+    const qint64 length = window->MediaPlayer1->length();
+    EXPECT_NEAR(length, 2300, 400); // the wait before stopping adds 200 ms
+    window->DisplayTick();
+    EXPECT_EQ(window->lbPeso->text(), QStringLiteral("%1 Sec.").arg(length / 1000));
+    EXPECT_EQ(window->lbSize->text(), QStringLiteral("%1 KB").arg(length / 625));
+
+    window->xpbPlayClick();
+    EXPECT_EQ(window->lbEstado->text(), "Playing...");
+    EXPECT_TRUE(window->IsPlaying);
+    // A second press in the middle of the playback does nothing.
+    QTest::qWait(300);
+    window->xpbPlayClick();
+    EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, length + 3000));
+    window->DisplayTick();
+    EXPECT_TRUE(window->IsPlaying); // only Stop clears it
+    EXPECT_EQ(window->ProgressBar1->value(), 100);
+    EXPECT_EQ(window->lbPeso->text(), QStringLiteral("%1 Sec.").arg(length / 1000));
+    window->xpbStopClick();
+    EXPECT_EQ(window->ProgressBar1->value(), 0);
+
+    // A new take forgets the old one.
+    window->xpbDeleteClick();
+    EXPECT_FALSE(window->HasTake);
+    EXPECT_EQ(window->MediaPlayer1->length(), 0);
+    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
+    EXPECT_EQ(window->lbSize->text(), "0 KB");
+}
+
+TEST_F(MainWindowAudioTest, SecondRecordingAddsToTheTake) {
+    auto window = open();
+    window->xpbRecClick();
+    speakFor(1000);
+    window->xpbStopClick();
+    const qint64 first = window->MediaPlayer1->length();
+    window->xpbRecClick();
+    speakFor(1000);
+    window->xpbStopClick();
+    const qint64 both = window->MediaPlayer1->length();
+    EXPECT_GT(first, 900);
+    EXPECT_NEAR(both - first, first, 400);
+}
+
+} // namespace
