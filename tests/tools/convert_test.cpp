@@ -1,0 +1,106 @@
+// parlora-convert: its command line and the files it leaves behind.
+
+#include "../audio/support/SpeechQuality.h"
+#include "../audio/support/TestSpeech.h"
+#include "tools/ConvertOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct OptionCase {
+    std::vector<std::string> args;
+    bool valid;
+};
+
+class ConvertCommandLine : public ::testing::TestWithParam<OptionCase> {};
+
+} // namespace
+
+TEST_P(ConvertCommandLine, AcceptsOnlyWellFormedArguments)
+{
+    std::string error;
+    const auto options = ParseConvertOptions(GetParam().args, error);
+    EXPECT_EQ(options.has_value(), GetParam().valid) << error;
+    EXPECT_EQ(error.empty(), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertCommandLine,
+    ::testing::Values(OptionCase{{"a.wav", "b.wav", "--tag", "49"}, true},
+                      OptionCase{{"--tag", "1", "a.wav", "b.wav", "--rate", "22050", "--channels", "2", "--bits", "8"},
+                                 true},
+                      OptionCase{{"a.wav", "b.wav", "--tag", "34"}, true},
+                      OptionCase{{"a.wav", "b.wav"}, false},
+                      OptionCase{{"a.wav", "--tag", "49"}, false},
+                      OptionCase{{"a.wav", "b.wav", "c.wav", "--tag", "49"}, false},
+                      OptionCase{{"a.wav", "b.wav", "--tag", "85"}, false},
+                      OptionCase{{"a.wav", "b.wav", "--tag", "49x"}, false},
+                      OptionCase{{"a.wav", "b.wav", "--tag", "49", "--rate", "-1"}, false},
+                      OptionCase{{"a.wav", "b.wav", "--tag", "49", "--channels", "3"}, false},
+                      OptionCase{{"a.wav", "b.wav", "--tag", "49", "--speed", "2"}, false},
+                      OptionCase{{"a.wav", "b.wav", "--tag"}, false}));
+
+TEST(ConvertOptionsParsing, KeepsTheFieldsGiven)
+{
+    std::string error;
+    const auto o = ParseConvertOptions({"in.wav", "out.wav", "--tag", "1", "--rate", "11025", "--bits", "8"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->input, "in.wav");
+    EXPECT_EQ(o->output, "out.wav");
+    EXPECT_EQ(o->tag, 1);
+    EXPECT_EQ(o->rate, 11025u);
+    EXPECT_FALSE(o->channels.has_value());
+    EXPECT_EQ(o->bits, 8);
+}
+
+class ConvertTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("convert_tool_" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+        speech_ = (folder_ / "speech.wav").string();
+        ASSERT_TRUE(test_speech::MakeSpeech(folder_.string(), speech_, "Please call me back."));
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    int Convert(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), PARLORA_CONVERT);
+        return test_speech::Run(args);
+    }
+    std::string Path(const std::string& name) { return (folder_ / name).string(); }
+
+    fs::path folder_;
+    std::string speech_;
+};
+
+TEST_F(ConvertTool, ConvertsToGsmAndBackToPcm)
+{
+    ASSERT_EQ(Convert({speech_, Path("gsm.wav"), "--tag", "49"}), 0);
+    ASSERT_EQ(Convert({Path("gsm.wav"), Path("back.wav"), "--tag", "1", "--rate", "22050", "--channels", "2"}), 0);
+    ASSERT_EQ(test_speech::Run({"sox", Path("back.wav"), "-t", "raw", "-r", "8000", "-c", "1", Path("back.raw")}), 0);
+    const auto q = speech_quality::Measure(speech_quality::LoadSamples(speech_),
+                                           speech_quality::LoadSamples(Path("back.raw")));
+    EXPECT_GT(q.segmentalSnrDb, 7.0);
+}
+
+TEST_F(ConvertTool, FailuresLeaveNoOutputAndNeverTouchTheInput)
+{
+    const auto original = fs::file_size(speech_);
+    EXPECT_EQ(Convert({Path("missing.wav"), Path("out1.wav"), "--tag", "49"}), 1);
+    EXPECT_FALSE(fs::exists(Path("out1.wav")));
+    EXPECT_EQ(Convert({speech_, Path("out2.wav"), "--tag", "49", "--rate", "16000"}), 1);
+    EXPECT_FALSE(fs::exists(Path("out2.wav")));
+    EXPECT_EQ(Convert({speech_, Path("no-such-folder/out3.wav"), "--tag", "49"}), 1);
+    EXPECT_EQ(Convert({speech_, speech_, "--tag", "49"}), 1);
+    EXPECT_EQ(fs::file_size(speech_), original);
+    EXPECT_EQ(Convert({speech_, Path("out4.wav"), "--tag", "99"}), 2);
+    EXPECT_FALSE(fs::exists(Path("out4.wav")));
+}
