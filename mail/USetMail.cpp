@@ -1,0 +1,153 @@
+#include "USetMail.h"
+
+#include "i18n/IniLang.h"
+#include "platform/DesktopOpener.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMisc = QStringLiteral("Misc");
+const QString kMail = QStringLiteral("Mail");
+
+template <typename T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+IniFile config() {
+    return IniFile(ProgramFolder::resolve(QStringLiteral("Config.ini")));
+}
+
+// A stored text is one INI line: line breaks become blanks.
+QString oneLine(QString text) {
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+// The language name comes from Config.ini; only a plain file name of the
+// Languages folder is taken, so it cannot point anywhere else.
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FSetMail"));
+    setWindowTitle(QStringLiteral("Mail text"));
+    setFixedSize(452, 293);
+    setModal(true);
+
+    xpContainer = named(new QFrame(this), "xpContainer");
+    xpContainer->setAutoFillBackground(true);
+    QPalette white = xpContainer->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    xpContainer->setPalette(white);
+    stTitle = named(new QLabel(QStringLiteral("Texts of the voice mails"), xpContainer), "stTitle");
+    QFont bold = stTitle->font();
+    bold.setBold(true);
+    stTitle->setFont(bold);
+    stTitle->setStyleSheet(QStringLiteral("color: navy"));
+    auto* titleLayout = new QHBoxLayout(xpContainer);
+    titleLayout->addWidget(stTitle);
+
+    staticText2 = named(new QLabel(QStringLiteral("Subjet Text"), this), "staticText2");
+    edSubject = named(new QLineEdit(this), "edSubject");
+    StaticText3 = named(new QLabel(QStringLiteral("Body Text"), this), "StaticText3");
+    edTextoMail = named(new QLineEdit(this), "edTextoMail");
+    AutoNewFileCheck = named(new QCheckBox(QStringLiteral("Open new file after mail was sent"), this), "AutoNewFileCheck");
+    NoticeCheck = named(new QCheckBox(QStringLiteral("Not send Parlora notice with mails  :- ("), this), "NoticeCheck");
+    usePhotoAddressCheck = named(new QCheckBox(QStringLiteral("Use Parlora Photo Address Book"), this), "usePhotoAddressCheck");
+    xpbtHelp = named(new QPushButton(QStringLiteral("  Help"), this), "xpbtHelp");
+    xpbtOK = named(new QPushButton(QStringLiteral("OK"), this), "xpbtOK");
+    xpbtCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "xpbtCancel");
+    xpbtOK->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(xpbtHelp);
+    buttons->addStretch();
+    buttons->addWidget(xpbtOK);
+    buttons->addWidget(xpbtCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(xpContainer);
+    layout->addWidget(staticText2);
+    layout->addWidget(edSubject);
+    layout->addWidget(StaticText3);
+    layout->addWidget(edTextoMail);
+    layout->addWidget(AutoNewFileCheck);
+    layout->addWidget(NoticeCheck);
+    layout->addWidget(usePhotoAddressCheck);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(xpbtOK, &QPushButton::clicked, this, &TFSetMail::xpbtOKClick);
+    connect(xpbtCancel, &QPushButton::clicked, this, &TFSetMail::xpbtCancelClick);
+    connect(xpbtHelp, &QPushButton::clicked, this, &TFSetMail::xpbtHelpClick);
+}
+
+QString TFSetMail::LanguageFilePath() {
+    if (!isPlainFileName(ActiveLanguage))
+        return {};
+    return ProgramFolder::resolve(QStringLiteral("Languages/") + ActiveLanguage);
+}
+
+void TFSetMail::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+    cargar();
+}
+
+void TFSetMail::FormShow() {
+    ApplyActiveLanguage(this);
+}
+
+void TFSetMail::cargar() {
+    const QString languageFile = LanguageFilePath();
+    const IniFile language(languageFile);
+    const bool haveLanguage = !languageFile.isEmpty();
+    edSubject->setText(haveLanguage ? language.readString(kMisc, QStringLiteral("Subject"), QStringLiteral("-")) : QStringLiteral("-"));
+    edTextoMail->setText(haveLanguage ? language.readString(kMisc, QStringLiteral("BodyText"), QStringLiteral("-")) : QStringLiteral("-"));
+
+    const IniFile settings = config();
+    NoticeCheck->setChecked(settings.readString(kMail, QStringLiteral("Notice"), QStringLiteral("1")) == QLatin1String("0"));
+    AutoNewFileCheck->setChecked(settings.readString(kMail, QStringLiteral("AutoNewFile"), QStringLiteral("0")) == QLatin1String("1"));
+    usePhotoAddressCheck->setChecked(settings.readString(kMail, QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == QLatin1String("1"));
+}
+
+void TFSetMail::xpbtOKClick() {
+    // The texts go only into a language file that exists: a file made here
+    // would hold nothing but these two keys and, once loaded, would blank
+    // every other text of the program.
+    const QString languageFile = LanguageFilePath();
+    if (!languageFile.isEmpty() && QFileInfo(languageFile).isFile()) {
+        IniFile language(languageFile);
+        language.writeString(kMisc, QStringLiteral("Subject"), oneLine(edSubject->text()));
+        language.writeString(kMisc, QStringLiteral("BodyText"), oneLine(edTextoMail->text()));
+    }
+    IniFile settings = config();
+    settings.writeString(kMail, QStringLiteral("Notice"), NoticeCheck->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    settings.writeString(kMail, QStringLiteral("AutoNewFile"), AutoNewFileCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.writeString(kMail, QStringLiteral("UsePRLAddressBook"), usePhotoAddressCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    accept();
+}
+
+void TFSetMail::xpbtCancelClick() {
+    reject();
+}
+
+void TFSetMail::xpbtHelpClick() {
+    OpenProgramFile(QStringLiteral("help/pp-setmail.htm"));
+}
