@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMisc = QStringLiteral("Misc");
@@ -36,10 +38,12 @@ QString oneLine(QString text) {
     return text;
 }
 
-// The language name comes from Config.ini; only a plain file name of the
-// Languages folder is taken, so it cannot point anywhere else.
-bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QLatin1String(".") && name != QLatin1String("..");
+// The language name comes from Config.ini; only its final component is
+// taken, as the message lookup does, so it cannot point outside the
+// Languages folder.
+QString languageFileName(const QString& name) {
+    const QString last = name.mid(std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')) + 1);
+    return last == QLatin1String(".") || last == QLatin1String("..") ? QString() : last;
 }
 
 } // namespace
@@ -99,9 +103,10 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
 }
 
 QString TFSetMail::LanguageFilePath() {
-    if (!isPlainFileName(ActiveLanguage))
+    const QString name = languageFileName(ActiveLanguage);
+    if (name.isEmpty())
         return {};
-    return ProgramFolder::resolve(QStringLiteral("Languages/") + ActiveLanguage);
+    return ProgramFolder::resolve(QStringLiteral("Languages/") + name);
 }
 
 void TFSetMail::showEvent(QShowEvent* event) {
