@@ -1,7 +1,11 @@
 #include "AudioServer.h"
 
+#include <QAudioSink>
+#include <QAudioSource>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QMediaDevices>
+#include <QPointer>
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -98,5 +102,16 @@ QAudioDevice defaultInput() {
 }
 
 QAudioDevice defaultOutput() { return QMediaDevices::defaultAudioOutput(); }
+
+void deleteStreams(QObject* owner) {
+    // Guarded pointers: deleting one stream may let a deferred delete of
+    // another one run.
+    QList<QPointer<QObject>> streams;
+    for (QObject* child : owner->children())
+        if (qobject_cast<QAudioSource*>(child) || qobject_cast<QAudioSink*>(child))
+            streams.append(child);
+    for (const QPointer<QObject>& stream : streams)
+        delete stream.data();
+}
 
 } // namespace AudioServer

@@ -6,6 +6,8 @@
 #include <QAudioDevice>
 #include <QByteArray>
 
+class QObject;
+
 namespace AudioServer {
 
 // The name of the server's default source ("alsa_input...", "mic"), or an
@@ -20,5 +22,12 @@ QAudioDevice defaultInput();
 
 // The device to play on (the server's default sink). Null without a server.
 QAudioDevice defaultOutput();
+
+// Deletes the audio streams (QAudioSource, QAudioSink) among the owner's
+// children, those waiting for a deferred delete included. The owner calls
+// it from its destructor, before it loses its own type: closing a stream
+// runs the event loop for a moment, which must not reach an object half
+// destroyed.
+void deleteStreams(QObject* owner);
 
 } // namespace AudioServer

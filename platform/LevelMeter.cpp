@@ -10,7 +10,11 @@ LevelMeter::LevelMeter(QObject* parent) : QObject(parent) {}
 
 LevelMeter::~LevelMeter() {
     if (source_)
-        source_->stop();
+        disconnect(source_, nullptr, this, nullptr);
+    if (io_)
+        disconnect(io_, nullptr, this, nullptr);
+    source_ = nullptr;
+    AudioServer::deleteStreams(this);
 }
 
 void LevelMeter::setActive(bool active) {

@@ -5,6 +5,7 @@
 #include <QAudioSink>
 #include <QAudioSource>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -37,12 +38,18 @@ RecordingDevice::RecordingDevice(QObject* parent) : QObject(parent), playEndTime
 }
 
 RecordingDevice::~RecordingDevice() {
-    // Children (the audio objects) go with the device; only stop them so
-    // that nothing reaches the server after this point.
-    if (source_)
-        source_->stop();
-    if (sink_)
-        sink_->stop();
+    // No notice may come out of a device being destroyed: drop those on
+    // their way, including any posted while the streams close.
+    ++generation_;
+    playEndTimer_->stop();
+    for (QObject* stream : {static_cast<QObject*>(source_), static_cast<QObject*>(captureIo_.data()),
+                            static_cast<QObject*>(sink_)})
+        if (stream)
+            disconnect(stream, nullptr, this, nullptr);
+    source_ = nullptr;
+    sink_ = nullptr;
+    AudioServer::deleteStreams(this);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 bool RecordingDevice::open(const QString& fileName) {

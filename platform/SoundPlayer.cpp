@@ -25,8 +25,11 @@ SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent), endTimer_(new QTime
 }
 
 SoundPlayer::~SoundPlayer() {
+    endTimer_->stop();
     if (sink_)
-        sink_->stop();
+        disconnect(sink_, nullptr, this, nullptr);
+    sink_ = nullptr;
+    AudioServer::deleteStreams(this);
 }
 
 bool SoundPlayer::play(const QString& waveFile) {

@@ -246,6 +246,25 @@ TEST_F(RecordingFromMicrophone, RecordWhileRecordingGoesOnWithoutAGap) {
     EXPECT_NEAR(device.length(), 1200, 300);
 }
 
+TEST_F(RecordingFromMicrophone, ADestroyedDeviceSendsNoMoreNotices) {
+    // Closing a stream spins the event loop for a moment; nothing queued
+    // for the device may arrive while it is being destroyed.
+    int received = 0;
+    QObject receiver;
+    {
+        auto* doomed = new RecordingDevice;
+        QObject::connect(doomed, &RecordingDevice::notify, &receiver, [&received] { ++received; });
+        ASSERT_TRUE(doomed->open(folder.file("00.Wav")));
+        doomed->record();
+        QTest::qWait(300);
+        doomed->stop(); // an Aborted notice on its way, the stream deleted later
+        doomed->record();
+        delete doomed; // while recording
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(received, 0);
+}
+
 // --- Playing ------------------------------------------------------------------
 
 TEST_F(RecordingFromMicrophone, PlayRunsToTheEndWithASuccessfulNotice) {
