@@ -1,0 +1,149 @@
+#include "audio/truespeech/TrueSpeechAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace truespeech {
+
+namespace {
+
+constexpr double kWhiteNoiseCorrection = 1.0001;
+constexpr double kLagWindowHz = 60.0;
+constexpr double kMaxReflection = 0.999;
+constexpr double kQ12Limit = 8.0; // the decoder's Q12 coefficients wrap beyond this
+
+std::array<double, kOrder + 1> autocorrelation(const double* samples, int count)
+{
+    std::vector<double> windowed(size_t(count), 0.0);
+    for (int n = 0; n < count; ++n) {
+        double w = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * n / (count - 1));
+        windowed[size_t(n)] = samples[n] * w;
+    }
+    std::array<double, kOrder + 1> r{};
+    for (int lag = 0; lag <= kOrder; ++lag)
+        for (int n = lag; n < count; ++n)
+            r[size_t(lag)] += windowed[size_t(n)] * windowed[size_t(n - lag)];
+    r[0] *= kWhiteNoiseCorrection;
+    for (int lag = 1; lag <= kOrder; ++lag) {
+        double x = 2.0 * std::numbers::pi * kLagWindowHz * lag / 8000.0;
+        r[size_t(lag)] *= std::exp(-0.5 * x * x);
+    }
+    return r;
+}
+
+// The step-up in floating point: false when any stage leaves the range the
+// decoder's Q12 integers can hold.
+bool stepUpFits(const std::array<int16_t, kOrder>& k)
+{
+    std::array<double, kOrder> p{};
+    for (int i = 0; i < kOrder; ++i) {
+        std::array<double, kOrder> previous = p;
+        double ki = k[size_t(i)] / 32768.0;
+        for (int j = 0; j < i; ++j) {
+            p[size_t(j)] = previous[size_t(j)] + ki * previous[size_t(i - 1 - j)];
+            if (std::abs(p[size_t(j)]) >= kQ12Limit)
+                return false;
+        }
+        p[size_t(i)] = -ki / 8.0;
+    }
+    return true;
+}
+
+int nearestEntry(int i, double value)
+{
+    const int16_t* book = kReflectionCodebooks[size_t(i)];
+    int best = 0;
+    for (int e = 1; e < kReflectionCodebookSizes[size_t(i)]; ++e)
+        if (std::abs(book[e] / 32768.0 - value) < std::abs(book[best] / 32768.0 - value))
+            best = e;
+    return best;
+}
+
+// One codebook step toward the entry of smallest magnitude; false when
+// already there.
+bool stepTowardZero(int i, uint8_t& index)
+{
+    int target = nearestEntry(i, 0.0);
+    if (index == target)
+        return false;
+    index = uint8_t(index > target ? index - 1 : index + 1);
+    return true;
+}
+
+} // namespace
+
+LinearPrediction analyseWindow(const double* samples, int count)
+{
+    LinearPrediction lp;
+    const auto r = autocorrelation(samples, count);
+    if (r[0] <= 0.0)
+        return lp;
+    double error = r[0];
+    std::array<double, kOrder> a{};
+    for (int i = 0; i < kOrder; ++i) {
+        double acc = r[size_t(i + 1)];
+        for (int j = 0; j < i; ++j)
+            acc += a[size_t(j)] * r[size_t(i - j)];
+        double k = std::clamp(-acc / error, -kMaxReflection, kMaxReflection);
+        std::array<double, kOrder> previous = a;
+        for (int j = 0; j < i; ++j)
+            a[size_t(j)] = previous[size_t(j)] + k * previous[size_t(i - 1 - j)];
+        a[size_t(i)] = k;
+        lp.reflection[size_t(i)] = k;
+        error *= 1.0 - k * k;
+    }
+    lp.a = a;
+    return lp;
+}
+
+std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>& reflection)
+{
+    std::array<uint8_t, kOrder> index{};
+    for (int i = 0; i < kOrder; ++i)
+        index[size_t(i)] = uint8_t(nearestEntry(i, reflection[size_t(i)]));
+    for (;;) {
+        std::array<int16_t, kOrder> k{};
+        for (int i = 0; i < kOrder; ++i)
+            k[size_t(i)] = kReflectionCodebooks[size_t(i)][index[size_t(i)]];
+        if (stepUpFits(k))
+            break;
+        bool moved = false;
+        for (int i = kOrder - 1; i >= 0 && !moved; --i)
+            moved = stepTowardZero(i, index[size_t(i)]);
+        if (!moved)
+            break;
+    }
+    return index;
+}
+
+int openLoopPitch(const double* residual, int count, int minLag, int maxLag)
+{
+    int best = 0;
+    double bestScore = 0.0;
+    // Energy of the lagged window, slid one sample per lag.
+    double e = 0.0;
+    for (int n = 0; n < count; ++n)
+        e += residual[n - minLag] * residual[n - minLag];
+    for (int lag = minLag; lag <= maxLag; ++lag) {
+        if (lag > minLag) {
+            const double entering = residual[-lag];
+            const double leaving = residual[count - lag];
+            e += entering * entering - leaving * leaving;
+        }
+        double c = 0.0;
+        for (int n = 0; n < count; ++n)
+            c += residual[n] * residual[n - lag];
+        if (c <= 0.0 || e <= 1e-9)
+            continue;
+        double score = c * c / e;
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+} // namespace truespeech

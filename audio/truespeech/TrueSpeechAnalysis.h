@@ -1,0 +1,34 @@
+#pragma once
+// Signal analysis of the TrueSpeech encoder: the linear prediction of a
+// frame and its quantisation to the format's reflection codebooks, and the
+// open-loop pitch estimate. Plain floating point: nothing here needs to
+// match a decoder, since the chosen indices are decoded exactly afterwards.
+
+#include <array>
+#include <cstdint>
+
+#include "audio/truespeech/TrueSpeechTables.h"
+
+namespace truespeech {
+
+// A(z) = 1 + sum a_j z^-j and its reflection coefficients, in the same sign
+// convention as the decoder's codebooks.
+struct LinearPrediction {
+    std::array<double, kOrder> a{};
+    std::array<double, kOrder> reflection{};
+};
+
+// Hamming window, 60 Hz lag window, white-noise correction, Levinson-Durbin.
+// A silent window gives a flat filter.
+LinearPrediction analyseWindow(const double* samples, int count);
+
+// The codebook indices nearest to the reflection coefficients, moved
+// toward zero where the decoder's 16-bit step-up would overflow.
+std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>& reflection);
+
+// The lag in minLag..maxLag maximising the normalised correlation of
+// `residual[0..count)` with its past (residual must reach maxLag back).
+// Returns 0 when no lag correlates positively.
+int openLoopPitch(const double* residual, int count, int minLag, int maxLag);
+
+} // namespace truespeech

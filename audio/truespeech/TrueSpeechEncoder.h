@@ -1,0 +1,68 @@
+#pragma once
+// TrueSpeech encoder: 240 samples (8000 Hz, 16-bit mono) in, one 32-byte
+// frame out.
+//
+// Analysis by synthesis: for every subframe the encoder searches the
+// long-term predictor code and the seven pulses whose decoded output,
+// post-filter included, comes nearest to the input. It keeps an exact copy
+// of the decoder's state and advances it with the decoder's own integer
+// steps on the chosen parameters, so its local decode is what every decoder
+// outputs and the two can never drift apart.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "audio/truespeech/TrueSpeechAnalysis.h"
+#include "audio/truespeech/TrueSpeechFrame.h"
+#include "audio/truespeech/TrueSpeechSynthesis.h"
+
+namespace truespeech {
+
+// How hard the encoder searches; more candidates cost time and gain quality.
+struct EncoderOptions {
+    int coarseLagCandidates = 3;     // per half frame: 1 (open-loop pitch only) or 3
+    int ltpCandidates = 3;           // LTP codes carried into the pulse search
+    bool chooseInterpolation = true; // code subframes 0-1 both ways and keep the better
+};
+
+class Encoder {
+public:
+    // Samples after the frame that the filter analysis looks at.
+    static constexpr int kLookahead = 60;
+
+    Encoder() = default;
+    explicit Encoder(const EncoderOptions& options) : options_(options) {}
+
+    // Codes the kFrameSamples samples at `samples` into kFrameBytes bytes.
+    // `lookahead` holds the lookaheadCount (0..kLookahead) samples that
+    // follow, when they are known; with fewer the analysis window ends
+    // earlier.
+    void encodeFrame(const int16_t* samples, const int16_t* lookahead, int lookaheadCount, uint8_t* frame);
+
+    // What a decoder outputs for the frame coded last.
+    const std::array<int16_t, kFrameSamples>& decoded() const { return decoded_; }
+
+    // Starts a new stream.
+    void reset();
+
+private:
+    static constexpr int kAnalysisHistory = 80;  // past input kept for the analysis window
+    static constexpr int kResidualHistory = kLtpMaxLag + 1;
+
+    LinearPrediction analyse(const double* frame, int available);
+    void updateResidual(const double* frame, const LinearPrediction& lp);
+
+    EncoderOptions options_;
+    SynthesisState state_;
+    std::array<double, kAnalysisHistory> pastInput_{};
+    std::array<double, kResidualHistory + kFrameSamples> residual_{};
+    std::array<int16_t, kFrameSamples> decoded_{};
+};
+
+// Codes a whole take: frames of kFrameSamples, the last one padded with
+// silence, every frame analysed with its full lookahead.
+std::vector<uint8_t> encodeTake(const int16_t* samples, size_t count, const EncoderOptions& options = {});
+
+} // namespace truespeech

@@ -1,0 +1,49 @@
+#pragma once
+// The per-subframe analysis-by-synthesis search of the TrueSpeech encoder.
+//
+// The decoded output of a subframe is, up to rounding, the output of the
+// decoder's filters with zero input (from their current state) plus the
+// excitation filtered by the impulse response of synthesis and post-filter
+// together. The search works on that model in floating point; the chosen
+// parameters are then run through the decoder's exact integer steps.
+
+#include <array>
+#include <cstdint>
+
+#include "audio/truespeech/TrueSpeechFrame.h"
+#include "audio/truespeech/TrueSpeechSynthesis.h"
+
+namespace truespeech {
+
+// One subframe filter (synthesis followed by post-filter) as the search sees it.
+struct FilterModel {
+    Coefficients filter{};
+    int16_t k1 = 0;
+    std::array<double, kSubframeSamples> response{};  // impulse response from rest
+    // correlation[i][j] = sum over n of response(n - i) * response(n - j)
+    std::array<std::array<double, kSubframeSamples>, kSubframeSamples> correlation{};
+};
+
+FilterModel makeFilterModel(const Coefficients& filter, int16_t k1);
+
+struct SubframeChoice {
+    int ltpCode = kLtpNoPrediction;
+    uint16_t pulseLevels = 0;
+    uint32_t pulsePositions = 0;
+    int pulseScale = 0;
+};
+
+// Searches one subframe's parameters for `input` (kSubframeSamples samples),
+// carrying the best `ltpCandidates` LTP codes into the pulse search; runs
+// the decoder's steps on the choice (advancing `state`), writes the decoded
+// samples and returns their squared error against the input.
+double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
+                    const double* input, SubframeChoice& choice, int16_t* decoded);
+
+void setSubframe(FrameParameters& frame, int q, const SubframeChoice& choice);
+
+// The steps of the decoder for one subframe with these parameters.
+void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SubframeChoice& choice,
+                 int16_t* decoded);
+
+} // namespace truespeech

@@ -1,0 +1,211 @@
+// The TrueSpeech encoder: its files decoded by ffmpeg must equal its own
+// local decode (encoder and decoder states never drift apart), and must come
+// near enough to the input speech, measured as segmental SNR over 30 ms
+// frames after a delay search.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/truespeech/TrueSpeechDecoder.h"
+#include "audio/truespeech/TrueSpeechEncoder.h"
+#include "support/SpeechQuality.h"
+#include "support/TestSpeech.h"
+#include "truespeech_test_support.h"
+
+using namespace truespeech;
+using namespace truespeech_test;
+
+namespace {
+
+struct Coded {
+    std::vector<uint8_t> frames;
+    std::vector<int16_t> localDecode; // what the encoder says any decoder outputs
+};
+
+// Codes a take frame by frame with full lookahead, keeping the local decode.
+Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& options = {})
+{
+    const size_t frameCount = (samples.size() + kFrameSamples - 1) / kFrameSamples;
+    std::vector<int16_t> padded(samples);
+    padded.resize(frameCount * kFrameSamples + Encoder::kLookahead, 0);
+    Coded coded;
+    coded.frames.resize(frameCount * kFrameBytes);
+    Encoder encoder(options);
+    for (size_t i = 0; i < frameCount; ++i) {
+        const int16_t* frame = padded.data() + i * kFrameSamples;
+        encoder.encodeFrame(frame, frame + kFrameSamples, Encoder::kLookahead, coded.frames.data() + i * kFrameBytes);
+        coded.localDecode.insert(coded.localDecode.end(), encoder.decoded().begin(), encoder.decoded().end());
+    }
+    return coded;
+}
+
+std::vector<int16_t> ffmpegDecode(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& frames,
+                                  size_t sampleCount)
+{
+    const std::string wave = dir.file(name + ".wav");
+    if (!writeBytes(wave, trueSpeechWave(frames, uint32_t(sampleCount))))
+        return {};
+    return decodeWithFfmpeg(wave, dir.file(name + ".raw"));
+}
+
+struct Voice {
+    const char* voice;
+    const char* sentence;
+};
+
+// Five voices, male and female, in several languages.
+const Voice kVoices[] = {
+    {"en-us", "Hello, this is a short voice message. Please call me back when you get home, the number is five "
+              "five five, one two three four."},
+    {"en-gb+f3", "The meeting has moved to Thursday afternoon at half past three, in the small room next to the "
+                 "library."},
+    {"de+m3", "Guten Morgen, ich rufe wegen der Rechnung vom letzten Monat an. Bitte melden Sie sich bei mir."},
+    {"fr+f2", "Bonjour, je voulais simplement vous dire que le colis est bien arrive ce matin. Merci beaucoup."},
+    {"es+m5", "Hola, soy yo otra vez. No te olvides de comprar pan y leche cuando vuelvas del trabajo esta tarde."},
+};
+
+// 8000 Hz 16-bit mono speech peaking near -6 dBFS, spoken by espeak-ng.
+std::vector<int16_t> speak(const TempDir& dir, const Voice& v)
+{
+    const std::string spoken = dir.file("spoken.wav");
+    const std::string speech = dir.file("speech.wav");
+    if (test_speech::Run({"espeak-ng", "-v", v.voice, "-w", spoken, v.sentence}) != 0)
+        return {};
+    if (test_speech::Run({"sox", "-D", "-v", "0.5", spoken, "-r", "8000", "-c", "1", "-b", "16", speech, "norm", "-6"}) != 0)
+        return {};
+    return speech_quality::LoadSamples(speech);
+}
+
+double rms(const int16_t* x, size_t n)
+{
+    double e = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        e += double(x[i]) * x[i];
+    return std::sqrt(e / double(n));
+}
+
+std::vector<int16_t> tone(double hz, double amplitude, size_t n)
+{
+    std::vector<int16_t> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = int16_t(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / 8000.0)));
+    return x;
+}
+
+} // namespace
+
+TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    double sum = 0.0;
+    for (const Voice& v : kVoices) {
+        SCOPED_TRACE(v.voice);
+        const std::vector<int16_t> speech = speak(dir, v);
+        ASSERT_GT(speech.size(), size_t(8000)) << "espeak-ng or sox failed";
+
+        const Coded coded = codeTake(speech);
+        const std::vector<int16_t> decoded = ffmpegDecode(dir, "coded", coded.frames, speech.size());
+        ASSERT_EQ(decoded.size(), (speech.size() + kFrameSamples - 1) / kFrameSamples * kFrameSamples);
+        EXPECT_EQ(decoded, coded.localDecode) << "ffmpeg's decode differs from the encoder's own";
+
+        const speech_quality::Quality q = speech_quality::Measure(speech, decoded);
+        EXPECT_EQ(q.delay, 0);
+        EXPECT_GT(q.segmentalSnrDb, 8.0);
+        std::printf("%-9s segmental SNR %.2f dB, overall %.2f dB\n", v.voice, q.segmentalSnrDb, q.overallSnrDb);
+        sum += q.segmentalSnrDb;
+    }
+    const double mean = sum / std::size(kVoices);
+    std::printf("mean segmental SNR %.2f dB\n", mean);
+    RecordProperty("mean_segmental_snr_centi_db", int(std::lround(mean * 100)));
+    EXPECT_GE(mean, 10.0);
+}
+
+// Signals far from speech: silence, loud noise that saturates the decoder's
+// filters, a square wave at full scale, a tone. The encoder must keep its
+// state in step with the decoder's through all of them, for every search
+// setting.
+TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSetting)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    std::vector<int16_t> signal(4000, 0);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> fullScale(-32768, 32767);
+    for (int i = 0; i < 4000; ++i)
+        signal.push_back(int16_t(fullScale(random)));
+    for (int i = 0; i < 4000; ++i)
+        signal.push_back(int16_t((i / 20) % 2 ? 32767 : -32768));
+    const std::vector<int16_t> sine = tone(440.0, 12000.0, 4000);
+    signal.insert(signal.end(), sine.begin(), sine.end());
+
+    const EncoderOptions settings[] = {
+        EncoderOptions{},
+        EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
+        EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 5, .chooseInterpolation = true},
+    };
+    for (const EncoderOptions& options : settings) {
+        SCOPED_TRACE(testing::Message() << options.coarseLagCandidates << " lags, " << options.ltpCandidates
+                                        << " LTP codes, interpolation " << options.chooseInterpolation);
+        const Coded coded = codeTake(signal, options);
+        EXPECT_EQ(ffmpegDecode(dir, "hard", coded.frames, signal.size()), coded.localDecode);
+        EXPECT_EQ(encodeTake(signal.data(), signal.size(), options), coded.frames);
+    }
+}
+
+TEST(TrueSpeechEncoder, SilenceStaysNearSilence)
+{
+    const std::vector<int16_t> silence(8000, 0);
+    const Coded coded = codeTake(silence);
+    for (int16_t s : coded.localDecode)
+        ASSERT_LE(std::abs(s), 8);
+}
+
+TEST(TrueSpeechEncoder, ATonePassesAtItsLevel)
+{
+    struct Case {
+        double hz;
+        double amplitude;
+    };
+    for (const Case c : {Case{200.0, 3000.0}, Case{440.0, 8000.0}, Case{1000.0, 8000.0}, Case{2500.0, 4000.0}}) {
+        const std::vector<int16_t> input = tone(c.hz, c.amplitude, 8000);
+        const Coded coded = codeTake(input);
+        // Skip the first 100 ms, while the filters settle.
+        const double in = rms(input.data() + 800, 7200);
+        const double out = rms(coded.localDecode.data() + 800, 7200);
+        EXPECT_NEAR(20.0 * std::log10(out / in), 0.0, 1.5) << c.hz << " Hz";
+    }
+}
+
+TEST(TrueSpeechEncoder, TakeLengthRoundsUpToWholeFrames)
+{
+    struct Case {
+        size_t samples;
+        size_t frames;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{240, 1}, Case{241, 2}, Case{2400, 10}}) {
+        const std::vector<int16_t> input = tone(300.0, 2000.0, c.samples);
+        EXPECT_EQ(encodeTake(input.data(), input.size()).size(), c.frames * kFrameBytes) << c.samples;
+    }
+}
+
+TEST(TrueSpeechEncoder, MissingLookaheadStillCodesTheFrame)
+{
+    // The same frame coded with and without the samples after it: both are
+    // valid frames that decode near the input.
+    const std::vector<int16_t> input = tone(300.0, 6000.0, 2 * kFrameSamples + Encoder::kLookahead);
+    for (int lookahead : {0, 20, Encoder::kLookahead}) {
+        Encoder encoder;
+        uint8_t frame[kFrameBytes];
+        encoder.encodeFrame(input.data(), input.data() + kFrameSamples, Encoder::kLookahead, frame);
+        encoder.encodeFrame(input.data() + kFrameSamples, input.data() + 2 * kFrameSamples, lookahead, frame);
+        const double in = rms(input.data() + kFrameSamples, kFrameSamples);
+        const double out = rms(encoder.decoded().data(), kFrameSamples);
+        EXPECT_NEAR(20.0 * std::log10(out / in), 0.0, 2.0) << lookahead;
+    }
+}
