@@ -535,3 +535,43 @@ TEST_F(WaveFiles, NamedFileReadOfAHeaderOnlyWriter)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().string());
+    return files;
+}
+
+TEST(WaveFuzzInputs, SeedCorpusFilesReadToTheirDataSize)
+{
+    const auto files = FilesIn(std::string(PARLORA_SOURCE_DIR) + "/fuzz/corpus/wave");
+    ASSERT_GE(files.size(), 5u);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        auto wave = TDSMMIOWaveStream::OpenForReading(path);
+        ASSERT_TRUE(wave);
+        EXPECT_TRUE(FormatOf(*wave).WaveFormat().IsComplete());
+        EXPECT_EQ(ReadAll(*wave).size(), wave->DataChunk().cksize);
+    }
+}
+
+TEST(WaveFuzzInputs, RegressionInputsGiveNothingOrTheLibraryException)
+{
+    const auto files = FilesIn(std::string(PARLORA_SOURCE_DIR) + "/fuzz/regressions/wave");
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        try {
+            auto wave = TDSMMIOWaveStream::OpenForReading(path);
+            if (wave)
+                EXPECT_LE(ReadAll(*wave).size(), std::filesystem::file_size(path));
+        } catch (const EDSError&) {
+        }
+    }
+}
+
+} // namespace
