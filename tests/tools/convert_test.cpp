@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct OptionCase {
+    const char* name;
     std::vector<std::string> args;
     bool valid;
 };
@@ -32,19 +33,20 @@ TEST_P(ConvertCommandLine, AcceptsOnlyWellFormedArguments)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertCommandLine,
-    ::testing::Values(OptionCase{{"a.wav", "b.wav", "--tag", "49"}, true},
-                      OptionCase{{"--tag", "1", "a.wav", "b.wav", "--rate", "22050", "--channels", "2", "--bits", "8"},
+    ::testing::Values(OptionCase{"Gsm", {"a.wav", "b.wav", "--tag", "49"}, true},
+                      OptionCase{"PcmWithAllFields", {"--tag", "1", "a.wav", "b.wav", "--rate", "22050", "--channels", "2", "--bits", "8"},
                                  true},
-                      OptionCase{{"a.wav", "b.wav", "--tag", "34"}, true},
-                      OptionCase{{"a.wav", "b.wav"}, false},
-                      OptionCase{{"a.wav", "--tag", "49"}, false},
-                      OptionCase{{"a.wav", "b.wav", "c.wav", "--tag", "49"}, false},
-                      OptionCase{{"a.wav", "b.wav", "--tag", "85"}, false},
-                      OptionCase{{"a.wav", "b.wav", "--tag", "49x"}, false},
-                      OptionCase{{"a.wav", "b.wav", "--tag", "49", "--rate", "-1"}, false},
-                      OptionCase{{"a.wav", "b.wav", "--tag", "49", "--channels", "3"}, false},
-                      OptionCase{{"a.wav", "b.wav", "--tag", "49", "--speed", "2"}, false},
-                      OptionCase{{"a.wav", "b.wav", "--tag"}, false}));
+                      OptionCase{"TrueSpeech", {"a.wav", "b.wav", "--tag", "34"}, true},
+                      OptionCase{"NoTag", {"a.wav", "b.wav"}, false},
+                      OptionCase{"OneFile", {"a.wav", "--tag", "49"}, false},
+                      OptionCase{"ThreeFiles", {"a.wav", "b.wav", "c.wav", "--tag", "49"}, false},
+                      OptionCase{"UnknownTag", {"a.wav", "b.wav", "--tag", "85"}, false},
+                      OptionCase{"TagWithJunk", {"a.wav", "b.wav", "--tag", "49x"}, false},
+                      OptionCase{"NegativeRate", {"a.wav", "b.wav", "--tag", "49", "--rate", "-1"}, false},
+                      OptionCase{"ThreeChannels", {"a.wav", "b.wav", "--tag", "49", "--channels", "3"}, false},
+                      OptionCase{"UnknownOption", {"a.wav", "b.wav", "--tag", "49", "--speed", "2"}, false},
+                      OptionCase{"TagWithoutValue", {"a.wav", "b.wav", "--tag"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertOptionsParsing, KeepsTheFieldsGiven)
 {
