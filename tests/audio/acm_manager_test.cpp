@@ -6,10 +6,10 @@
 #include "audio/UDSObject.h"
 #include "audio/acm/Gsm610Driver.h"
 #include "audio/acm/PcmDriver.h"
+#include "support/GsmReference.h"
 #include "support/SpeechQuality.h"
 #include "support/TestSpeech.h"
 
-#include <gsm.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,23 +140,6 @@ private:
     std::vector<uint8_t> src_;
     std::vector<uint8_t> dst_;
 };
-
-// The WAV49 reference: libgsm called directly on whole 320-sample blocks,
-// the last one padded with silence.
-std::vector<uint8_t> ReferenceGsmEncode(std::vector<int16_t> samples)
-{
-    samples.resize((samples.size() + 319) / 320 * 320, 0);
-    gsm g = gsm_create();
-    int one = 1;
-    gsm_option(g, GSM_OPT_WAV49, &one);
-    std::vector<uint8_t> out(samples.size() / 320 * 65);
-    for (size_t b = 0; b < samples.size() / 320; ++b) {
-        gsm_encode(g, samples.data() + 320 * b, out.data() + 65 * b);
-        gsm_encode(g, samples.data() + 320 * b + 160, out.data() + 65 * b + 32);
-    }
-    gsm_destroy(g);
-    return out;
-}
 
 class SpeechFolder : public ::testing::Test {
 protected:
@@ -397,7 +380,7 @@ TEST(AcmGsmConvert, BlockAlignedConversionTakesWholeBlocksAndPlainConversionPads
 TEST_F(SpeechFolder, GsmEncodingIsBitExactWithLibgsmWav49WhateverThePieces)
 {
     ASSERT_GT(speech_->size(), 16000u);
-    const auto reference = ReferenceGsmEncode(*speech_);
+    const auto reference = gsm_reference::Encode(*speech_);
     for (uint32_t piece : {8192u, 1000u, 641u, 64u}) {
         Converter conv(makePcm(1, 8000, 16), acm::gsm610Format());
         ASSERT_TRUE(conv.opened());
@@ -431,7 +414,7 @@ TEST(AcmGsmConvert, EightBitPcmEncodesAsItsSixteenBitEquivalent)
     }
     Converter conv(makePcm(1, 8000, 8), acm::gsm610Format());
     ASSERT_TRUE(conv.opened());
-    EXPECT_EQ(conv.ConvertAll(eight, 4096), ReferenceGsmEncode(widened));
+    EXPECT_EQ(conv.ConvertAll(eight, 4096), gsm_reference::Encode(widened));
 }
 
 struct PcmMapCase {
