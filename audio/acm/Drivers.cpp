@@ -9,12 +9,14 @@ namespace acm {
 
 const CodecDriver& pcmDriver();
 const CodecDriver& gsm610Driver();
+const CodecDriver& trueSpeechDriver();
 
 const std::vector<const CodecDriver*>& installedDrivers()
 {
     static const std::vector<const CodecDriver*> drivers = {
         &pcmDriver(),
         &gsm610Driver(),
+        &trueSpeechDriver(),
     };
     return drivers;
 }

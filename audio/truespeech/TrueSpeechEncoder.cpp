@@ -162,13 +162,15 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
 std::vector<uint8_t> encodeTake(const int16_t* samples, size_t count, const EncoderOptions& options)
 {
     const size_t frames = (count + kFrameSamples - 1) / kFrameSamples;
-    std::vector<int16_t> padded(frames * kFrameSamples + Encoder::kLookahead, 0);
+    std::vector<int16_t> padded(frames * kFrameSamples, 0);
     std::copy(samples, samples + count, padded.begin());
     std::vector<uint8_t> out(frames * kFrameBytes);
     Encoder encoder(options);
     for (size_t i = 0; i < frames; ++i) {
-        const int16_t* frame = padded.data() + i * kFrameSamples;
-        encoder.encodeFrame(frame, frame + kFrameSamples, Encoder::kLookahead, out.data() + i * kFrameBytes);
+        const size_t next = (i + 1) * kFrameSamples;
+        const int lookahead = next < count ? int(std::min<size_t>(count - next, Encoder::kLookahead)) : 0;
+        encoder.encodeFrame(padded.data() + i * kFrameSamples, lookahead > 0 ? samples + next : nullptr, lookahead,
+                            out.data() + i * kFrameBytes);
     }
     return out;
 }

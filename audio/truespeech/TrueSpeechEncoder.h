@@ -61,8 +61,9 @@ private:
     std::array<int16_t, kFrameSamples> decoded_{};
 };
 
-// Codes a whole take: frames of kFrameSamples, the last one padded with
-// silence, every frame analysed with its full lookahead.
+// Codes a whole take: frames of kFrameSamples, the last one completed with
+// silence; every frame looks ahead into the samples of the take that follow
+// it (the codec manager's driver codes a take given in one piece the same).
 std::vector<uint8_t> encodeTake(const int16_t* samples, size_t count, const EncoderOptions& options = {});
 
 } // namespace truespeech

@@ -27,18 +27,21 @@ struct Coded {
     std::vector<int16_t> localDecode; // what the encoder says any decoder outputs
 };
 
-// Codes a take frame by frame with full lookahead, keeping the local decode.
+// Codes a take frame by frame, looking ahead into the take, and keeps the
+// local decode.
 Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& options = {})
 {
     const size_t frameCount = (samples.size() + kFrameSamples - 1) / kFrameSamples;
     std::vector<int16_t> padded(samples);
-    padded.resize(frameCount * kFrameSamples + Encoder::kLookahead, 0);
+    padded.resize(frameCount * kFrameSamples, 0);
     Coded coded;
     coded.frames.resize(frameCount * kFrameBytes);
     Encoder encoder(options);
     for (size_t i = 0; i < frameCount; ++i) {
-        const int16_t* frame = padded.data() + i * kFrameSamples;
-        encoder.encodeFrame(frame, frame + kFrameSamples, Encoder::kLookahead, coded.frames.data() + i * kFrameBytes);
+        const size_t next = (i + 1) * kFrameSamples;
+        const int lookahead = next < samples.size() ? int(std::min<size_t>(samples.size() - next, Encoder::kLookahead)) : 0;
+        encoder.encodeFrame(padded.data() + i * kFrameSamples, lookahead > 0 ? samples.data() + next : nullptr, lookahead,
+                            coded.frames.data() + i * kFrameBytes);
         coded.localDecode.insert(coded.localDecode.end(), encoder.decoded().begin(), encoder.decoded().end());
     }
     return coded;
