@@ -96,7 +96,7 @@ private:
 };
 
 bool PackOneFile(const std::string& path, storage::PendingFile& out) {
-    FileHandle in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX)
         return false;
@@ -285,12 +285,12 @@ bool UnpackFiles(const std::string& archive, const std::string& folder, const Un
             report(why);
         return false;
     };
-    FileHandle fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return fail(UnpackFailure::CannotOpenArchive);
-    std::string target = folder;
-    if (target.empty() || target.back() != '/')
+    std::string target = folder.empty() ? std::string("./") : folder;
+    if (target.back() != '/')
         target += '/';
     ArchiveReader in(fd.get(), st.st_size);
     if (!UnpackEntries(in, target))

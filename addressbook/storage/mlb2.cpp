@@ -780,7 +780,7 @@ bool TMlb2::SaveToTXT(const std::string& fileName) {
 }
 
 bool TMlb2::LoadFromTXT(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
     if (fd < 0)
         return false;
     struct stat st {};

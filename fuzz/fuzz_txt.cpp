@@ -1,0 +1,82 @@
+// Fuzz target: the TXT table reader over bytes from outside, then the TXT
+// and CSV writers over what it read, and the readers over what they wrote.
+
+#include "addressbook/storage/mlb2.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Saves sync their files to disk; in a memory-backed folder that costs
+// nothing, so the fuzzer runs many more inputs.
+std::filesystem::path MemoryBackedFolder() {
+    std::error_code ignored;
+    return std::filesystem::is_directory("/dev/shm", ignored) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+}
+
+// A private folder of this process, removed when it ends. Its name lives
+// on the heap, never freed, so that the exit handler still finds it.
+const std::string& WorkFolder() {
+    static const std::string* folder = [] {
+        std::string pattern = (MemoryBackedFolder() / "parlora-fuzz-txt-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        return new std::string(pattern + "/");
+    }();
+    static const bool removeAtExit = [] { return std::atexit([] { std::filesystem::remove_all(*folder); }) == 0; }();
+    (void)removeAtExit;
+    return *folder;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input = WorkFolder() + "in.txt";
+    WriteFile(input, data, size);
+    TMlb2 table;
+    if (size > 0 && data[0] == ',')
+        table.CSVSeparator = ",";
+    if (!table.LoadFromTXT(input))
+        __builtin_trap();
+    // A field needs at least one byte of name, a row at least a line end.
+    if (static_cast<size_t>(table.FieldCount()) > size || static_cast<size_t>(table.RowCount()) > size)
+        __builtin_trap();
+    for (int r = 1; r <= table.RowCount(); ++r)
+        for (int k = 1; k <= table.FieldCount(); ++k)
+            (void)table.GetCell(k, r);
+
+    // Tables whose fields are all of type STRING write and read back whole.
+    bool allStrings = true;
+    for (int k = 1; k <= table.FieldCount(); ++k)
+        allStrings = allStrings && table.GetFieldType(k) == "STRING";
+    const std::string output = WorkFolder() + "out.txt";
+    if (!table.SaveToTXT(output))
+        __builtin_trap();
+    TMlb2 again;
+    again.CSVSeparator = table.CSVSeparator;
+    if (!again.LoadFromTXT(output))
+        __builtin_trap();
+    if (allStrings) {
+        if (again.FieldCount() != table.FieldCount() || again.RowCount() != table.RowCount())
+            __builtin_trap();
+        for (int r = 1; r <= table.RowCount(); ++r)
+            for (int k = 1; k <= table.FieldCount(); ++k)
+                if (again.GetCell(k, r) != table.GetCell(k, r))
+                    __builtin_trap();
+    }
+    if (!table.SaveToCSV(WorkFolder() + "out.csv"))
+        __builtin_trap();
+    return 0;
+}
