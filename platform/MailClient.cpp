@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <vector>
 
@@ -277,6 +278,8 @@ long long nowMs() {
 // process and is adopted by the system.
 [[noreturn]] void watchClient(char* const argv[], int statusFd, int graceMs) {
     setsid();
+    // The client is waited for here, whatever this process did with child signals.
+    signal(SIGCHLD, SIG_DFL);
     int execError[2];
     if (pipe2(execError, O_CLOEXEC) != 0) {
         writeOutcome(statusFd, LaunchOutcome::NotStarted);
@@ -290,6 +293,12 @@ long long nowMs() {
     if (client == 0) {
         close(execError[0]);
         close(statusFd);
+        // The client starts with default signal handling and nothing blocked,
+        // as if the desktop had started it.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         const int nullInput = open("/dev/null", O_RDONLY);
         if (nullInput >= 0) {
             dup2(nullInput, STDIN_FILENO);
