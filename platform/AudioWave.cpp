@@ -1,6 +1,8 @@
 #include "AudioWave.h"
 
 #include "AtomicFile.h"
+#include "audio/ByteStream.h"
+#include "audio/UDSWaveStream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,18 +15,6 @@ constexpr quint16 kFormatExtensible = 0xFFFE;
 
 quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
 quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
-
-void putLe16(QByteArray& out, quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void putLe32(QByteArray& out, quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
 
 // The sample format of a "fmt " chunk, if it is PCM the sound server can take.
 std::optional<PcmFormat> pcmFormatOf(const char* fmt, qsizetype size, QString* error) {
@@ -140,29 +130,32 @@ std::optional<PcmWave> readPcmWave(const QString& fileName, QString* error) {
 }
 
 QByteArray pcmWaveBytes(const PcmFormat& format, const QByteArray& samples) {
-    const auto dataSize = static_cast<quint32>(samples.size());
-    QByteArray out;
-    out.reserve(44 + samples.size());
-    out.append("RIFF");
-    putLe32(out, 36 + dataSize + (dataSize & 1));
-    out.append("WAVEfmt ");
-    putLe32(out, 16);
-    putLe16(out, kFormatPcm);
-    putLe16(out, format.channels);
-    putLe32(out, format.sampleRate);
-    putLe32(out, format.bytesPerSecond());
-    putLe16(out, static_cast<quint16>(format.bytesPerFrame()));
-    putLe16(out, format.bitsPerSample);
-    out.append("data");
-    putLe32(out, dataSize);
-    out.append(samples);
-    if (dataSize & 1)
-        out.append('\0');
-    return out;
+    // The audio library's WAVE writer makes the file, so that the program
+    // has one WAVE writer: RIFF, an 18-byte "fmt " chunk, "data", samples
+    // and a pad byte when their count is odd.
+    TDSWaveFormat waveFormat;
+    waveFormat.SetFormatTag(kFormatPcm)
+        .SetChannels(format.channels)
+        .SetSamplesPerSec(format.sampleRate)
+        .SetBitsPerSample(format.bitsPerSample);
+    TMemoryStream memory;
+    try {
+        TDSTStream stream(memory);
+        auto writer = TDSMMIOWaveStream::OpenForWriting(stream, waveFormat);
+        const auto size = static_cast<quint32>(samples.size());
+        if (!writer || writer->Write(MakeMemoryArea(samples.constData(), size)) != static_cast<qint32>(size) ||
+            !writer->Finish())
+            return {};
+    } catch (const EDSError&) {
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(memory.Bytes().data()),
+                      static_cast<qsizetype>(memory.Bytes().size()));
 }
 
 bool writePcmWave(const QString& fileName, const PcmFormat& format, const QByteArray& samples) {
     if (!format.isValid())
         return false;
-    return WriteFileAtomically(fileName, pcmWaveBytes(format, samples));
+    const QByteArray bytes = pcmWaveBytes(format, samples);
+    return !bytes.isEmpty() && WriteFileAtomically(fileName, bytes);
 }

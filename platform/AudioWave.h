@@ -40,8 +40,9 @@ std::optional<PcmWave> parsePcmWave(const QByteArray& fileBytes, QString* error)
 // Reads and parses a file; the error names the file.
 std::optional<PcmWave> readPcmWave(const QString& fileName, QString* error);
 
-// The bytes of a canonical PCM WAVE file: a 44-byte header (RIFF, a 16-byte
-// "fmt " chunk, "data") and the samples.
+// The bytes of a PCM WAVE file as the audio library writes it: a 46-byte
+// header (RIFF, an 18-byte "fmt " chunk, "data"), the samples and a pad byte
+// when their count is odd. Empty when the file cannot be made.
 QByteArray pcmWaveBytes(const PcmFormat& format, const QByteArray& samples);
 
 // Writes a take as a PCM WAVE file. The file is replaced whole or not at all,

@@ -77,7 +77,7 @@ TEST_F(NoSoundServer, RecordAndPlayFailWithANoticeAndKeepTheTake) {
 
 TEST_F(NoSoundServer, TheTakeCanStillBeSaved) {
     ASSERT_TRUE(device.save(folder.file("temp1.wav")));
-    EXPECT_EQ(folder.read("temp1.wav").mid(44), tone(1000));
+    EXPECT_EQ(folder.read("temp1.wav").mid(46), tone(1000));
 }
 
 TEST_F(NoSoundServer, LevelMeterStaysQuiet) {

@@ -91,7 +91,7 @@ TEST_F(RecordingDeviceTest, OpenReadsTheSamplesOfTheElement) {
     // A chunk before the data and a data size running past the end of the
     // file (a file cut short) must not disturb the reading.
     QByteArray file = pcmWaveBytes(recordingFormat(), samples);
-    file.insert(36, QByteArray("LIST\x03\0\0\0abc\0", 12));
+    file.insert(38, QByteArray("LIST\x03\0\0\0abc\0", 12)); // after the "fmt " chunk
     ASSERT_TRUE(folder.write("take.wav", file));
     ASSERT_TRUE(device.open(folder.file("take.wav")));
     EXPECT_EQ(device.length(), 1500);
@@ -110,27 +110,29 @@ TEST_F(RecordingDeviceTest, SaveWritesTheTakeWithTheHeaderOfTheShippedElement) {
     const QByteArray written = folder.read("temp1.wav");
     const QByteArray shipped = folder.read("00.Wav");
     ASSERT_EQ(shipped.size(), 44);
-    ASSERT_EQ(written.size(), 44 + tone(700).size());
-    // Same format description; only the sizes differ.
-    EXPECT_EQ(written.mid(8, 28), shipped.mid(8, 28));
-    EXPECT_EQ(written.mid(36, 4), "data");
-    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 40), quint32(tone(700).size()));
+    ASSERT_EQ(written.size(), 46 + tone(700).size());
+    // Same format record; the library writes it with its cbSize (18 bytes).
+    EXPECT_EQ(written.mid(8, 8), shipped.mid(8, 8));
+    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 16), 18u);
+    EXPECT_EQ(written.mid(20, 16), shipped.mid(20, 16));
+    EXPECT_EQ(written.mid(38, 4), "data");
+    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 42), quint32(tone(700).size()));
     EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 4), quint32(written.size() - 8));
-    EXPECT_EQ(written.mid(44), tone(700));
+    EXPECT_EQ(written.mid(46), tone(700));
 }
 
 TEST_F(RecordingDeviceTest, FailedSaveReportsFalseAndKeepsTakeAndOldFile) {
     openOn(tone(1000));
     ASSERT_TRUE(folder.write("temp1.wav", "older take"));
     {
-        FileSizeLimit limit(1000); // the save needs 16044 bytes
+        FileSizeLimit limit(1000); // the save needs 16046 bytes
         EXPECT_FALSE(device.save(folder.file("temp1.wav")));
     }
     EXPECT_FALSE(device.errorText().isEmpty());
     EXPECT_EQ(folder.read("temp1.wav"), "older take");
     EXPECT_EQ(device.length(), 1000);
     ASSERT_TRUE(device.save(folder.file("temp1.wav")));
-    EXPECT_EQ(folder.read("temp1.wav").mid(44), tone(1000));
+    EXPECT_EQ(folder.read("temp1.wav").mid(46), tone(1000));
 }
 
 TEST_F(RecordingDeviceTest, SeeksGoToEitherEndOfTheTake) {
@@ -193,7 +195,7 @@ TEST_F(RecordingFromMicrophone, RecordsAboutTwoSecondsOfSpeech) {
 
     const auto wave = saved("temp1.wav");
     ASSERT_TRUE(wave);
-    EXPECT_EQ(folder.read("temp1.wav").size(), 44 + wave->samples.size());
+    EXPECT_EQ(folder.read("temp1.wav").size(), 46 + wave->samples.size());
     EXPECT_EQ(wave->format, recordingFormat());
     EXPECT_EQ(recordingFormat().bytesToMs(wave->samples.size()), device.length());
     // The speech peaks at about -6 dBFS; silence from the virtual
