@@ -281,6 +281,24 @@ TEST(CombinedStream, ForwardsToTheLastAndDestroysBackwards)
     EXPECT_THROW(TDSCombinedStream(std::vector<std::unique_ptr<TDSStream>>{}), EDSError);
 }
 
+TEST(CombinedStream, ReportsTheFormatOfTheLastStage)
+{
+    TMemoryStream first(Ramp(4)), second(Ramp(8));
+    auto reader = std::make_unique<TDSTStream>(first);
+    auto converter = std::make_unique<TDSTStream>(second);
+    TDSWaveFormat format;
+    format.SetFormatTag(49);
+    converter->SetFormat(&format);
+    TDSStream* last = converter.get();
+    std::vector<std::unique_ptr<TDSStream>> chain;
+    chain.push_back(std::move(reader));
+    chain.push_back(std::move(converter));
+    TDSCombinedStream combined(std::move(chain));
+    EXPECT_EQ(combined.GetFormat(), last->GetFormat());
+    uint8_t buffer[16];
+    EXPECT_EQ(combined.Read(MakeMemoryArea(buffer, 16)), 8) << "reads from the last stage";
+}
+
 TEST(ProxyStream, ForwardsToTheInnerStream)
 {
     TMemoryStream memory(Ramp(10));
