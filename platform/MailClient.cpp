@@ -321,7 +321,8 @@ long long nowMs() {
     if (got == static_cast<ssize_t>(sizeof error)) {
         while (waitpid(client, &status, 0) < 0 && errno == EINTR) {
         }
-        writeOutcome(statusFd, LaunchOutcome::NotStarted);
+        // A message longer than the system allows on a command line.
+        writeOutcome(statusFd, error == E2BIG ? LaunchOutcome::ArgumentsTooLarge : LaunchOutcome::NotStarted);
         _exit(0);
     }
     const long long deadline = nowMs() + graceMs;
@@ -700,10 +701,12 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     handed.attachments = staged.paths;
     const auto plan = planLaunch(execArguments, handed);
     const LaunchOutcome outcome = plan ? launch(plan->program, plan->arguments, kClientGraceMs) : LaunchOutcome::NotStarted;
-    if (outcome == LaunchOutcome::NotStarted || outcome == LaunchOutcome::ExitedWithFailure) {
+    if (outcome != LaunchOutcome::Running && outcome != LaunchOutcome::ExitedOk) {
         if (!staged.folder.isEmpty())
             QDir(staged.folder).removeRecursively();
-        result.code = outcome == LaunchOutcome::NotStarted ? MailCode::NoClient : MailCode::Failure;
+        result.code = outcome == LaunchOutcome::NotStarted          ? MailCode::NoClient
+                      : outcome == LaunchOutcome::ArgumentsTooLarge ? MailCode::TextTooLarge
+                                                                    : MailCode::Failure;
         return result;
     }
     if (!plan->attachmentsIncluded)

@@ -122,7 +122,7 @@ struct LaunchPlan {
 // The command that opens the client of the Exec arguments with the message.
 std::optional<LaunchPlan> planLaunch(const QStringList& execArguments, const MailMessage& message);
 
-enum class LaunchOutcome { NotStarted, Running, ExitedOk, ExitedWithFailure };
+enum class LaunchOutcome { NotStarted, ArgumentsTooLarge, Running, ExitedOk, ExitedWithFailure };
 // Starts a program from an argument list (no shell), detached from this
 // process, and watches it for up to graceMs: a client that ends within that
 // time has handed the message to a running instance (or failed); one that

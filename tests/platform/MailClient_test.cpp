@@ -240,6 +240,7 @@ TEST(Launch, TellsStartedFinishedFailedAndMissingPrograms) {
     EXPECT_EQ(MailHandover::launch(QStringLiteral("sh"), {"-c", "exit 7"}, 5000), LaunchOutcome::ExitedWithFailure);
     EXPECT_EQ(MailHandover::launch(QStringLiteral("no-such-mail-program-xyz"), {}, 5000), LaunchOutcome::NotStarted);
     EXPECT_EQ(MailHandover::launch(QStringLiteral("/etc/hostname"), {}, 5000), LaunchOutcome::NotStarted);
+    EXPECT_EQ(MailHandover::launch(QStringLiteral("true"), {QString(200 * 1024, u'x')}, 5000), LaunchOutcome::ArgumentsTooLarge);
     // A client that keeps its window open is still running when the grace time ends.
     EXPECT_EQ(MailHandover::launch(QStringLiteral("sleep"), {"3"}, 50), LaunchOutcome::Running);
 }
@@ -370,6 +371,16 @@ TEST_F(DesktopHandoverTest, ClientReportingFailureGivesTwoAndLeavesNoCopy) {
     qputenv("STANDIN_EXIT", "3");
     EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code, MailCode::Failure);
     EXPECT_TRUE(desktop.recordedArguments());
+    EXPECT_TRUE(QDir(MailHandover::outboxFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(DesktopHandoverTest, BodyTooLongForACommandLineGivesEighteen) {
+    desktop.installStandIn(QStringLiteral("thunderbird"));
+    desktop.registerHandler(QStringLiteral("thunderbird %u"));
+    MailMessage m = voiceMessage(makeAttachment(QStringLiteral("a.wav")));
+    m.body = QString(200 * 1024, u'x') + QStringLiteral("\r\n");
+    EXPECT_EQ(DesktopMailClient().compose(m).code, MailCode::TextTooLarge);
+    EXPECT_FALSE(desktop.recordedArguments());
     EXPECT_TRUE(QDir(MailHandover::outboxFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
