@@ -567,8 +567,9 @@ TEST(WaveFuzzInputs, RegressionInputsGiveNothingOrTheLibraryException)
         SCOPED_TRACE(path);
         try {
             auto wave = TDSMMIOWaveStream::OpenForReading(path);
-            if (wave)
+            if (wave) {
                 EXPECT_LE(ReadAll(*wave).size(), std::filesystem::file_size(path));
+            }
         } catch (const EDSError&) {
         }
     }
