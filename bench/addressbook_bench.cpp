@@ -78,15 +78,15 @@ void LoadBenchmark(benchmark::State& state, const char* name) {
     state.SetItemsProcessed(state.iterations() * Contacts);
 }
 
-BENCHMARK_CAPTURE(SaveBenchmark, mlb, "ADataBase.mlb")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadBenchmark, mlb, "ADataBase.mlb")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SaveBenchmark, csv, "contacts.csv")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadBenchmark, csv, "contacts.csv")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SaveBenchmark, txt, "contacts.txt")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadBenchmark, txt, "contacts.txt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveBenchmark, mlb, "ADataBase.mlb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadBenchmark, mlb, "ADataBase.mlb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SaveBenchmark, csv, "contacts.csv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadBenchmark, csv, "contacts.csv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SaveBenchmark, txt, "contacts.txt")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadBenchmark, txt, "contacts.txt")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The files of a backup: the table of 10,000 contacts, the two shipped
-// pictures and photos (JPEG data is nearly incompressible, as random bytes).
+// The files of a backup: the table of 10,000 contacts, the two pictures
+// and twenty photos (JPEG data is nearly incompressible, as random bytes).
 const std::vector<std::string>& BackupFiles() {
     static const std::vector<std::string> files = [] {
         std::vector<std::string> paths;
@@ -95,16 +95,13 @@ const std::vector<std::string>& BackupFiles() {
         TMlb2 table = ContactTable();
         table.SaveToMLB(photos + "ADatabase.mlb");
         paths.push_back(photos + "ADatabase.mlb");
-        for (const char* name : {"empty.jpg", "AddPhoto.jpg"}) {
-            fs::copy_file(std::string(PARLORA_SOURCE_DIR) + "/data/PRL-Photo/" + name, photos + name);
-            paths.push_back(photos + name);
-        }
         std::mt19937 random(7);
-        for (int i = 0; i < 20; ++i) {
-            std::string bytes(60000, '\0');
+        for (int i = 0; i < 22; ++i) {
+            std::string bytes(i < 2 ? 1000 : 60000, '\0');
             for (char& c : bytes)
                 c = static_cast<char>(random());
-            const std::string path = photos + "Photo" + std::to_string(i) + ".jpg";
+            const std::string path =
+                photos + (i == 0 ? "empty.jpg" : i == 1 ? "AddPhoto.jpg" : "Photo" + std::to_string(i) + ".jpg");
             std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             paths.push_back(path);
         }
@@ -128,7 +125,7 @@ void PackArchive(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * BackupBytes());
     state.counters["archive_bytes"] = static_cast<double>(fs::file_size(archive));
 }
-BENCHMARK(PackArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same files through gzip at its best compression, as a yardstick.
 void Gzip9(benchmark::State& state) {
@@ -142,7 +139,7 @@ void Gzip9(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * BackupBytes());
     state.counters["archive_bytes"] = static_cast<double>(fs::file_size(Folder().path("BackUp.gz")));
 }
-BENCHMARK(Gzip9)->Unit(benchmark::kMillisecond);
+BENCHMARK(Gzip9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void UnpackArchive(benchmark::State& state) {
     const std::string archive = Folder().path("restore.plo");
@@ -154,8 +151,6 @@ void UnpackArchive(benchmark::State& state) {
             state.SkipWithError("restore failed");
     state.SetBytesProcessed(state.iterations() * BackupBytes());
 }
-BENCHMARK(UnpackArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnpackArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();
