@@ -1,4 +1,18 @@
 #include "app/CompressionJob.h"
 
-// Placeholder until the wave stream factory lands.
-bool ConvertWithCodecManager(int, const QString&, const QString&) { return false; }
+#include "audio/UDSObject.h"
+#include "audio/WaveFileConversion.h"
+
+#include <QFile>
+
+bool ConvertWithCodecManager(int formatTag, const QString& inputFile, const QString& outputFile) {
+    // Channels, rate and bits are left to the negotiation to complete.
+    TDSWaveFormat target;
+    target.SetFormatTag(static_cast<uint16_t>(formatTag));
+    std::string error;
+    try {
+        return ConvertWaveFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(), target, error);
+    } catch (const EDSError&) {
+        return false;
+    }
+}

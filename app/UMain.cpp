@@ -85,6 +85,14 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 TFMain::~TFMain() {
     if (!closed_)
         BorrarTempw();
+    // The faceless components go first, while this window is still whole:
+    // what they signal on their way out must not reach a half-destroyed one.
+    for (QObject* component : std::initializer_list<QObject*>{DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1}) {
+        if (component != nullptr) {
+            component->disconnect(this);
+            delete component;
+        }
+    }
 }
 
 void TFMain::buildDisplay(QWidget* parent) {

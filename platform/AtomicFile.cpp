@@ -58,21 +58,22 @@ bool finishBeside(int fd, bool ok, const QByteArray& tempName, const QByteArray&
 } // namespace
 
 bool CopyFileAtomically(const QString& source, const QString& destination, qsizetype blockSize, QString* errorText) {
-    auto fail = [errorText](int error) {
+    // The texts name the file, so the user knows which one failed.
+    auto fail = [errorText](const char* what, const QString& file, int error) {
         if (errorText)
-            *errorText = QString::fromLocal8Bit(std::strerror(error));
+            *errorText = QStringLiteral("%1 \"%2\". %3").arg(QString::fromUtf8(what), file, QString::fromLocal8Bit(std::strerror(error)));
         return false;
     };
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return fail(errno);
+        return fail("Cannot open file", source, errno);
     const QByteArray target = QFile::encodeName(destination);
     QByteArray tempName;
     const int out = createBeside(target, tempName);
     if (out < 0) {
         const int error = errno;
         ::close(in);
-        return fail(error);
+        return fail("Cannot create file", destination, error);
     }
     QByteArray block(blockSize, Qt::Uninitialized);
     bool ok = true;
@@ -89,10 +90,10 @@ bool CopyFileAtomically(const QString& source, const QString& destination, qsize
             break;
         }
     }
-    int error = ok ? 0 : errno;
+    const int error = ok ? 0 : errno;
     ::close(in);
     if (!finishBeside(out, ok, tempName, target))
-        return fail(error ? error : errno);
+        return fail("Error writing file", destination, error ? error : errno);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/UserDialogs.h"
 
 #include <QList>
+
+#include <functional>
 #include <QStringList>
 
 class ScriptedDialogs : public UserDialogs {
@@ -21,6 +23,8 @@ public:
 
     QString askSaveFileName(QWidget*, const SaveDialogSetup& setup) override {
         saveSetups.append(setup);
+        if (beforeSaveDialog)
+            beforeSaveDialog();
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
 
@@ -29,5 +33,7 @@ public:
     // (an empty name cancels; cancel when none is left).
     QList<SaveDialogSetup> saveSetups;
     QStringList saveAnswers;
+    // Runs when a save dialog opens (to change the world under the command).
+    std::function<void()> beforeSaveDialog;
     QList<Answer> answers;
 };

@@ -1,0 +1,43 @@
+#include "audio/WaveFileConversion.h"
+
+#include "audio/ByteStream.h"
+#include "audio/UDSObject.h"
+#include "audio/UDSWaveStream.h"
+#include "audio/UDSWaveStreamFactory.h"
+
+#include <memory>
+
+bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error) {
+    TDSWaveStreamFactory factory;
+    factory.SetTargetFormat(&target);
+    std::unique_ptr<TDSStream> source = factory.OpenReadStream(input);
+    if (!source) {
+        error = "cannot read " + input + " or convert it into that format";
+        return false;
+    }
+    // The write side must not convert a second time.
+    factory.Reset();
+    TFileStream file(output, TFileStream::fmCreate);
+    if (!file.IsOpen()) {
+        error = "cannot create " + output;
+        return false;
+    }
+    bool written = false;
+    {
+        TDSTStream bytes(file);
+        std::unique_ptr<TDSStream> destination = factory.OpenWriteStream(bytes, *source->GetFormat());
+        if (destination) {
+            written = TDSStream::Copy(*source, *destination);
+            source.reset();
+            // Settles the chunk sizes; a failure there leaves a damaged file.
+            if (auto* writer = dynamic_cast<TDSMMIOWaveStream*>(destination.get()); writer != nullptr && written)
+                written = writer->Finish();
+        }
+    }
+    const bool closed = file.Close();
+    if (!written || !closed) {
+        error = "cannot write " + output;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Converts a WAVE file into a WAVE file of another format, the road the
+// program compresses a take on: a read chain from the input to the target
+// format, the factory reset, a WAVE writer over the output file, and a copy
+// in 8192-byte blocks. Every stream and file is released on every path, in
+// reverse order of creation.
+
+#include "audio/UDSWaveFormat.h"
+
+#include <string>
+
+// False when the input cannot be read or converted into the target, or the
+// output cannot be written completely; `error` then says which. The output
+// file may then hold a partial file; the caller removes it.
+bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error);

@@ -1,0 +1,309 @@
+// The save command end to end: the real recording device holds the take,
+// the real codec manager and the real "lame" compress it, ffmpeg checks
+// the result.
+#include "app/CompressionJob.h"
+#include "app/SaveCommand.h"
+#include "app/UMain.h"
+#include "app/USetCodec.h"
+#include "app/Windows.h"
+#include "platform/IniFile.h"
+#include "platform/RecordingDevice.h"
+#include "support/FileSizeLimit.h"
+#include "support/Media.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Closes whatever modal window opens next and remembers its name.
+class ModalCloser {
+public:
+    ModalCloser() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown.append(modal->objectName());
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
+        });
+        timer_.start();
+    }
+    QStringList shown;
+
+private:
+    QTimer timer_;
+};
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TFMain>();
+        codecDialog = std::make_unique<TFSetCodec>(window.get(), window->lbCodec);
+        Windows::FSetCodec = codecDialog.get();
+        // A take of speech: the device opened on a recording behaves as after
+        // recording it.
+        speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
+        ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
+        ASSERT_TRUE(window->MediaPlayer1->open(speech));
+        window->MediaPlayer1->seekToEnd();
+        window->HasTake = true;
+        takeSeconds = window->MediaPlayer1->length() / 1000.0;
+    }
+    void TearDown() override { Windows::FSetCodec = nullptr; }
+
+    void setCodec(const char* codec) { IniFile(folder.file("Config.ini")).writeString("Compressor", "Codec", codec); }
+    QString lastSaveFolder() { return IniFile(folder.file("Config.ini")).readString("Dirs", "LastSavestDir", ""); }
+    QStringList compressedTemporaries() {
+        QStringList names = QDir(folder.path()).entryList({"temp2.*"}, QDir::Files);
+        return names;
+    }
+
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    QTemporaryDir destination;
+    std::unique_ptr<TFMain> window;
+    std::unique_ptr<TFSetCodec> codecDialog;
+    QString speech;
+    double takeSeconds = 0;
+};
+
+struct CodecCase {
+    const char* codec;
+    const char* probedCodec;
+    int sampleRate;
+    int formatTag; // 0 for MP3
+    double frameSeconds;
+};
+
+class SaveEachCodec : public SaveTest, public ::testing::WithParamInterface<CodecCase> {};
+
+TEST_P(SaveEachCodec, GivesAFileThatDecodesToTheTake) {
+    const CodecCase& c = GetParam();
+    setCodec(c.codec);
+    const QString target = destination.filePath("message.out");
+    dialogs.saveAnswers = {target};
+    ModalCloser closer; // a failing job's codec dialog must not hang the test
+    window->SalvarGrabacion1Click();
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    ASSERT_TRUE(QFile::exists(target));
+    const ProbedAudio probed = ProbeAudio(target);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.codec, c.probedCodec);
+    EXPECT_EQ(probed.sampleRate, c.sampleRate);
+    EXPECT_EQ(probed.channels, 1);
+    // Codecs pad to whole frames; MP3 adds its encoder delay.
+    EXPECT_NEAR(probed.seconds, takeSeconds, c.frameSeconds + 0.1);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (c.formatTag != 0) {
+        EXPECT_EQ(WaveFormatTag(bytes), c.formatTag);
+        EXPECT_EQ(RiffChunks(bytes), QStringList({"fmt ", "data"}));
+    }
+    EXPECT_TRUE(compressedTemporaries().isEmpty()) << compressedTemporaries().join(",").toStdString();
+    EXPECT_EQ(lastSaveFolder(), QDir(destination.path()).absolutePath());
+    EXPECT_TRUE(window->HasTake); // the menu item keeps the take
+    EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SaveEachCodec,
+                         ::testing::Values(CodecCase{"DSP TrueSpeech", "truespeech", 8000, 34, 0.03},
+                                           CodecCase{"GSM 6.10", "gsm_ms", 8000, 49, 0.04},
+                                           CodecCase{"MP3 LQ", "mp3", 11025, 0, 0.2}, CodecCase{"MP3 MQ", "mp3", 11025, 0, 0.2},
+                                           CodecCase{"MP3 HQ", "mp3", 22050, 0, 0.2}),
+                         [](const auto& info) { return QString::fromUtf8(info.param.codec).remove(u' ').remove(u'.').toStdString(); });
+
+TEST_F(SaveTest, WithoutCodecSavesGsmAndTheDialogOffersWave) {
+    const QString target = destination.filePath("greeting.wav");
+    dialogs.saveAnswers = {target};
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Saved);
+    ASSERT_EQ(dialogs.saveSetups.size(), 1);
+    const SaveDialogSetup& setup = dialogs.saveSetups[0];
+    EXPECT_EQ(setup.filters, QStringList({"wav file (*.wav)", "mp3 file (*.mp3)"}));
+    EXPECT_EQ(setup.selectedFilter, 1);
+    EXPECT_EQ(setup.defaultSuffix, "wav");
+    EXPECT_TRUE(setup.fileName.startsWith("PLO_"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(WaveFormatTag(file.readAll()), 49);
+}
+
+TEST_F(SaveTest, Mp3CodecSelectsTheMp3FilterAndTheNextSaveTheWaveOne) {
+    setCodec("MP3 MQ");
+    dialogs.saveAnswers = {destination.filePath("a.mp3"), destination.filePath("b.wav")};
+    window->SalvarGrabacion1Click();
+    setCodec("GSM 6.10");
+    window->SalvarGrabacion1Click();
+    ASSERT_EQ(dialogs.saveSetups.size(), 2);
+    EXPECT_EQ(dialogs.saveSetups[0].selectedFilter, 2);
+    EXPECT_EQ(dialogs.saveSetups[0].defaultSuffix, "mp3");
+    EXPECT_EQ(dialogs.saveSetups[1].selectedFilter, 1);
+    EXPECT_EQ(dialogs.saveSetups[1].defaultSuffix, "wav");
+    // The folder of the first save is where the second dialog opens.
+    EXPECT_EQ(dialogs.saveSetups[1].initialFolder, QDir(destination.path()).absolutePath());
+}
+
+TEST_F(SaveTest, CodecNameInSmallLettersTakesTheErrorPathAndTheNextJobIsClean) {
+    setCodec("gsm 6.10");
+    ModalCloser closer;
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::JobFailed);
+    EXPECT_EQ(dialogs.shown, QStringList({"Error, Incompatible Format. Please, Select Other Codec"}));
+    EXPECT_EQ(closer.shown, QStringList({"FSetCodec"}));
+    EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+    EXPECT_TRUE(dialogs.saveSetups.isEmpty()); // no save dialog
+    EXPECT_TRUE(compressedTemporaries().isEmpty());
+    EXPECT_TRUE(window->HasTake);
+
+    setCodec("GSM 6.10");
+    dialogs.saveAnswers = {destination.filePath("second.wav")};
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Saved);
+}
+
+TEST_F(SaveTest, MissingEncoderShowsNothingDuringTheJobAndTheCopyNamesTheFile) {
+    setCodec("MP3 HQ");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toUtf8()); // no "lame" to be found
+    dialogs.saveAnswers = {destination.filePath("x.mp3")};
+    const SaveOutcome outcome = window->saveCommand().Salvar(window->compressionJob());
+    qputenv("PATH", path);
+    EXPECT_EQ(outcome, SaveOutcome::CopyFailed);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("Temp2.mp3", Qt::CaseInsensitive)) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(dialogs.saveSetups.size(), 1); // the job itself showed nothing
+    EXPECT_FALSE(QFile::exists(destination.filePath("x.mp3")));
+}
+
+TEST_F(SaveTest, CancelledDialogKeepsTheTakeFromTheMenuAndStartsANewOneFromTheButton) {
+    window->SalvarGrabacion1Click();
+    EXPECT_EQ(dialogs.shown, QStringList({"Unsaved File - Abort by user"}));
+    EXPECT_TRUE(window->HasTake);
+    EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+    EXPECT_EQ(lastSaveFolder(), "");
+
+    // "AutoNewFile" absent: the button opens a new take after the abort.
+    window->xpbSaveClick();
+    EXPECT_FALSE(window->HasTake);
+    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
+    EXPECT_EQ(window->MediaPlayer1->length(), 0);
+}
+
+TEST_F(SaveTest, AutoNewFileOffKeepsTheTakeAfterTheButton) {
+    IniFile(folder.file("Config.ini")).writeString("Mail", "AutoNewFile", "0");
+    dialogs.saveAnswers = {destination.filePath("kept.wav")};
+    window->xpbSaveClick();
+    EXPECT_TRUE(window->HasTake);
+    EXPECT_TRUE(QFile::exists(destination.filePath("kept.wav")));
+}
+
+TEST_F(SaveTest, SaveWithoutTakeAsksForARecording) {
+    window->HasTake = false;
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::NoTake);
+    EXPECT_EQ(dialogs.shown, QStringList({"Empty file, Please record your voice first"}));
+    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
+}
+
+// A destination that cannot take the file loses nothing: the take and the
+// compressed file stay, the folder is not remembered, and saving again to a
+// good folder works.
+struct FailingDestination {
+    const char* name;
+    bool fullDisk; // else a folder that cannot exist
+};
+
+class SaveToBadDestination : public SaveTest, public ::testing::WithParamInterface<FailingDestination> {};
+
+TEST_P(SaveToBadDestination, LosesNothingAndASecondSaveSucceeds) {
+    setCodec("GSM 6.10");
+    QString target;
+    if (GetParam().fullDisk) {
+        target = destination.filePath("full.wav");
+    } else {
+        QFile blocker(destination.filePath("not-a-folder"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        target = destination.filePath("not-a-folder/x.wav");
+    }
+    dialogs.saveAnswers = {target, destination.filePath("good.wav")};
+    {
+        // Room for the temporaries the job writes, not for the copy: the
+        // limit is set once the compressed file exists.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (GetParam().fullDisk)
+            dialogs.beforeSaveDialog = [&] { limit = std::make_unique<FileSizeLimit>(1024); };
+        window->xpbSaveClick();
+        dialogs.beforeSaveDialog = nullptr;
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(GetParam().fullDisk ? "full.wav" : "x.wav")) << dialogs.shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(window->HasTake);
+    EXPECT_GT(window->MediaPlayer1->length(), 0);
+    EXPECT_TRUE(QFile::exists(folder.file("Temp2.wav")));
+    window->FMainOnActivate();
+    EXPECT_TRUE(QFile::exists(folder.file("Temp2.wav")));
+    EXPECT_EQ(lastSaveFolder(), "");
+
+    window->xpbSaveClick();
+    EXPECT_TRUE(QFile::exists(destination.filePath("good.wav")));
+    EXPECT_GT(ProbeAudio(destination.filePath("good.wav")).seconds, takeSeconds - 0.1);
+    EXPECT_EQ(lastSaveFolder(), QDir(destination.path()).absolutePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, SaveToBadDestination,
+                         ::testing::Values(FailingDestination{"FullDisk", true}, FailingDestination{"Unwritable", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SavedMessageName, DayShortMonthYearAndTime) {
+    const QDateTime when(QDate(2007, 3, 5), QTime(14, 7, 9));
+    const QString month = QLocale::system().monthName(3, QLocale::ShortFormat);
+    EXPECT_EQ(SavedMessageName(when), "PLO_05" + month + "07_140709");
+    EXPECT_EQ(FolderOfSavedFile("/home/u/Messages/greeting.wav"), "/home/u/Messages");
+    EXPECT_EQ(FolderOfSavedFile("/greeting.wav"), "/");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaveRecordedTake, MicrophoneTakeSavedWithTheButtonDecodesToItsLength) {
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    QTemporaryDir destination;
+    const QString speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
+    ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
+    IniFile(folder.file("Config.ini")).writeString("Compressor", "Codec", "DSP TrueSpeech");
+    TFMain window;
+    window.show();
+    window.xpbRecClick();
+    QProcess feeder;
+    feeder.start("paplay", {"-d", "micfeed", speech});
+    QTest::qWait(2000);
+    window.xpbStopClick();
+    feeder.kill();
+    feeder.waitForFinished();
+    const double takeSeconds = window.MediaPlayer1->length() / 1000.0;
+    EXPECT_GT(takeSeconds, 1.7);
+    dialogs.saveAnswers = {destination.filePath("recorded.wav")};
+    window.xpbSaveClick();
+    const ProbedAudio probed = ProbeAudio(destination.filePath("recorded.wav"));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.codec, "truespeech");
+    EXPECT_NEAR(probed.seconds, takeSeconds, 0.1);
+    EXPECT_FALSE(window.HasTake); // "AutoNewFile" absent: a new take follows
+}
+
+} // namespace
