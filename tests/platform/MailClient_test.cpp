@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <unistd.h>
 
 using MailHandover::ClientKind;
@@ -130,6 +132,43 @@ INSTANTIATE_TEST_SUITE_P(AllClients, HostileValueTest, ::testing::ValuesIn(allHo
                              QString name = QLatin1String(kindName(info.param.kind)) + QStringLiteral("_") + QString::number(info.index);
                              return name.replace(u'-', u'_').toStdString();
                          });
+
+// Random texts over an alphabet of every character the clients' parsers
+// give a meaning to, with a fixed seed so that a failure repeats.
+TEST(HostileValueMix, RandomTextsReachEveryClientUnchanged) {
+    const QString alphabet = QStringLiteral(",;:'\"%&?=+@<>\\/ -#\r\n\tabc01%2C%27\u00e9\u20ac");
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int length = 1 + static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+        MailMessage m;
+        m.subject = text;
+        m.body = text;
+        m.to = {text};
+        m.bcc = {text, QStringLiteral("b@example.org")};
+        m.attachments = {QStringLiteral("/tmp/") + QString(text).replace(u'/', u'_')};
+        for (ClientKind kind : {ClientKind::Thunderbird, ClientKind::Evolution, ClientKind::KMail, ClientKind::ClawsMail}) {
+            const auto plan = MailHandover::planLaunch({QLatin1String(kindName(kind)), QStringLiteral("%u")}, m);
+            ASSERT_TRUE(plan);
+            const ComposedMail seen = readAs(kind, plan->arguments);
+            const std::string where = std::string(kindName(kind)) + " with \"" + text.toStdString() + '"';
+            EXPECT_TRUE(seen.otherFields.isEmpty()) << where;
+            EXPECT_EQ(seen.subject, withoutLineBreaks(text)) << where;
+            EXPECT_EQ(seen.body, text) << where;
+            const QString expectedRecipient = withoutLineBreaks(text).trimmed();
+            if (expectedRecipient.isEmpty()) {
+                EXPECT_TRUE(seen.to.isEmpty()) << where;
+            } else {
+                ASSERT_EQ(seen.to.size(), 1) << where;
+                EXPECT_EQ(unquoted(seen.to[0]).trimmed(), expectedRecipient) << where;
+            }
+            EXPECT_EQ(seen.bcc.size(), expectedRecipient.isEmpty() ? 1 : 2) << where;
+            EXPECT_EQ(seen.attachments, m.attachments) << where;
+        }
+    }
+}
 
 TEST(SafeRecipient, KeepsSingleMailboxesAndQuotesEverythingElse) {
     struct Case {
