@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -509,6 +510,18 @@ TEST_F(TableFiles, FailedSavesKeepTheOldFileWhole) {
     EXPECT_EQ(table.LastErrorText, "1-Unable to open the file for writing");
     ASSERT_TRUE(table.SaveToMLB(dir.path("book.mlb")));
     EXPECT_EQ(table.LastErrorCode, 0);
+}
+
+TEST_F(TableFiles, SavesKeepTheModeOfTheReplacedFile) {
+    TMlb2 table = SmallTable();
+    ASSERT_TRUE(table.SaveToMLB(dir.path("new.mlb")));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(std::filesystem::status(dir.path("new.mlb")).permissions(),
+              static_cast<std::filesystem::perms>(0666 & ~mask));
+    std::filesystem::permissions(dir.path("new.mlb"), static_cast<std::filesystem::perms>(0640));
+    ASSERT_TRUE(table.SaveToMLB(dir.path("new.mlb")));
+    EXPECT_EQ(std::filesystem::status(dir.path("new.mlb")).permissions(), static_cast<std::filesystem::perms>(0640));
 }
 
 } // namespace
