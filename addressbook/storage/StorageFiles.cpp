@@ -109,6 +109,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
 }
 
 PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
+    // A file reached through a symbolic link is replaced where it lives.
+    struct stat link {};
+    if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(target_.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+    // What could not be opened for writing in place is not replaced either:
+    // a folder, or a file that is read-only to us.
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0 && (S_ISDIR(existing.st_mode) || ::access(target_.c_str(), W_OK) != 0))
+        return;
     // The private name starts with a dot and ends in neither ".jpg" nor
     // ".mlb", so that a leftover of a crash is never taken for a photo.
     temp_ = FolderOf(target_) + "." + FinalComponent(target_).substr(0, 100) + ".part-XXXXXX";

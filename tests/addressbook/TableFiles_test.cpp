@@ -512,6 +512,28 @@ TEST_F(TableFiles, FailedSavesKeepTheOldFileWhole) {
     EXPECT_EQ(table.LastErrorCode, 0);
 }
 
+TEST_F(TableFiles, SaveThroughALinkReplacesTheLinkedFile) {
+    std::filesystem::create_directory(dir.path("real"));
+    TMlb2 table = SmallTable();
+    ASSERT_TRUE(table.SaveToMLB(dir.path("real/book.mlb")));
+    std::filesystem::create_symlink("real/book.mlb", dir.path("book.mlb"));
+    table.TableName = "changed";
+    ASSERT_TRUE(table.SaveToMLB(dir.path("book.mlb")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("book.mlb")));
+    TMlb2 loaded;
+    ASSERT_TRUE(loaded.LoadFromMLB(dir.path("real/book.mlb")));
+    EXPECT_EQ(loaded.TableName, "changed");
+}
+
+TEST_F(TableFiles, SaveOverAFolderFails) {
+    std::filesystem::create_directory(dir.path("book.mlb"));
+    TMlb2 table = SmallTable();
+    EXPECT_FALSE(table.SaveToMLB(dir.path("book.mlb")));
+    EXPECT_EQ(table.LastErrorCode, 3);
+    EXPECT_EQ(table.LastErrorText, "1-Unable to open the file for writing");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("book.mlb")));
+}
+
 TEST_F(TableFiles, SavesKeepTheModeOfTheReplacedFile) {
     TMlb2 table = SmallTable();
     ASSERT_TRUE(table.SaveToMLB(dir.path("new.mlb")));
