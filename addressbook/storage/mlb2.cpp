@@ -51,6 +51,11 @@ bool SameTextWithoutCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The separator and quote settings are used as one character each; an
+// empty setting stands for the default.
+char SeparatorOf(const TMlb2& table) { return table.CSVSeparator.empty() ? ';' : table.CSVSeparator.front(); }
+char QuoteOf(const TMlb2& table) { return table.QuoteSeparator.empty() ? '"' : table.QuoteSeparator.front(); }
+
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // ---------------------------------------------------------------- MLB ---
@@ -318,6 +323,54 @@ TxtToken ReadTxtToken(TxtCharReader& reader, char separator, char quote) {
     }
 }
 
+// The first line names the fields; a token cut by the end of the file
+// still names one. True when the file ended with it.
+bool ReadTxtFieldNames(TMlb2& table, TxtCharReader& reader) {
+    const char separator = SeparatorOf(table), quote = QuoteOf(table);
+    for (;;) {
+        const TxtToken token = ReadTxtToken(reader, separator, quote);
+        if (!token.text.empty())
+            table.AddField(token.text);
+        if (token.fileEnded)
+            return true;
+        if (token.delimiter == '\r')
+            return false;
+    }
+}
+
+// The first complete token of a line decides the type of field 1: a bare
+// value makes it FLOAT, a quoted one or a bare empty one STRING.
+void TypeFirstFieldBy(TMlb2& table, const TxtToken& token) {
+    if (!token.text.empty())
+        table.SetFieldType(1, token.quoted ? TypeString : TypeFloat);
+    else if (!token.quoted)
+        table.SetFieldType(1, TypeString);
+}
+
+// Every further line is a row; only complete tokens are taken, so a last
+// line needs its line end to be read in full.
+void ReadTxtRows(TMlb2& table, TxtCharReader& reader) {
+    const char separator = SeparatorOf(table), quote = QuoteOf(table);
+    bool fileEnded = false;
+    while (!fileEnded) {
+        int position = 0;
+        for (;;) {
+            const TxtToken token = ReadTxtToken(reader, separator, quote);
+            if (token.complete) {
+                if (++position == 1) {
+                    table.AddRow();
+                    TypeFirstFieldBy(table, token);
+                }
+                if (!token.text.empty())
+                    table.SetFieldAt(position, token.text);
+            }
+            fileEnded = token.fileEnded;
+            if (fileEnded || token.delimiter == '\r')
+                break;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- CSV ---
 
 std::vector<std::string> SplitCsvLine(std::string_view line, char separator) {
@@ -420,9 +473,9 @@ void TMlb2::ClearTable() {
     Distinct = false;
 }
 
-char TMlb2::Separator() const { return CSVSeparator.empty() ? ';' : CSVSeparator.front(); }
+char TMlb2::Separator() const { return SeparatorOf(*this); }
 
-char TMlb2::Quote() const { return QuoteSeparator.empty() ? '"' : QuoteSeparator.front(); }
+char TMlb2::Quote() const { return QuoteOf(*this); }
 
 int TMlb2::FieldIndex(const std::string& name) const {
     for (size_t i = 0; i < fieldNames_.size(); ++i)
@@ -791,44 +844,8 @@ bool TMlb2::LoadFromTXT(const std::string& fileName) {
     TableName = TableNameFromFile(fileName);
     ClearTable();
     TxtCharReader reader(fd);
-    const char separator = Separator();
-    const char quote = Quote();
-
-    // The first line names the fields; a token cut by the end of the file
-    // still names one.
-    bool fileEnded = false;
-    for (;;) {
-        const TxtToken token = ReadTxtToken(reader, separator, quote);
-        if (!token.text.empty())
-            AddField(token.text);
-        fileEnded = token.fileEnded;
-        if (token.delimiter == '\r' || fileEnded)
-            break;
-    }
-
-    // Every further line is a row; only complete tokens are taken, so a
-    // last line needs its line end to be read in full.
-    while (!fileEnded) {
-        int position = 0;
-        for (;;) {
-            const TxtToken token = ReadTxtToken(reader, separator, quote);
-            if (token.complete) {
-                ++position;
-                if (position == 1) {
-                    AddRow();
-                    if (!token.text.empty())
-                        SetFieldType(1, token.quoted ? TypeString : TypeFloat);
-                    else if (!token.quoted)
-                        SetFieldType(1, TypeString);
-                }
-                if (!token.text.empty())
-                    SetFieldAt(position, token.text);
-            }
-            fileEnded = token.fileEnded;
-            if (token.delimiter == '\r' || fileEnded)
-                break;
-        }
-    }
+    if (!ReadTxtFieldNames(*this, reader))
+        ReadTxtRows(*this, reader);
     ::close(fd);
     return true;
 }
