@@ -96,12 +96,16 @@ private:
 };
 
 bool PackOneFile(const std::string& path, storage::PendingFile& out) {
-    FileHandle in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // The file is found whatever the case of its name; it is stored under
+    // the name it was given.
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = path.substr(0, path.size() - name.size());
+    const std::string found = folder + storage::ResolveNameInFolder(folder, name);
+    FileHandle in(::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX)
         return false;
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name.size() > static_cast<size_t>(MaxNameLength))
         return false;
     const auto size = static_cast<int32_t>(st.st_size);

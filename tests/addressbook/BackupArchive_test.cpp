@@ -219,6 +219,12 @@ TEST_F(BackupArchive, EntryNamesResolveWithoutCase) {
     EXPECT_EQ(target.read("Photo1.JPG"), "new photo");
 }
 
+TEST_F(BackupArchive, PackedFilesAreFoundWithoutCaseAndStoredUnderTheGivenName) {
+    source.write("ADataBase.mlb", "table");
+    ASSERT_TRUE(PackFiles({source.path("ADatabase.mlb")}, other.path("b.plo")));
+    EXPECT_EQ(other.read("b.plo").substr(0, 4 + 4 + 13), I32(1) + I32(13) + "ADatabase.mlb");
+}
+
 TEST_F(BackupArchive, DamagedEntriesLeaveExistingFilesUntouched) {
     const std::string data = TableLikeBytes(100000);
     std::string badCheck = Entry("a.jpg", data);
