@@ -92,6 +92,3 @@ void HelpCommands::OpenContextHelp() {
         OpenProgramFile(page);
 }
 
-QPoint HelpCommands::PopupPosition(QPoint windowTopLeft, QPoint buttonInWindow, QPoint clickInButton) {
-    return windowTopLeft + buttonInWindow + clickInButton + QPoint(4, 30);
-}

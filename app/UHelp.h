@@ -34,9 +34,6 @@ public:
     static int HelpContextOf(const QString& buttonName);
     // The page of a context number, empty for numbers without one.
     static QString ContextPage(int helpContext);
-    // Where the pop-up menu shows: window corner + button position in the
-    // window + click position in the button, moved by (4, 30).
-    static QPoint PopupPosition(QPoint windowTopLeft, QPoint buttonInWindow, QPoint clickInButton);
     // The ten lines of the recommendation mail (through the message lookup).
     static QStringList RecommendationLines();
 

@@ -3,6 +3,9 @@
 #include "app/CompressionJob.h"
 #include "app/Config.h"
 #include "app/SaveCommand.h"
+#include "app/SendCommand.h"
+#include "app/UHelp.h"
+#include "mail/AFQuickMail.h"
 #include "app/Display.h"
 #include "app/USetCodec.h"
 #include "app/Windows.h"
@@ -79,6 +82,19 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     saveHooks.keepCompressedFile = [this](const QString& file) { HeldCompressedFile = file; };
     save_ = std::make_unique<SaveCommand>(this, saveHooks);
 
+    AFQuickMail1 = new TAFQuickMail(this);
+    AFQuickMail1->setObjectName(QStringLiteral("AFQuickMail1"));
+    AFQuickMail1->SetErrorMessage(QStringLiteral("Error sending mail"));
+    AFQuickMail1->ShowDialog = false;
+    AFQuickMail1->ReceiptRequested = false;
+    SendCommand::Hooks sendHooks;
+    sendHooks.hasTake = [this] { return HasTake; };
+    sendHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
+    sendHooks.minimise = [this] { showMinimized(); };
+    sendHooks.restore = [this] { showNormal(); activateWindow(); };
+    send_ = std::make_unique<SendCommand>(this, *AFQuickMail1, sendHooks);
+    help_ = std::make_unique<HelpCommands>(*AFQuickMail1);
+
     FormmCreate();
 }
 
@@ -149,8 +165,7 @@ void TFMain::buildButtons(QWidget* parent) {
         button->setToolTip(text(hint));
         button->setFixedSize(size);
         button->setContextMenuPolicy(Qt::CustomContextMenu);
-        const QString buttonName = text(name);
-        connect(button, &QWidget::customContextMenuRequested, this, [this, buttonName] { contextHelp(buttonName); });
+        connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& click) { contextHelp(button, click); });
         return button;
     };
     const QSize large(104, 50), small(84, 35), square(35, 35);
@@ -170,6 +185,7 @@ void TFMain::buildButtons(QWidget* parent) {
     connect(xpbPlay, &QPushButton::clicked, this, &TFMain::xpbPlayClick);
     connect(xpbDelete, &QPushButton::clicked, this, &TFMain::xpbDeleteClick);
     connect(xpbSave, &QPushButton::clicked, this, &TFMain::xpbSaveClick);
+    connect(xpbSend, &QPushButton::clicked, this, &TFMain::xpbSendClick);
 
     auto* top = new QHBoxLayout;
     top->addWidget(xpbRec);
@@ -212,7 +228,7 @@ void TFMain::buildMenus() {
     addSeparator(file);
     connect(addItem(file, "SalvarGrabacion1", "Save"), &QAction::triggered, this, &TFMain::SalvarGrabacion1Click);
     addSeparator(file);
-    addItem(file, "Enviar1", "Send");
+    connect(addItem(file, "Enviar1", "Send"), &QAction::triggered, this, &TFMain::Enviar1Click);
     addSeparator(file);
     connect(addItem(file, "Salir1", "Exit"), &QAction::triggered, this, &TFMain::Salir1Click);
 
@@ -221,7 +237,7 @@ void TFMain::buildMenus() {
     addSeparator(configuration);
     addItem(configuration, "AdressBook1", "AdressBook");
     addSeparator(configuration);
-    addItem(configuration, "TextosdelMail1", "Mail text");
+    connect(addItem(configuration, "TextosdelMail1", "Mail text"), &QAction::triggered, this, &TFMain::TextosdelMail1Click);
     addSeparator(configuration);
     connect(addItem(configuration, "SetCoedec1", "Codec"), &QAction::triggered, this, &TFMain::SetCoedec1Click);
     addSeparator(configuration);
@@ -229,21 +245,21 @@ void TFMain::buildMenus() {
     addItem(configuration, "MicWaveControls1", "Microphone control");
 
     QMenu* help = addMenu("Help1", "Help");
-    addItem(help, "AyudaDeParlora1", "PRL help");
-    addItem(help, "FAQ1", "F.A.Q.");
+    connect(addItem(help, "AyudaDeParlora1", "PRL help"), &QAction::triggered, this, [this] { help_->OpenHelp(); });
+    connect(addItem(help, "FAQ1", "F.A.Q."), &QAction::triggered, this, [this] { help_->OpenFaq(); });
     addSeparator(help);
-    addItem(help, "HomePage1", "Homepage");
-    addItem(help, "ellToAFriend1", "Tell to a friend");
+    connect(addItem(help, "HomePage1", "Homepage"), &QAction::triggered, this, [this] { help_->OpenHomePage(); });
+    connect(addItem(help, "ellToAFriend1", "Tell to a friend"), &QAction::triggered, this, [this] { help_->TellToAFriend(); });
     addItem(help, "AlertMeAboutUpdates1", "Check For Update");
     addSeparator(help);
     addItem(help, "BugReport1", "Bug report");
     addSeparator(help);
-    addItem(help, "License1", "License");
-    addItem(help, "AcercaDeParlora1", "About  ...");
+    connect(addItem(help, "License1", "License"), &QAction::triggered, this, [this] { help_->OpenLicense(); });
+    connect(addItem(help, "AcercaDeParlora1", "About  ..."), &QAction::triggered, this, [this] { help_->OpenAbout(); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    addItem(PopupMenu1, "Help2", "Help");
+    connect(addItem(PopupMenu1, "Help2", "Help"), &QAction::triggered, this, [this] { help_->OpenContextHelp(); });
 }
 
 QAction* TFMain::menuAction(const QString& objectName) const {
@@ -465,7 +481,8 @@ std::optional<bool> TFMain::CompressTake(const QString& defaultCodec) {
     return job_->CompressTake(defaultCodec);
 }
 
-void TFMain::xpbSaveClick() {
+// The statuses are on screen before the work starts.
+void TFMain::showCompressing() {
     AudioLevel->setActive(false);
     QApplication::processEvents();
     setStatus(QStringLiteral("Compressing..."), QStringLiteral("Comp1"));
@@ -473,17 +490,47 @@ void TFMain::xpbSaveClick() {
     lbPeso->setText(LookupMessage(QStringLiteral(">>>"), QStringLiteral("Comp2")));
     lbPeso->repaint();
     lbEstado->repaint();
+}
+
+void TFMain::runAutoNewFile(const QString& defaultValue) {
+    if (Config::read(QStringLiteral("Mail"), QStringLiteral("AutoNewFile"), defaultValue) == u"1")
+        Descartar();
+}
+
+void TFMain::xpbSaveClick() {
+    showCompressing();
     const SaveOutcome outcome = save_->Salvar(*job_);
     // After a failed copy the take stays, whatever the setting says.
-    if (outcome != SaveOutcome::CopyFailed &&
-        Config::read(QStringLiteral("Mail"), QStringLiteral("AutoNewFile"), QStringLiteral("1")) == u"1")
-        Descartar();
+    if (outcome != SaveOutcome::CopyFailed)
+        runAutoNewFile(QStringLiteral("1"));
 }
 
 void TFMain::SalvarGrabacion1Click() {
     save_->Salvar(*job_);
 }
 
-void TFMain::contextHelp(const QString&) {
-    PopupMenu1->popup(QCursor::pos());
+// --- Send --------------------------------------------------------------------
+
+void TFMain::xpbSendClick() {
+    showCompressing();
+    send_->Enviar(*job_);
+    // "true" is not "1": with the key absent the button keeps the take.
+    runAutoNewFile(QStringLiteral("true"));
+}
+
+void TFMain::Enviar1Click() {
+    send_->Enviar(*job_);
+    runAutoNewFile(QStringLiteral("1"));
+}
+
+void TFMain::TextosdelMail1Click() {
+    if (Windows::FSetMail)
+        Windows::FSetMail->exec();
+}
+
+// --- Help ---------------------------------------------------------------------
+
+void TFMain::contextHelp(QPushButton* button, const QPoint& click) {
+    help_->ButtonRightClicked(button->objectName());
+    PopupMenu1->popup(button->mapToGlobal(click));
 }

@@ -12,7 +12,10 @@
 #include <memory>
 
 class CompressionJob;
+class HelpCommands;
 class SaveCommand;
+class SendCommand;
+class TAFQuickMail;
 class QAction;
 class QLabel;
 class QMenu;
@@ -57,6 +60,7 @@ public:
     RecordingDevice* MediaPlayer1 = nullptr;
     LevelMeter* AudioLevel = nullptr;
     SoundPlayer* BeepPlayer = nullptr;
+    TAFQuickMail* AFQuickMail1 = nullptr;
     QTimer* DisplayTimer = nullptr;
 
     QAction* menuAction(const QString& objectName) const;
@@ -82,6 +86,15 @@ public:
 
     // Configuration.
     void SetCoedec1Click();
+    void TextosdelMail1Click();
+
+    // Send.
+    void xpbSendClick();
+    void Enviar1Click();
+    SendCommand& sendCommand() { return *send_; }
+
+    // Help and information.
+    HelpCommands& helpCommands() { return *help_; }
 
     // Save.
     void xpbSaveClick();
@@ -109,10 +122,14 @@ private:
     void applyStoredPosition();
     void openDevice();
     void setStatus(const QString& defaultText, const QString& key);
-    void contextHelp(const QString& buttonName);
+    void contextHelp(QPushButton* button, const QPoint& click);
+    void runAutoNewFile(const QString& defaultValue);
+    void showCompressing();
 
     std::unique_ptr<CompressionJob> job_;
     std::unique_ptr<SaveCommand> save_;
+    std::unique_ptr<SendCommand> send_;
+    std::unique_ptr<HelpCommands> help_;
     bool closed_ = false;
     bool activatedOnce_ = false;
     bool focusWentToOwnWindow_ = false;

@@ -79,10 +79,6 @@ TEST_F(HelpCommandsTest, NoContextOpensNothing) {
     EXPECT_TRUE(HelpCommands::ContextPage(9).isEmpty());
 }
 
-TEST_F(HelpCommandsTest, PopupShowsBesideTheClick) {
-    EXPECT_EQ(HelpCommands::PopupPosition({100, 200}, {10, 20}, {3, 4}), QPoint(117, 254));
-}
-
 TEST_F(HelpCommandsTest, RecommendationMailOpensTheComposeWindowAndClearsAfterwards) {
     help.TellToAFriend();
     ASSERT_EQ(client.messages.size(), 1);

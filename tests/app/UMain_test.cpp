@@ -7,6 +7,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -162,6 +163,59 @@ TEST_F(MainWindowTest, StoredCodecOutsideTheFiveLeavesTheSelection) {
     dialog.FormShow();
     for (auto* radio : dialog.radioButtons())
         EXPECT_FALSE(radio->isChecked());
+}
+
+// The caption and hint a component shows, whatever kind it is.
+QString shownCaption(QObject* component) {
+    if (auto* label = qobject_cast<QLabel*>(component))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(component))
+        return button->text();
+    if (auto* menu = qobject_cast<QMenu*>(component))
+        return menu->title();
+    if (auto* action = qobject_cast<QAction*>(component))
+        return action->text();
+    return QStringLiteral("<no caption>");
+}
+
+QString shownHint(QObject* component) {
+    if (auto* widget = qobject_cast<QWidget*>(component))
+        return widget->toolTip();
+    if (auto* action = qobject_cast<QAction*>(component))
+        return action->toolTip();
+    return QStringLiteral("<no hint>");
+}
+
+TEST_F(MainWindowTest, SpanishLanguageFileTranslatesEveryCaptionAndHint) {
+    folder.write("Config.ini", "[PRL]\nUserLanguage=Spanish.ini\n");
+    auto window = open();
+    ASSERT_TRUE(LanguageTexts.has_value());
+    const QHash<QString, QString> keys = LanguageTexts->sections.value("fmain");
+    int checked = 0;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const QStringList parts = it.key().split(u'.');
+        if (parts.size() != 3 || it.value().isEmpty())
+            continue;
+        QObject* component = nullptr;
+        for (QObject* child : window->findChildren<QObject*>())
+            if (child->objectName().compare(parts[1], Qt::CaseInsensitive) == 0)
+                component = child;
+        ASSERT_NE(component, nullptr) << parts[1].toStdString();
+        const QString shown = parts[2] == u"caption" ? shownCaption(component) : shownHint(component);
+        EXPECT_EQ(shown, it.value()) << it.key().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_EQ(window->xpbRec->text(), QString::fromUtf8("Grabar"));
+}
+
+TEST_F(MainWindowTest, WithoutLanguageFileTheBuiltInTextsShow) {
+    folder.write("Config.ini", "[PRL]\nUserLanguage=Missing.ini\n");
+    auto window = open();
+    EXPECT_FALSE(LanguageTexts.has_value());
+    EXPECT_EQ(window->xpbRec->text(), "Rec");
+    EXPECT_EQ(window->xpbSave->toolTip(), "Save compressed voice file to hard disk");
+    EXPECT_EQ(window->menuAction("Salir1")->text(), "Exit");
 }
 
 // Waits until the condition holds or the bound passes (a bound against

@@ -1,0 +1,63 @@
+#include "app/SendCommand.h"
+
+#include "app/CompressionJob.h"
+#include "app/Config.h"
+#include "app/SaveCommand.h"
+#include "i18n/IniLang.h"
+#include "mail/AFQuickMail.h"
+#include "platform/ProgramFolder.h"
+#include "platform/UserDialogs.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+QString lookup(const char* defaultText, const char* key) {
+    return LookupMessage(QString::fromUtf8(defaultText), QString::fromUtf8(key));
+}
+
+} // namespace
+
+QStringList MessageBodyLines(bool notice) {
+    QStringList lines = {lookup("Hello, open the voice file.", "BodyText"), QString(), QString(), QString()};
+    if (notice)
+        lines << lookup("Voice message made with:", "Notice1") << QStringLiteral("Parlora") << QStringLiteral(PARLORA_WEBSITE_HOST)
+              << lookup("It's 100% freeware!", "Notice4");
+    return lines;
+}
+
+SendCommand::SendCommand(QWidget* parent, TAFQuickMail& mail, Hooks hooks) : parent_(parent), mail_(mail), hooks_(std::move(hooks)) {}
+
+SendOutcome SendCommand::Enviar(CompressionJob& job) {
+    if (!hooks_.hasTake()) {
+        hooks_.setStatus(lookup("New File -> Rec", "NewF"));
+        UserDialogs::current().message(parent_, lookup("Empty file, Please record your voice first", "EmpRecFirst"));
+        return SendOutcome::NoTake;
+    }
+    const std::optional<bool> isMp3 = job.CompressTake(QStringLiteral("DSP TrueSpeech"));
+    if (!isMp3)
+        return SendOutcome::JobFailed;
+    hooks_.setStatus(QString());
+    const bool notice = Config::read(QStringLiteral("Mail"), QStringLiteral("Notice"), QStringLiteral("1")) == u"1";
+
+    // A failed rename is not reported here: the missing attachment makes the
+    // hand-over fail, and the mail component says so.
+    lastAttachment_ = ProgramFolder::path() + SavedMessageName(QDateTime::currentDateTime()) +
+                      (*isMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    QFile::rename(ProgramFolder::resolve(*isMp3 ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav")), lastAttachment_);
+
+    if (Config::read(QStringLiteral("Mail"), QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == u"1" && hooks_.pickRecipient)
+        hooks_.pickRecipient();
+
+    mail_.Subject = LookupMessage(mail_.Subject, QStringLiteral("Subject"));
+    mail_.FileNames.append(lastAttachment_);
+    mail_.TextToSend.append(MessageBodyLines(notice));
+    mail_.ShowDialog = true;
+    hooks_.minimise();
+    const bool sent = mail_.Send();
+    mail_.Clear();
+    hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
+    hooks_.restore();
+    return sent ? SendOutcome::HandedOver : SendOutcome::HandOverFailed;
+}
