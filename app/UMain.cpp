@@ -10,6 +10,7 @@
 #include "app/USetCodec.h"
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
+#include "platform/AudioServer.h"
 #include "platform/LevelMeter.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RecordingDevice.h"
@@ -272,6 +273,7 @@ void TFMain::FormmCreate() {
     ProgramFolder::makeCurrent();
     HasTake = false;
     openDevice();
+    checkMicrophone();
 
     setWindowTitle(QStringLiteral("Parlora  v ") + Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
     applyStoredPosition();
@@ -291,6 +293,14 @@ void TFMain::FormmCreate() {
 void TFMain::openDevice() {
     if (!MediaPlayer1->open(ProgramFolder::resolve(QStringLiteral("00.Wav"))))
         UserDialogs::current().error(this, MediaPlayer1->errorText());
+}
+
+void TFMain::checkMicrophone() {
+    // Recording errors are not reported later (their completion notice only
+    // says "< Ready >"), so a missing sound server or microphone is told now.
+    if (AudioServer::defaultInput().isNull())
+        UserDialogs::current().error(this, QStringLiteral("No microphone can be used: the sound server is not running or has no input device. "
+                                                          "Recording will not work until one is available."));
 }
 
 void TFMain::applyStoredPosition() {

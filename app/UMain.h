@@ -121,6 +121,7 @@ private:
     void buildMenus();
     void applyStoredPosition();
     void openDevice();
+    void checkMicrophone();
     void setStatus(const QString& defaultText, const QString& key);
     void contextHelp(QPushButton* button, const QPoint& click);
     void runAutoNewFile(const QString& defaultValue);

@@ -17,8 +17,9 @@ for target in build-fuzz/bin/fuzz_*; do
   regressions=fuzz/regressions/$name
   mkdir -p "$corpus"
   work=$(mktemp -d)
-  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-    "$target" -runs=0 "$regressions"/* >"$work/log" 2>&1 || { cat "$work/log"; status=1; }
+  mapfile -t kept < <(find "$regressions" -type f ! -name '.keep' 2>/dev/null)
+  if [ ${#kept[@]} -gt 0 ]; then
+    "$target" -runs=0 "${kept[@]}" >"$work/log" 2>&1 || { echo "fuzz $name: a kept regression input fails again"; cat "$work/log"; status=1; }
   fi
   if "$target" -max_total_time="$seconds" -artifact_prefix="$work/" -print_final_stats=1 "$work" "$corpus" >"$work/log" 2>&1; then
     echo "fuzz $name: $(grep -E 'stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs, no crash"
