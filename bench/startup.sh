@@ -11,6 +11,11 @@ cmake --build build-bench -j "$(nproc)" --target parlora bench_bare_window parlo
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export PARLORA_QUIT_AFTER_SHOW=1
 out=$(mktemp -d)
+# A sound server with a microphone, as on a user's desktop (without one the
+# program stops at its message box).
+source scripts/test-audio.sh
+trap 'audio_stop; rm -rf "$out"' EXIT
+audio_start "$out/audio" >/dev/null
 hyperfine --warmup 3 --runs 30 --export-json "$out/startup.json" \
   -n parlora build-bench/bin/parlora -n bare-window build-bench/bin/bench_bare_window
 /usr/bin/python3 - "$out/startup.json" <<'PY'
@@ -20,4 +25,3 @@ ratio = results["parlora"] / results["bare-window"]
 print(f"start-up to main window shown: parlora {results['parlora']*1000:.1f} ms, "
       f"bare Qt window {results['bare-window']*1000:.1f} ms, ratio {ratio:.2f}")
 PY
-rm -rf "$out"

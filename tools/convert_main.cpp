@@ -4,15 +4,14 @@
 // 0 on success, 1 when the conversion fails (the output is then removed),
 // 2 for a wrong command line.
 
-#include "audio/ByteStream.h"
 #include "audio/UDSObject.h"
-#include "audio/UDSWaveStream.h"
-#include "audio/UDSWaveStreamFactory.h"
+#include "audio/WaveFileConversion.h"
 #include "tools/ConvertOptions.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <system_error>
 
 namespace {
@@ -36,44 +35,6 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// The compression road; false with `error` set when it fails. Streams are
-// released in reverse order of creation on every path.
-bool Convert(const ConvertOptions& options, std::string& error)
-{
-    TDSWaveStreamFactory factory;
-    factory.SetTargetFormat(TargetFormat(options).get());
-    auto source = factory.OpenReadStream(options.input);
-    if (!source) {
-        error = "cannot read " + options.input + " or convert it into that format";
-        return false;
-    }
-    factory.Reset();
-    TFileStream file(options.output, TFileStream::fmCreate);
-    if (!file.IsOpen()) {
-        error = "cannot create " + options.output;
-        return false;
-    }
-    bool copied = false;
-    {
-        TDSTStream bytes(file);
-        auto destination = factory.OpenWriteStream(bytes, *source->GetFormat());
-        if (destination) {
-            copied = TDSStream::Copy(*source, *destination);
-            source.reset();
-            // Settles the chunk sizes; a failure there is a damaged file.
-            auto* writer = dynamic_cast<TDSMMIOWaveStream*>(destination.get());
-            if (copied && writer != nullptr)
-                copied = writer->Finish();
-        }
-    }
-    const bool closed = file.Close();
-    if (!copied || !closed) {
-        error = "cannot write " + options.output;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,7 +52,7 @@ int main(int argc, char** argv)
     }
     bool converted = false;
     try {
-        converted = Convert(*options, error);
+        converted = ConvertWaveFile(options->input, options->output, *TargetFormat(*options), error);
     } catch (const EDSError&) {
         error = "the conversion failed";
     }
