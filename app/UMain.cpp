@@ -273,7 +273,6 @@ void TFMain::FormmCreate() {
     ProgramFolder::makeCurrent();
     HasTake = false;
     openDevice();
-    checkMicrophone();
 
     setWindowTitle(QStringLiteral("Parlora  v ") + Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
     applyStoredPosition();
@@ -331,6 +330,11 @@ void TFMain::showEvent(QShowEvent* event) {
 
 void TFMain::FormShow() {
     SetLanguage();
+    // Asking the sound server takes a moment: the window is on screen first.
+    if (!microphoneChecked_) {
+        microphoneChecked_ = true;
+        QTimer::singleShot(0, this, &TFMain::checkMicrophone);
+    }
 }
 
 void TFMain::SetLanguage() {

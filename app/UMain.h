@@ -132,6 +132,7 @@ private:
     std::unique_ptr<SendCommand> send_;
     std::unique_ptr<HelpCommands> help_;
     bool closed_ = false;
+    bool microphoneChecked_ = false;
     bool activatedOnce_ = false;
     bool focusWentToOwnWindow_ = false;
 };

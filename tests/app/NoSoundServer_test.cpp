@@ -25,6 +25,7 @@ TEST(MainWindowWithoutSoundServer, OpensTellsTheUserAndKeepsWorking) {
     ScriptedDialogs dialogs;
     TFMain window;
     window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 3000));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].contains("microphone"));
     EXPECT_TRUE(window.isVisible());
