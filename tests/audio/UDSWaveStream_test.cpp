@@ -499,6 +499,25 @@ TEST_F(WaveFiles, Gsm610WrittenHereIsAcceptedByFfmpegAndSox)
     EXPECT_EQ(SoxDecode(path, "signed-integer", 16), expected);
 }
 
+TEST_F(WaveFiles, TrueSpeechHeaderWrittenHereDecodesInFfmpeg)
+{
+    // The tag-34 record: 32 extra bytes (revision 1, 240 samples per block).
+    const std::string record = Le16(TagTrueSpeech) + Le16(1) + Le32(8000) + Le32(1067) + Le16(32) + Le16(1) +
+                               Le16(32) + Le16(1) + Le16(240) + std::string(28, '\0');
+    auto format = FormatFromRecord(record);
+    ASSERT_TRUE(format);
+    std::string frames;
+    uint32_t state = 99;
+    for (int i = 0; i < 32 * 10; ++i) {
+        state = state * 1103515245u + 12345u;
+        frames += char(state >> 24);
+    }
+    const std::string path = Path("ts.wav");
+    ASSERT_EQ(WriteFile(path, *format, frames), "");
+    EXPECT_EQ(ReadFile(path), Riff(Chunk("fmt ", record) + Chunk("data", frames)));
+    EXPECT_EQ(FfmpegDecode(path, "s16le").size(), 10u * 240 * 2);
+}
+
 TEST_F(WaveFiles, ReaderOfAMissingFileAndWriterOnAFullDisk)
 {
     EXPECT_FALSE(TDSMMIOWaveStream::OpenForReading(Path("missing.wav")));
