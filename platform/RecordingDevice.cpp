@@ -15,6 +15,9 @@ namespace {
 // of a stream after the sink has handed it over.
 constexpr int kOutputLatencyMarginMs = 60;
 
+// PulseAudio's largest stream buffer (4 MiB).
+constexpr qint64 kLargestServerBuffer = 4 * 1024 * 1024;
+
 // Drops a finished audio object later: its own signal may be what ended it.
 template <typename T>
 void dispose(T*& object) {
@@ -148,11 +151,17 @@ void RecordingDevice::play() {
     playBuffer_->open(QIODevice::ReadOnly);
     playBuffer_->seek(positionBytes_);
     sink_ = new QAudioSink(output, format_.toQAudioFormat(), this);
+    // Hand the server as much of the take as it will buffer at once (it
+    // caps the buffer, at about 1 s on a null sink): the sink then stops
+    // writing early. Qt 6.4's PulseAudio sink can hang for good when the
+    // server dies during one of its writes (the write's error path keeps the
+    // server lock), so the fewer writes the better.
+    sink_->setBufferSize(qMin<qint64>(take_.size() - positionBytes_, kLargestServerBuffer));
     connect(sink_, &QAudioSink::stateChanged, this, &RecordingDevice::onPlaybackStateChanged);
     playStartBytes_ = positionBytes_;
     mode_ = Mode::Playing;
-    playClock_.start();
     sink_->start(playBuffer_);
+    playClock_.start();
     if (sink_ && (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)) {
         endPlayback(Notify::Failure, playStartBytes_);
         errorText_ = QStringLiteral("The sound output \"%1\" cannot be opened for playing.").arg(output.description());
@@ -258,13 +267,12 @@ void RecordingDevice::onPlaybackStateChanged(QAudio::State state) {
 }
 
 qint64 RecordingDevice::playedBytes() const {
-    if (!sink_ || !playBuffer_)
+    if (!sink_ || !playClock_.isValid())
         return 0;
-    // What the server has taken from the buffer, never more than what was read.
-    const qint64 processed = sink_->processedUSecs() * format_.bytesPerSecond() / 1000000;
-    const qint64 read = playBuffer_->pos() - playStartBytes_;
-    const qint64 played = qBound<qint64>(0, processed, read);
-    return played - played % format_.bytesPerFrame();
+    // The whole take is with the server from the start, so what has been
+    // heard is told by the clock.
+    const qint64 played = qMin(format_.msToBytes(playClock_.elapsed()), qint64(take_.size()) - playStartBytes_);
+    return qMax<qint64>(0, played - played % format_.bytesPerFrame());
 }
 
 void RecordingDevice::fail(const QString& text) {

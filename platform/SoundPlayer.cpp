@@ -44,6 +44,9 @@ bool SoundPlayer::play(const QString& waveFile) {
     buffer_->setData(wave->samples);
     buffer_->open(QIODevice::ReadOnly);
     sink_ = new QAudioSink(output, wave->format.toQAudioFormat(), this);
+    // The whole sound goes to the server at once, so that the sink does not
+    // write while it plays (see RecordingDevice::play).
+    sink_->setBufferSize(wave->samples.size());
     durationMs_ = wave->format.bytesToMs(wave->samples.size());
     connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) { onStateChanged(state); });
     clock_.start();

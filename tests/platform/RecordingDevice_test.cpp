@@ -301,7 +301,9 @@ TEST_F(RecordingFromMicrophone, PlaybackIsHeardToItsEndBeforeTheNotice) {
 }
 
 TEST_F(RecordingFromMicrophone, StopEndsPlayWithAnAbortedNoticeInsideTheTake) {
-    openOn(tone(3000));
+    openOn(tone(3000, 1500, 8000));
+    SpeakerMonitor speaker(folder.file("speaker.raw"));
+    ASSERT_TRUE(speaker.started());
     device.play();
     QTest::qWait(800);
     device.stop();
@@ -309,8 +311,12 @@ TEST_F(RecordingFromMicrophone, StopEndsPlayWithAnAbortedNoticeInsideTheTake) {
     EXPECT_EQ(notice(0), Notify::Aborted);
     EXPECT_GT(device.position(), 300);
     EXPECT_LT(device.position(), 2000);
-    QTest::qWait(200);
+    QTest::qWait(300);
     EXPECT_EQ(notices.count(), 1);
+    // The sound stops with the command, although the server holds the rest.
+    const int heardMs = toneSpanMs(speaker.finish(), 1500);
+    EXPECT_GT(heardMs, 300);
+    EXPECT_LT(heardMs, 1300);
 }
 
 TEST_F(RecordingFromMicrophone, RecordDuringPlaySupersedesThePlay) {

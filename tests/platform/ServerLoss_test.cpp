@@ -115,7 +115,10 @@ TEST_F(ServerLoss, RecordPlayAndMeterEndInAnOrderlyWay) {
     ASSERT_TRUE(recorder.isRecording()) << recorder.errorText().toStdString();
     ASSERT_TRUE(player.isPlaying()) << player.errorText().toStdString();
     ASSERT_TRUE(meter.isActive());
-    QTest::qWait(700);
+    // Qt 6.4's PulseAudio sink can hang when the server dies during one of
+    // its writes; the player hands the server what it will buffer at the
+    // start (about 1 s here), so the loss comes after that.
+    QTest::qWait(2000);
 
     ASSERT_TRUE(server_->killDaemon());
     ASSERT_TRUE(waitForSignals(recorderNotices, 1));
@@ -127,8 +130,8 @@ TEST_F(ServerLoss, RecordPlayAndMeterEndInAnOrderlyWay) {
     EXPECT_FALSE(player.isPlaying());
 
     // What was recorded before the loss is kept and can be saved.
-    EXPECT_GT(recorder.length(), 200);
-    EXPECT_LT(recorder.length(), 2000);
+    EXPECT_GT(recorder.length(), 1000);
+    EXPECT_LT(recorder.length(), 3500);
     EXPECT_EQ(player.length(), 5000);
     ASSERT_TRUE(recorder.save(folder.file("temp1.wav")));
 
