@@ -7,7 +7,6 @@
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int RunProgram(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Parlora"));
@@ -20,10 +19,10 @@ int RunProgram(QApplication& app) {
     TFSetCodec setCodec(&mainWindow, mainWindow.lbCodec);
     Windows::FSetCodec = &setCodec;
 
-    mainWindow.show();
     // For the start-up benchmark: end as soon as the window is on screen.
     if (qEnvironmentVariableIsSet("PARLORA_QUIT_AFTER_SHOW"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        QObject::connect(&mainWindow, &TFMain::firstPainted, &app, &QCoreApplication::quit);
+    mainWindow.show();
     const int status = app.exec();
     Windows::FSetCodec = nullptr;
     Windows::FSetMail = nullptr;

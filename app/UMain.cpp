@@ -330,11 +330,16 @@ void TFMain::showEvent(QShowEvent* event) {
 
 void TFMain::FormShow() {
     SetLanguage();
+}
+
+void TFMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (firstPaintDone_)
+        return;
+    firstPaintDone_ = true;
+    emit firstPainted();
     // Asking the sound server takes a moment: the window is on screen first.
-    if (!microphoneChecked_) {
-        microphoneChecked_ = true;
-        QTimer::singleShot(0, this, &TFMain::checkMicrophone);
-    }
+    QTimer::singleShot(0, this, &TFMain::checkMicrophone);
 }
 
 void TFMain::SetLanguage() {

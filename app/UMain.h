@@ -109,8 +109,13 @@ public:
     // Waits while timers and the sound server keep running; input waits.
     static void Pause(int ms);
 
+signals:
+    // The window has been painted for the first time: it is on screen.
+    void firstPainted();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -132,7 +137,7 @@ private:
     std::unique_ptr<SendCommand> send_;
     std::unique_ptr<HelpCommands> help_;
     bool closed_ = false;
-    bool microphoneChecked_ = false;
+    bool firstPaintDone_ = false;
     bool activatedOnce_ = false;
     bool focusWentToOwnWindow_ = false;
 };
