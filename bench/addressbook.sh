@@ -4,7 +4,7 @@
 # with gzip -9 over the same files. Usage: bash bench/addressbook.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
+build=${1:-build-bench-plain}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARLORA_BENCH=ON -DPARLORA_TESTS=OFF -DPARLORA_GUI=OFF >/dev/null
 cmake --build "$build" -j2 --target bench_addressbook >/dev/null
 out=$(mktemp)
