@@ -16,11 +16,15 @@ constexpr double kQ12Limit = 8.0; // the decoder's Q12 coefficients wrap beyond 
 
 std::array<double, kOrder + 1> autocorrelation(const double* samples, int count)
 {
-    std::vector<double> windowed(size_t(count), 0.0);
-    for (int n = 0; n < count; ++n) {
-        double w = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * n / (count - 1));
-        windowed[size_t(n)] = samples[n] * w;
+    static thread_local std::vector<double> window;
+    if (int(window.size()) != count) {
+        window.resize(size_t(count));
+        for (int n = 0; n < count; ++n)
+            window[size_t(n)] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * n / (count - 1));
     }
+    std::vector<double> windowed(size_t(count), 0.0);
+    for (int n = 0; n < count; ++n)
+        windowed[size_t(n)] = samples[n] * window[size_t(n)];
     std::array<double, kOrder + 1> r{};
     for (int lag = 0; lag <= kOrder; ++lag)
         for (int n = lag; n < count; ++n)
@@ -120,26 +124,37 @@ std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>&
 
 int openLoopPitch(const double* residual, int count, int minLag, int maxLag)
 {
-    int best = 0;
-    double bestScore = 0.0;
-    // Energy of the lagged window, slid one sample per lag.
+    // Energy of the lagged window for every lag, slid one sample per lag.
+    std::vector<double> energy(size_t(maxLag + 1), 0.0);
     double e = 0.0;
     for (int n = 0; n < count; ++n)
         e += residual[n - minLag] * residual[n - minLag];
     for (int lag = minLag; lag <= maxLag; ++lag) {
-        if (lag > minLag) {
-            const double entering = residual[-lag];
-            const double leaving = residual[count - lag];
-            e += entering * entering - leaving * leaving;
+        if (lag > minLag)
+            e += residual[-lag] * residual[-lag] - residual[count - lag] * residual[count - lag];
+        energy[size_t(lag)] = e;
+    }
+    auto score = [&](int lag) {
+        double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+        int n = 0;
+        for (; n + 4 <= count; n += 4) {
+            c0 += residual[n] * residual[n - lag];
+            c1 += residual[n + 1] * residual[n + 1 - lag];
+            c2 += residual[n + 2] * residual[n + 2 - lag];
+            c3 += residual[n + 3] * residual[n + 3 - lag];
         }
-        double c = 0.0;
-        for (int n = 0; n < count; ++n)
-            c += residual[n] * residual[n - lag];
-        if (c <= 0.0 || e <= 1e-9)
-            continue;
-        double score = c * c / e;
-        if (score > bestScore) {
-            bestScore = score;
+        for (; n < count; ++n)
+            c0 += residual[n] * residual[n - lag];
+        const double c = (c0 + c1) + (c2 + c3);
+        const double en = energy[size_t(lag)];
+        return c > 0.0 && en > 1e-9 ? c * c / en : 0.0;
+    };
+    int best = 0;
+    double bestScore = 0.0;
+    for (int lag = minLag; lag <= maxLag; ++lag) {
+        const double s = score(lag);
+        if (s > bestScore) {
+            bestScore = s;
             best = lag;
         }
     }

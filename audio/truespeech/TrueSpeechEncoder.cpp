@@ -14,7 +14,8 @@ constexpr int kHalfSamples = 2 * kSubframeSamples;
 constexpr int kMinPitch = kLtpLagOffset;
 constexpr int kMaxCoarseLag = 127; // keeps every lag the frame can send at most 145
 
-// Coarse lags to try for an open-loop pitch estimate: centred on it first.
+// Coarse lags to try for an open-loop pitch estimate: the one whose five
+// reachable lags centre on it first, then one shifted down and one up.
 std::vector<int> coarseLagCandidates(int pitch, int count)
 {
     std::vector<int> lags;
@@ -102,20 +103,25 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
 
     // Filter models of both interpolation choices (subframes 2-3 do not
     // depend on it).
+    // Without interpolation subframes 0 and 1 share the previous filter.
     std::array<FrameFilters, 2> filters;
     std::array<std::array<FilterModel, 2>, 2> firstHalfModels;
-    for (int flag = 0; flag < 2; ++flag) {
+    const int firstFlag = options_.chooseInterpolation ? 0 : 1;
+    for (int flag = firstFlag; flag < 2; ++flag) {
         filters[size_t(flag)] = frameFilters(params.reflectionIndex, flag == 1, state_.previousPredictor);
-        for (int q = 0; q < 2; ++q)
-            firstHalfModels[size_t(flag)][size_t(q)] =
-                makeFilterModel(filters[size_t(flag)].subframe[size_t(q)], filters[size_t(flag)].k1);
+        firstHalfModels[size_t(flag)][0] = makeFilterModel(filters[size_t(flag)].subframe[0], filters[size_t(flag)].k1);
+        if (flag == 1)
+            firstHalfModels[1][1] = makeFilterModel(filters[1].subframe[1], filters[1].k1);
+        else
+            firstHalfModels[0][1] = firstHalfModels[0][0];
     }
     const FilterModel secondHalfModel = makeFilterModel(filters[1].subframe[2], filters[1].k1);
 
+    // Open-loop pitch of each half frame.
     std::array<int, 2> pitch{};
+    const double* res = residual_.data() + kResidualHistory;
     for (int half = 0; half < 2; ++half) {
-        const double* res = residual_.data() + kResidualHistory + half * kHalfSamples;
-        pitch[size_t(half)] = openLoopPitch(res, kHalfSamples, kMinPitch, kLtpMaxLag);
+        pitch[size_t(half)] = openLoopPitch(res + half * kHalfSamples, kHalfSamples, kMinPitch, kLtpMaxLag);
         if (pitch[size_t(half)] == 0)
             pitch[size_t(half)] = kMinPitch + 20;
     }
@@ -123,7 +129,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     // First half: interpolation choice and coarse lag.
     HalfTrial best;
     int bestFlag = 1;
-    for (int flag = options_.chooseInterpolation ? 0 : 1; flag < 2; ++flag) {
+    for (int flag = firstFlag; flag < 2; ++flag) {
         const FilterModel* models[2] = {&firstHalfModels[size_t(flag)][0], &firstHalfModels[size_t(flag)][1]};
         for (int lag : coarseLagCandidates(pitch[0], options_.coarseLagCandidates)) {
             HalfTrial trial = codeHalf(state_, models, lag, options_.ltpCandidates, input.data());
@@ -154,7 +160,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
         setSubframe(params, q, best.subframe[size_t(q - 2)]);
 
     state_ = best.state;
-    state_.previousPredictor = filters[0].predictor;
+    state_.previousPredictor = filters[1].predictor;
     std::copy(input.begin() + kFrameSamples - kAnalysisHistory, input.begin() + kFrameSamples, pastInput_.begin());
     packFrame(params, frame);
 }

@@ -13,61 +13,73 @@ constexpr int N = kSubframeSamples;
 constexpr int kFirstHalfPulses = 3;
 constexpr int kSecondHalfPulses = 4;
 constexpr int kDescentRounds = 2;
+constexpr int kRefineRounds = 2;
+constexpr int kRowsRefined = 2;       // scale rows whose pulse positions are refined
 constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
 constexpr int kExtraRefined = 3; // LTP codes scored exactly beyond those kept
 
-using Signal = std::array<double, N>;
+using Signal = std::array<Real, N>;
 
-// y = h * u (zero state).
-void convolve(const Signal& h, const double* u, double* y)
+// y = h * u (zero state), accumulated one response sample at a time so
+// that the inner loop runs over contiguous memory.
+void convolve(const Signal& h, const Real* u, Real* y)
 {
-    for (int n = 0; n < N; ++n) {
-        double acc = 0.0;
-        for (int m = 0; m <= n; ++m)
-            acc += h[size_t(m)] * u[n - m];
-        y[n] = acc;
+    for (int n = 0; n < N; ++n)
+        y[n] = h[0] * u[n];
+    for (int m = 1; m < N; ++m) {
+        const Real hm = h[size_t(m)];
+        for (int n = m; n < N; ++n)
+            y[n] += hm * u[n - m];
     }
 }
 
-double dot(const double* a, const double* b)
+// Sum of products with four partial sums (independent additions pipeline).
+Real dot(const Real* a, const Real* b, int count = N)
 {
-    double acc = 0.0;
-    for (int n = 0; n < N; ++n)
-        acc += a[n] * b[n];
-    return acc;
+    Real s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < count; ++i)
+        s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
 }
 
 void responseOf(const Coefficients& filter, int16_t k1, Signal& h)
 {
-    std::array<double, kOrder> synthesis{}, zeros{}, poles{};
+    std::array<Real, kOrder> synthesis{}, zeros{}, poles{};
     for (int j = 0; j < kOrder; ++j) {
-        synthesis[size_t(j)] = filter[size_t(j)] / 4096.0;
-        zeros[size_t(j)] = ((int32_t(filter[size_t(j)]) * kPostFilterZeroGamma[j]) >> 15) / 4096.0;
-        poles[size_t(j)] = ((int32_t(filter[size_t(j)]) * kPostFilterPoleGamma[j]) >> 15) / 4096.0;
+        synthesis[size_t(j)] = filter[size_t(j)] / 4096.0f;
+        zeros[size_t(j)] = ((int32_t(filter[size_t(j)]) * kPostFilterZeroGamma[j]) >> 15) / 4096.0f;
+        poles[size_t(j)] = ((int32_t(filter[size_t(j)]) * kPostFilterPoleGamma[j]) >> 15) / 4096.0f;
     }
-    const double tilt = (int32_t(k1) - (int32_t(k1) >> 2)) / 65536.0;
+    const Real tilt = (int32_t(k1) - (int32_t(k1) >> 2)) / 65536.0f;
     Signal y{}, w{};
     for (int n = 0; n < N; ++n) {
-        double acc = n == 0 ? 1.0 : 0.0;
+        Real acc = n == 0 ? 1.0f : 0.0f;
         for (int j = 0; j < kOrder && j < n; ++j)
             acc += synthesis[size_t(j)] * y[size_t(n - 1 - j)];
         y[size_t(n)] = acc;
     }
     for (int n = 0; n < N; ++n) {
-        double z = y[size_t(n)];
-        double acc = 0.0;
+        Real z = y[size_t(n)];
+        Real acc = 0.0f;
         for (int j = 0; j < kOrder && j < n; ++j) {
             z -= zeros[size_t(j)] * y[size_t(n - 1 - j)];
             acc += poles[size_t(j)] * w[size_t(n - 1 - j)];
         }
         w[size_t(n)] = z + acc;
-        h[size_t(n)] = 0.875 * (w[size_t(n)] + (n > 0 ? tilt * w[size_t(n - 1)] : 0.0));
+        h[size_t(n)] = 0.875f * (w[size_t(n)] + (n > 0 ? tilt * w[size_t(n - 1)] : 0.0f));
     }
 }
 
 // Output of the decoder's filters from their current state with no
 // excitation.
-void zeroInputResponse(const SynthesisState& state, const FilterModel& model, double* out)
+void zeroInputResponse(const SynthesisState& state, const FilterModel& model, Real* out)
 {
     SynthesisState copy = state;
     int16_t silence[N] = {};
@@ -81,21 +93,28 @@ void zeroInputResponse(const SynthesisState& state, const FilterModel& model, do
 
 struct LtpCandidate {
     int code = kLtpNoPrediction;
-    double error = 0.0;
+    Real error = 0.0f;
     bool exact = true;
 };
 
+// An LTP code scored exactly, with its prediction filtered by the model.
+struct LtpChoice {
+    int code = kLtpNoPrediction;
+    Real error = 0.0f;
+    Signal filtered{};
+};
+
 // Exact error of one LTP code: the decoder's prediction through the model.
-double ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel& model, int coarseLag, int code,
-                const double* target, double* filtered)
+Real ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel& model, int coarseLag, int code,
+                const Real* target, Real* filtered)
 {
     int16_t prediction[N];
     ltpPrediction(memory, coarseLag, code, prediction);
-    double v[N];
+    Real v[N];
     for (int n = 0; n < N; ++n)
         v[n] = prediction[n];
     convolve(model.response, v, filtered);
-    double error = 0.0;
+    Real error = 0.0f;
     for (int n = 0; n < N; ++n)
         error += (target[n] - filtered[n]) * (target[n] - filtered[n]);
     return error;
@@ -105,9 +124,9 @@ double ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel
 // model; where it would reach into the subframe itself it repeats with that
 // period (an approximation of the prediction's self-extension, used only to
 // rank the codes).
-void filteredSegment(const FilterModel& model, const double* past, int distance, double* out)
+void filteredSegment(const FilterModel& model, const Real* past, int distance, Real* out)
 {
-    double u[N];
+    Real u[N];
     for (int n = 0; n < N; ++n)
         u[n] = n < distance ? past[kLtpMemory - distance + n] : u[n - distance];
     convolve(model.response, u, out);
@@ -117,14 +136,14 @@ void filteredSegment(const FilterModel& model, const double* past, int distance,
 // pair of taps on two filtered memory segments, so every pair is scored from
 // three correlations per lag; the best scores are then made exact with the
 // decoder's own prediction.
-std::vector<LtpCandidate> searchLtp(const SynthesisState& state, const FilterModel& model, int coarseLag,
-                                    const double* target, int keep)
+std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel& model, int coarseLag,
+                                 const Real* target, int keep)
 {
-    const double energy = dot(target, target);
-    std::vector<LtpCandidate> candidates;
-    candidates.reserve(kLtpNoPrediction + 1);
-    candidates.push_back({kLtpNoPrediction, energy, true});
-    double past[kLtpMemory];
+    const Real energy = dot(target, target);
+    std::array<LtpCandidate, kLtpNoPrediction + 1> candidates;
+    size_t count = 0;
+    candidates[count++] = {kLtpNoPrediction, energy, true};
+    Real past[kLtpMemory];
     for (int i = 0; i < kLtpMemory; ++i)
         past[i] = int16_t(state.ltpMemory[size_t(i)]);
 
@@ -132,10 +151,10 @@ std::vector<LtpCandidate> searchLtp(const SynthesisState& state, const FilterMod
     // lies wholly in the memory is the previous one shifted by a sample.
     const int lowest = coarseLag + kLtpLagOffset;
     constexpr int kSegments = 7;
-    double segment[kSegments][N];
-    double xs[kSegments];
-    double ss[kSegments];
-    double sNext[kSegments]; // <segment d, segment d + 1>
+    Real segment[kSegments][N];
+    Real xs[kSegments];
+    Real ss[kSegments];
+    Real sNext[kSegments]; // <segment d, segment d + 1>
     for (int i = 0; i < kSegments; ++i) {
         const int distance = lowest + i;
         if (distance > kLtpMemory)
@@ -158,54 +177,55 @@ std::vector<LtpCandidate> searchLtp(const SynthesisState& state, const FilterMod
             break;
         const int pairs = step < 5 ? kLtpTapPairs : 2;
         // tap 0 reads the segment one further back (step + 1), tap 1 this one.
-        const double xf = xs[step + 1], xn = xs[step];
-        const double ff = ss[step + 1], nn = ss[step], fn = sNext[step];
+        const Real xf = xs[step + 1], xn = xs[step];
+        const Real ff = ss[step + 1], nn = ss[step], fn = sNext[step];
         for (int r = 0; r < pairs; ++r) {
-            const double a = kLtpTaps[r][0] / 16384.0, b = kLtpTaps[r][1] / 16384.0;
-            double error = energy - 2.0 * (a * xf + b * xn) + a * a * ff + 2.0 * a * b * fn + b * b * nn;
-            candidates.push_back({step * kLtpTapPairs + r, error, false});
+            const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
+            Real error = energy - 2.0f * (a * xf + b * xn) + a * a * ff + 2.0f * a * b * fn + b * b * nn;
+            candidates[count++] = {step * kLtpTapPairs + r, error, false};
         }
     }
-    auto byError = [](const LtpCandidate& a, const LtpCandidate& b) { return a.error < b.error; };
-    const size_t refine = std::min(candidates.size(), size_t(keep + kExtraRefined));
-    std::partial_sort(candidates.begin(), candidates.begin() + long(refine), candidates.end(), byError);
-    candidates.resize(refine);
-    double scratch[N];
-    for (auto& c : candidates) {
-        if (!c.exact) {
-            c.error = ltpError(state.ltpMemory, model, coarseLag, c.code, target, scratch);
-            c.exact = true;
-        }
+    const size_t refine = std::min(count, size_t(keep + kExtraRefined));
+    std::partial_sort(candidates.begin(), candidates.begin() + long(refine), candidates.begin() + long(count),
+                      [](const LtpCandidate& a, const LtpCandidate& b) { return a.error < b.error; });
+    std::vector<LtpChoice> choices(refine);
+    for (size_t i = 0; i < refine; ++i) {
+        LtpChoice& c = choices[i];
+        c.code = candidates[i].code;
+        if (c.code == kLtpNoPrediction)
+            c.error = energy; // filtered stays zero
+        else
+            c.error = ltpError(state.ltpMemory, model, coarseLag, c.code, target, c.filtered.data());
     }
-    std::sort(candidates.begin(), candidates.end(), byError);
-    candidates.resize(std::min(candidates.size(), size_t(keep)));
-    return candidates;
+    std::sort(choices.begin(), choices.end(), [](const LtpChoice& a, const LtpChoice& b) { return a.error < b.error; });
+    choices.resize(std::min(choices.size(), size_t(keep)));
+    return choices;
 }
 
 // Solves the small symmetric positive definite system m g = b (Cholesky).
-void solve(int size, const double m[7][7], const double* b, double* g)
+void solve(int size, const Real m[7][7], const Real* b, Real* g)
 {
-    double l[7][7] = {};
+    Real l[7][7] = {};
     for (int i = 0; i < size; ++i) {
         for (int j = 0; j <= i; ++j) {
-            double s = m[i][j];
+            Real s = m[i][j];
             for (int k = 0; k < j; ++k)
                 s -= l[i][k] * l[j][k];
             if (i == j)
-                l[i][i] = std::sqrt(std::max(s, 1e-9));
+                l[i][i] = std::sqrt(std::max(s, 1e-9f));
             else
                 l[i][j] = s / l[j][j];
         }
     }
-    double y[7];
+    Real y[7];
     for (int i = 0; i < size; ++i) {
-        double s = b[i];
+        Real s = b[i];
         for (int k = 0; k < i; ++k)
             s -= l[i][k] * y[k];
         y[i] = s / l[i][i];
     }
     for (int i = size - 1; i >= 0; --i) {
-        double s = y[i];
+        Real s = y[i];
         for (int k = i + 1; k < size; ++k)
             s -= l[k][i] * g[k];
         g[i] = s / l[i][i];
@@ -214,28 +234,28 @@ void solve(int size, const double m[7][7], const double* b, double* g)
 
 struct PulseSet {
     int position[kPulsesPerSubframe] = {};
-    double gain[kPulsesPerSubframe] = {};
+    Real gain[kPulsesPerSubframe] = {};
 };
 
 // Greedy multipulse: one pulse at a time where the remaining correlation is
 // strongest, re-optimising all amplitudes after each.
-PulseSet placePulsesGreedily(const FilterModel& model, const double* backward)
+PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
 {
     PulseSet set;
     bool used[N] = {};
     int inHalf[2] = {0, 0};
     const int room[2] = {kFirstHalfPulses, kSecondHalfPulses};
-    double residual[N];
+    Real residual[N];
     std::copy(backward, backward + N, residual);
-    double m[7][7];
-    double b[7];
+    Real m[7][7];
+    Real b[7];
     for (int k = 0; k < kPulsesPerSubframe; ++k) {
         int best = -1;
-        double bestScore = -1.0;
+        Real bestScore = -1.0f;
         for (int n = 0; n < N; ++n) {
             if (used[n] || inHalf[n / kHalfPositions] >= room[n / kHalfPositions])
                 continue;
-            double score = residual[n] * residual[n] / model.correlation[size_t(n)][size_t(n)];
+            Real score = residual[n] * residual[n] * model.inverseDiagonal[size_t(n)];
             if (score > bestScore) {
                 bestScore = score;
                 best = n;
@@ -249,11 +269,12 @@ PulseSet placePulsesGreedily(const FilterModel& model, const double* backward)
         }
         b[k] = backward[best];
         solve(k + 1, m, b, set.gain);
-        for (int n = 0; n < N; ++n) {
-            double acc = backward[n];
-            for (int i = 0; i <= k; ++i)
-                acc -= model.correlation[size_t(n)][size_t(set.position[i])] * set.gain[i];
-            residual[n] = acc;
+        std::copy(backward, backward + N, residual);
+        for (int i = 0; i <= k; ++i) {
+            const auto& row = model.correlation[size_t(set.position[i])]; // symmetric: row = column
+            const Real g = set.gain[i];
+            for (int n = 0; n < N; ++n)
+                residual[n] -= row[size_t(n)] * g;
         }
     }
     return set;
@@ -262,19 +283,19 @@ PulseSet placePulsesGreedily(const FilterModel& model, const double* backward)
 struct QuantisedPulses {
     int scale = 0;
     int code[kPulsesPerSubframe] = {};
-    double error = std::numeric_limits<double>::infinity(); // relative to the unpulsed target
+    Real error = std::numeric_limits<Real>::infinity(); // relative to the unpulsed target
 };
 
 // Best level codes for one scale row: nearest levels, then coordinate
 // descent on the model error.
-QuantisedPulses quantiseRow(int scale, const PulseSet& set, const double m[7][7], const double* b)
+QuantisedPulses quantiseRow(int scale, const PulseSet& set, const Real m[7][7], const Real* b)
 {
     QuantisedPulses q;
     q.scale = scale;
-    double level[4];
+    Real level[4];
     for (int c = 0; c < 4; ++c)
         level[c] = kPulseLevels[scale][c];
-    double a[kPulsesPerSubframe];
+    Real a[kPulsesPerSubframe];
     for (int k = 0; k < kPulsesPerSubframe; ++k) {
         int best = 0;
         for (int c = 1; c < 4; ++c)
@@ -283,9 +304,9 @@ QuantisedPulses quantiseRow(int scale, const PulseSet& set, const double m[7][7]
         q.code[k] = best;
         a[k] = level[best];
     }
-    double t[kPulsesPerSubframe]; // t = m a
+    Real t[kPulsesPerSubframe]; // t = m a
     for (int i = 0; i < kPulsesPerSubframe; ++i) {
-        t[i] = 0.0;
+        t[i] = 0.0f;
         for (int k = 0; k < kPulsesPerSubframe; ++k)
             t[i] += m[i][k] * a[k];
     }
@@ -293,17 +314,17 @@ QuantisedPulses quantiseRow(int scale, const PulseSet& set, const double m[7][7]
         bool changed = false;
         for (int k = 0; k < kPulsesPerSubframe; ++k) {
             int bestCode = q.code[k];
-            double bestDelta = 0.0;
+            Real bestDelta = 0.0f;
             for (int c = 0; c < 4; ++c) {
-                double d = level[c] - a[k];
-                double delta = -2.0 * d * b[k] + 2.0 * d * t[k] + d * d * m[k][k];
-                if (delta < bestDelta - 1e-9) {
+                Real d = level[c] - a[k];
+                Real delta = -2.0f * d * b[k] + 2.0f * d * t[k] + d * d * m[k][k];
+                if (delta < bestDelta - 1e-9f) {
                     bestDelta = delta;
                     bestCode = c;
                 }
             }
             if (bestCode != q.code[k]) {
-                double d = level[bestCode] - a[k];
+                Real d = level[bestCode] - a[k];
                 for (int i = 0; i < kPulsesPerSubframe; ++i)
                     t[i] += m[i][k] * d;
                 a[k] = level[bestCode];
@@ -314,9 +335,9 @@ QuantisedPulses quantiseRow(int scale, const PulseSet& set, const double m[7][7]
         if (!changed)
             break;
     }
-    double error = 0.0;
+    Real error = 0.0f;
     for (int k = 0; k < kPulsesPerSubframe; ++k)
-        error += -2.0 * a[k] * b[k] + a[k] * t[k];
+        error += -2.0f * a[k] * b[k] + a[k] * t[k];
     q.error = error;
     return q;
 }
@@ -343,20 +364,83 @@ void encodePulses(const PulseSet& set, const QuantisedPulses& q, SubframeChoice&
     choice.pulseScale = q.scale;
 }
 
+// Moves one pulse at a time to the position and level (of the chosen scale
+// row) that lowers the model error most, anywhere in its half subframe.
+// Quantised levels shift the best places away from where the greedy
+// placement with free amplitudes put them. Returns the model error
+// relative to the unpulsed target.
+Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& q)
+{
+    const auto& phi = model.correlation;
+    Real level[4];
+    for (int c = 0; c < 4; ++c)
+        level[c] = kPulseLevels[q.scale][c];
+    Real a[kPulsesPerSubframe];
+    bool used[N] = {};
+    Real t[N] = {}; // t(n) = sum over pulses of a_k * phi(p_k, n)
+    for (int k = 0; k < kPulsesPerSubframe; ++k) {
+        a[k] = level[q.code[k]];
+        used[set.position[k]] = true;
+        const auto& row = phi[size_t(set.position[k])];
+        for (int n = 0; n < N; ++n)
+            t[n] += a[k] * row[size_t(n)];
+    }
+    for (int round = 0; round < kRefineRounds; ++round) {
+        bool moved = false;
+        for (int k = 0; k < kPulsesPerSubframe; ++k) {
+            const int p = set.position[k];
+            const auto& row = phi[size_t(p)];
+            for (int n = 0; n < N; ++n)
+                t[n] -= a[k] * row[size_t(n)];
+            auto cost = [&](int n, Real v) { return v * (v * phi[size_t(n)][size_t(n)] + 2.0f * (t[n] - backward[n])); };
+            int bestPosition = p;
+            int bestCode = q.code[k];
+            Real bestCost = cost(p, a[k]);
+            const int start = p < kHalfPositions ? 0 : kHalfPositions;
+            for (int n = start; n < start + kHalfPositions; ++n) {
+                if (used[n] && n != p)
+                    continue;
+                // The cost is a parabola in the amplitude: the level nearest
+                // its minimum, of the sign that lowers it, is the best one.
+                const Real ideal = (backward[n] - t[n]) * model.inverseDiagonal[size_t(n)];
+                const int c = (ideal >= 0.0f ? 0 : 2) + (std::abs(ideal) > 2.0f * level[0] ? 1 : 0);
+                const Real v = cost(n, level[c]);
+                if (v < bestCost - 1e-9f) {
+                    bestCost = v;
+                    bestPosition = n;
+                    bestCode = c;
+                }
+            }
+            if (bestPosition != p || bestCode != q.code[k])
+                moved = true;
+            used[p] = false;
+            used[bestPosition] = true;
+            set.position[k] = bestPosition;
+            q.code[k] = bestCode;
+            a[k] = level[bestCode];
+            const auto& newRow = phi[size_t(bestPosition)];
+            for (int n = 0; n < N; ++n)
+                t[n] += a[k] * newRow[size_t(n)];
+        }
+        if (!moved)
+            break;
+    }
+    Real error = 0.0f;
+    for (int k = 0; k < kPulsesPerSubframe; ++k)
+        error += a[k] * (t[set.position[k]] - 2.0f * backward[set.position[k]]);
+    return error;
+}
+
 // Chooses pulses for the target left after the prediction; returns the
 // model's squared error with them.
-double searchPulses(const FilterModel& model, const double* target, SubframeChoice& choice)
+Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& choice)
 {
-    double backward[N];
-    for (int n = 0; n < N; ++n) {
-        double acc = 0.0;
-        for (int i = n; i < N; ++i)
-            acc += target[i] * model.response[size_t(i - n)];
-        backward[n] = acc;
-    }
+    Real backward[N];
+    for (int n = 0; n < N; ++n)
+        backward[n] = dot(target + n, model.response.data(), N - n);
     const PulseSet set = placePulsesGreedily(model, backward);
-    double m[7][7];
-    double b[7];
+    Real m[7][7];
+    Real b[7];
     for (int i = 0; i < kPulsesPerSubframe; ++i) {
         b[i] = backward[set.position[i]];
         for (int k = 0; k < kPulsesPerSubframe; ++k)
@@ -364,21 +448,35 @@ double searchPulses(const FilterModel& model, const double* target, SubframeChoi
     }
     // Levels are +-G and +-3G: the row whose G is nearest half the mean
     // amplitude is the likely one; its neighbours are tried too.
-    double mean = 0.0;
+    Real mean = 0.0f;
     for (int k = 0; k < kPulsesPerSubframe; ++k)
         mean += std::abs(set.gain[k]) / kPulsesPerSubframe;
     int centre = 0;
     for (int scale = 1; scale < kPulseScaleRows; ++scale)
-        if (std::abs(std::log(kPulseLevels[scale][0] / (0.5 * mean + 1e-9))) <
-            std::abs(std::log(kPulseLevels[centre][0] / (0.5 * mean + 1e-9))))
+        if (std::abs(std::log(Real(kPulseLevels[scale][0]) / (0.5f * mean + 1e-9f))) <
+            std::abs(std::log(Real(kPulseLevels[centre][0]) / (0.5f * mean + 1e-9f))))
             centre = scale;
+    // Quantise on each candidate row, then move the pulses on the two rows
+    // that quantised best.
+    QuantisedPulses rows[2 * kScaleRowsTried + 1];
+    int rowCount = 0;
+    for (int scale = std::max(0, centre - kScaleRowsTried); scale <= std::min(kPulseScaleRows - 1, centre + kScaleRowsTried); ++scale)
+        rows[rowCount++] = quantiseRow(scale, set, m, b);
+    for (int i = 1; i < rowCount; ++i) // a handful of rows: insertion sort by error
+        for (int j = i; j > 0 && rows[j].error < rows[j - 1].error; --j)
+            std::swap(rows[j], rows[j - 1]);
     QuantisedPulses best;
-    for (int scale = std::max(0, centre - kScaleRowsTried); scale <= std::min(kPulseScaleRows - 1, centre + kScaleRowsTried); ++scale) {
-        QuantisedPulses q = quantiseRow(scale, set, m, b);
-        if (q.error < best.error)
+    PulseSet bestSet;
+    for (int r = 0; r < std::min(rowCount, kRowsRefined); ++r) {
+        QuantisedPulses q = rows[r];
+        PulseSet placed = set;
+        q.error = refinePositions(model, backward, placed, q);
+        if (q.error < best.error) {
             best = q;
+            bestSet = placed;
+        }
     }
-    encodePulses(set, best, choice);
+    encodePulses(bestSet, best, choice);
     return dot(target, target) + best.error;
 }
 
@@ -409,7 +507,7 @@ FilterModel makeFilterModel(const Coefficients& filter, int16_t k1)
     responseOf(filter, k1, model.response);
     const auto& h = model.response;
     for (int d = 0; d < N; ++d) {
-        double acc = 0.0;
+        Real acc = 0.0f;
         for (int i = N - 1 - d; i >= 0; --i) {
             const int j = i + d;
             acc += h[size_t(N - 1 - i)] * h[size_t(N - 1 - j)];
@@ -417,6 +515,8 @@ FilterModel makeFilterModel(const Coefficients& filter, int16_t k1)
             model.correlation[size_t(j)][size_t(i)] = acc;
         }
     }
+    for (int n = 0; n < N; ++n)
+        model.inverseDiagonal[size_t(n)] = 1.0f / std::max(model.correlation[size_t(n)][size_t(n)], 1e-12f);
     return model;
 }
 
@@ -434,23 +534,22 @@ void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag,
 double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
                     const double* input, SubframeChoice& choice, int16_t* decoded)
 {
-    double target[N];
+    Real target[N];
     zeroInputResponse(state, model, target);
     for (int n = 0; n < N; ++n)
-        target[n] = input[n] - target[n];
+        target[n] = Real(input[n]) - target[n];
 
     struct Option {
         SubframeChoice choice;
-        double error;
+        Real error;
     };
     std::vector<Option> options;
-    double filtered[N], remainder[N];
-    for (const LtpCandidate& c : searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1))) {
+    Real remainder[N];
+    for (const LtpChoice& c : searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1))) {
         Option option;
         option.choice.ltpCode = c.code;
-        ltpError(state.ltpMemory, model, coarseLag, c.code, target, filtered);
         for (int n = 0; n < N; ++n)
-            remainder[n] = target[n] - filtered[n];
+            remainder[n] = target[n] - c.filtered[size_t(n)];
         option.error = searchPulses(model, remainder, option.choice);
         options.push_back(option);
     }

@@ -15,13 +15,17 @@
 
 namespace truespeech {
 
+// Precision of the search (the decoder steps that follow it are exact).
+using Real = float;
+
 // One subframe filter (synthesis followed by post-filter) as the search sees it.
 struct FilterModel {
     Coefficients filter{};
     int16_t k1 = 0;
-    std::array<double, kSubframeSamples> response{};  // impulse response from rest
+    std::array<Real, kSubframeSamples> response{};  // impulse response from rest
     // correlation[i][j] = sum over n of response(n - i) * response(n - j)
-    std::array<std::array<double, kSubframeSamples>, kSubframeSamples> correlation{};
+    std::array<std::array<Real, kSubframeSamples>, kSubframeSamples> correlation{};
+    std::array<Real, kSubframeSamples> inverseDiagonal{};
 };
 
 FilterModel makeFilterModel(const Coefficients& filter, int16_t k1);
