@@ -91,14 +91,20 @@ private:
     bool started_ = false;
 };
 
-// How long a tone of the given frequency sounds in 8000 Hz audio: the span
-// from the first to the last 20 ms window in which the frequency is strong
-// (Goertzel filter), so that other sounds on the line do not count.
-inline int toneSpanMs(const QByteArray& int16Bytes, double frequency, double minAmplitude = 2000) {
+// Where a tone of the given frequency sounds in 8000 Hz audio, in 20 ms
+// windows judged by a Goertzel filter, so that other sounds on the line
+// (other tests share the speaker) hardly count.
+struct ToneWindows {
+    int first = -1, last = -1, count = 0;
+    int spanMs() const { return first < 0 ? 0 : (last - first + 1) * 20; } // first to last
+    int soundingMs() const { return count * 20; }                        // windows with the tone
+};
+
+inline ToneWindows toneWindows(const QByteArray& int16Bytes, double frequency, double minAmplitude = 4000) {
     const auto samples = int16Samples(int16Bytes);
     constexpr int kWindow = 160;
     const double coefficient = 2 * std::cos(2 * M_PI * frequency / 8000.0);
-    int first = -1, last = -1;
+    ToneWindows found;
     for (size_t w = 0; (w + 1) * kWindow <= samples.size(); ++w) {
         double s1 = 0, s2 = 0;
         for (int i = 0; i < kWindow; ++i) {
@@ -109,12 +115,13 @@ inline int toneSpanMs(const QByteArray& int16Bytes, double frequency, double min
         const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
         const double amplitude = 2 * std::sqrt(std::max(power, 0.0)) / kWindow;
         if (amplitude >= minAmplitude) {
-            if (first < 0)
-                first = int(w);
-            last = int(w);
+            if (found.first < 0)
+                found.first = int(w);
+            found.last = int(w);
+            ++found.count;
         }
     }
-    return first < 0 ? 0 : (last - first + 1) * kWindow / 8;
+    return found;
 }
 
 // Waits until the spy has seen `count` signals; the bound only keeps a

@@ -294,14 +294,15 @@ TEST_F(RecordingFromMicrophone, PlaybackIsHeardToItsEndBeforeTheNotice) {
     ASSERT_TRUE(waitForSignals(notices, 1));
     EXPECT_EQ(notice(0), Notify::Successful);
     QTest::qWait(200);
-    const int heardMs = toneSpanMs(speaker.finish(), 1500);
+    // Other tests may play on the same speaker at the same time: they can
+    // only lengthen what is heard, so the bound is from below.
+    const int heardMs = toneWindows(speaker.finish(), 1500).spanMs();
     EXPECT_GE(heardMs, 960);
-    EXPECT_LE(heardMs, 1040);
     RecordProperty("heard_ms", heardMs);
 }
 
 TEST_F(RecordingFromMicrophone, StopEndsPlayWithAnAbortedNoticeInsideTheTake) {
-    openOn(tone(3000, 1500, 8000));
+    openOn(tone(3000, 1900, 8000));
     SpeakerMonitor speaker(folder.file("speaker.raw"));
     ASSERT_TRUE(speaker.started());
     device.play();
@@ -314,7 +315,7 @@ TEST_F(RecordingFromMicrophone, StopEndsPlayWithAnAbortedNoticeInsideTheTake) {
     QTest::qWait(300);
     EXPECT_EQ(notices.count(), 1);
     // The sound stops with the command, although the server holds the rest.
-    const int heardMs = toneSpanMs(speaker.finish(), 1500);
+    const int heardMs = toneWindows(speaker.finish(), 1900).soundingMs();
     EXPECT_GT(heardMs, 300);
     EXPECT_LT(heardMs, 1300);
 }
