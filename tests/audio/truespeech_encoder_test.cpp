@@ -47,6 +47,15 @@ Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& option
     return coded;
 }
 
+std::vector<int16_t> decodeFrames(const std::vector<uint8_t>& frames)
+{
+    Decoder decoder;
+    std::vector<int16_t> samples(frames.size() / kFrameBytes * kFrameSamples);
+    for (size_t i = 0; i < frames.size() / kFrameBytes; ++i)
+        decoder.decodeFrame(frames.data() + i * kFrameBytes, samples.data() + i * kFrameSamples);
+    return samples;
+}
+
 std::vector<int16_t> ffmpegDecode(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& frames,
                                   size_t sampleCount)
 {
@@ -116,6 +125,7 @@ TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
         const std::vector<int16_t> decoded = ffmpegDecode(dir, "coded", coded.frames, speech.size());
         ASSERT_EQ(decoded.size(), (speech.size() + kFrameSamples - 1) / kFrameSamples * kFrameSamples);
         EXPECT_EQ(decoded, coded.localDecode) << "ffmpeg's decode differs from the encoder's own";
+        EXPECT_EQ(decoded, decodeFrames(coded.frames)) << "ffmpeg's decode differs from our decoder's";
 
         const speech_quality::Quality q = speech_quality::Measure(speech, decoded);
         EXPECT_EQ(q.delay, 0);
