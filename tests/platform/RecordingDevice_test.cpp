@@ -297,7 +297,7 @@ TEST_F(RecordingFromMicrophone, PlaybackIsHeardToItsEndBeforeTheNotice) {
     // Other tests may play on the same speaker at the same time: they can
     // only lengthen what is heard, so the bound is from below.
     const int heardMs = toneWindows(speaker.finish(), 1500).spanMs();
-    EXPECT_GE(heardMs, 960);
+    EXPECT_GE(heardMs, 940); // two 20 ms windows at the edges may miss
     RecordProperty("heard_ms", heardMs);
 }
 

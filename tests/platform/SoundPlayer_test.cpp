@@ -40,7 +40,7 @@ TEST_F(SoundPlayerTest, TheWholeSoundIsHeard) {
     ASSERT_TRUE(waitForSignals(finished, 1));
     QTest::qWait(200);
     // Other tests share the speaker; they can only lengthen what is heard.
-    EXPECT_GE(toneWindows(speaker.finish(), 1100).spanMs(), 460);
+    EXPECT_GE(toneWindows(speaker.finish(), 1100).spanMs(), 440);
 }
 
 TEST_F(SoundPlayerTest, AFileThatIsNoPcmWaveIsNotPlayed) {
