@@ -5,22 +5,36 @@
 
 #include <QAudioDevice>
 #include <QByteArray>
+#include <QList>
 
 class QObject;
 
 namespace AudioServer {
 
-// The name of the server's default source ("alsa_input...", "mic"), or an
-// empty name when no server answers within timeoutMs.
+// What the server says about its devices right now.
+struct Devices {
+    bool answered = false;         // false: no server within the time allowed
+    QByteArray defaultSource;      // "alsa_input...", "mic"
+    QByteArray defaultSink;
+    QList<QByteArray> sources;     // names, monitors included
+    QList<QByteArray> sinks;
+};
+
+// Asks the server; gives up (answered == false) after timeoutMs.
+Devices query(int timeoutMs = 1000);
+
+// The name of the server's default source, or empty without a server.
 QByteArray defaultSourceName(int timeoutMs = 1000);
 
 // The capture device to record from: the server's default source. Qt's own
 // default input is the first source in the server's list, not the default
-// one, so the default source is looked up by name; when it cannot be found
-// Qt's choice is taken. Null when there is no server or no microphone.
+// one, so the default source is looked up by name; when Qt does not list it,
+// Qt's choice is taken. Only a device that the server has at this moment is
+// returned: Qt 6.4 waits for ever on a stream opened on a device that has
+// gone. Null when there is no server or no microphone.
 QAudioDevice defaultInput();
 
-// The device to play on (the server's default sink). Null without a server.
+// The device to play on: the server's default sink, under the same rules.
 QAudioDevice defaultOutput();
 
 // Deletes the audio streams (QAudioSource, QAudioSink) among the owner's

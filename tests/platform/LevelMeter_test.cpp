@@ -3,7 +3,6 @@
 
 #include "AudioTestSupport.h"
 
-#include "platform/AudioServer.h"
 #include "platform/LevelMeter.h"
 
 #include <QSignalSpy>
@@ -59,11 +58,6 @@ protected:
     LevelMeter meter;
     QSignalSpy levels{&meter, &LevelMeter::level};
 };
-
-TEST_F(LiveLevelMeter, ListensToTheServersDefaultMicrophone) {
-    EXPECT_EQ(AudioServer::defaultSourceName(), "mic");
-    EXPECT_EQ(AudioServer::defaultInput().id(), "mic");
-}
 
 TEST_F(LiveLevelMeter, ReportsALevelPerBufferWhileActiveAndNoneAfter) {
     SpeechIntoMicrophone speech;

@@ -44,6 +44,7 @@ protected:
 };
 
 TEST_F(NoSoundServer, NoServerAnswers) {
+    EXPECT_FALSE(AudioServer::query().answered);
     EXPECT_TRUE(AudioServer::defaultSourceName().isEmpty());
     EXPECT_TRUE(AudioServer::defaultInput().isNull());
     EXPECT_TRUE(AudioServer::defaultOutput().isNull());
