@@ -7,8 +7,10 @@
 // Lengths and positions are whole milliseconds of the recording format.
 // Recording goes on at the current position: what is recorded is inserted
 // there, so after a stop and a seek to the end it adds to the take, and
-// after a rewind it goes before what was there. Playing runs from the
-// current position to the end of the take.
+// after a rewind it goes before what was there. A record command while
+// recording takes over from the running one and the capture goes on without
+// a gap. Playing runs from the current position to the end of the take;
+// its position is what has been heard.
 //
 // Every record and play command ends with exactly one notify signal,
 // delivered later through the event loop, never from inside the call:
@@ -28,11 +30,10 @@
 
 #include <QAudio>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <QElapsedTimer>
 
 class QAudioSink;
 class QAudioSource;
