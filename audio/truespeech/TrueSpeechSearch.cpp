@@ -14,9 +14,11 @@ constexpr int kFirstHalfPulses = 3;
 constexpr int kSecondHalfPulses = 4;
 constexpr int kDescentRounds = 2;
 constexpr int kRefineRounds = 2;
-constexpr int kRowsRefined = 2;       // scale rows whose pulse positions are refined
+constexpr int kRowsRefined = 2;    // scale rows whose pulse positions are refined
 constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
-constexpr int kExtraRefined = 3; // LTP codes scored exactly beyond those kept
+constexpr int kExtraRefined = 3;   // LTP codes scored exactly beyond those kept
+
+constexpr Real kResponseLimit = 1e6f;
 
 using Signal = std::array<Real, N>;
 
@@ -63,7 +65,9 @@ void responseOf(const Coefficients& filter, int16_t k1, Signal& h)
         Real acc = n == 0 ? 1.0f : 0.0f;
         for (int j = 0; j < kOrder && j < n; ++j)
             acc += synthesis[size_t(j)] * y[size_t(n - 1 - j)];
-        y[size_t(n)] = acc;
+        // An unstable filter (the decoder saturates its output) must not
+        // overflow the model.
+        y[size_t(n)] = std::clamp(acc, -kResponseLimit, kResponseLimit);
     }
     for (int n = 0; n < N; ++n) {
         Real z = y[size_t(n)];
@@ -72,7 +76,7 @@ void responseOf(const Coefficients& filter, int16_t k1, Signal& h)
             z -= zeros[size_t(j)] * y[size_t(n - 1 - j)];
             acc += poles[size_t(j)] * w[size_t(n - 1 - j)];
         }
-        w[size_t(n)] = z + acc;
+        w[size_t(n)] = std::clamp(z + acc, -kResponseLimit, kResponseLimit);
         h[size_t(n)] = 0.875f * (w[size_t(n)] + (n > 0 ? tilt * w[size_t(n - 1)] : 0.0f));
     }
 }
@@ -261,6 +265,10 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
                 best = n;
             }
         }
+        if (best < 0) // no finite score: take the first free place
+            for (int n = N - 1; n >= 0; --n)
+                if (!used[n] && inHalf[n / kHalfPositions] < room[n / kHalfPositions])
+                    best = n;
         used[best] = true;
         ++inHalf[best / kHalfPositions];
         set.position[k] = best;

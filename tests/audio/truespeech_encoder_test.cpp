@@ -140,7 +140,7 @@ TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
 }
 
 // Signals far from speech: silence, loud noise that saturates the decoder's
-// filters, a square wave at full scale, a tone. The encoder must keep its
+// filters, a square wave at full scale, loud tones at both ends of the band. The encoder must keep its
 // state in step with the decoder's through all of them, for every search
 // setting.
 TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSetting)
@@ -154,8 +154,14 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
         signal.push_back(int16_t(fullScale(random)));
     for (int i = 0; i < 4000; ++i)
         signal.push_back(int16_t((i / 20) % 2 ? 32767 : -32768));
-    const std::vector<int16_t> sine = tone(440.0, 12000.0, 4000);
-    signal.insert(signal.end(), sine.begin(), sine.end());
+    // Tones switching between the ends of the band: filters near
+    // instability, interpolated between very different spectra.
+    for (double hz : {440.0, 3950.0, 60.0, 3999.0, 440.0}) {
+        const std::vector<int16_t> sine = tone(hz, 30000.0, 1000);
+        signal.insert(signal.end(), sine.begin(), sine.end());
+    }
+    for (int i = 0; i < 1000; ++i)
+        signal.push_back(int16_t(i % 2 ? 32767 : -32768));
 
     const EncoderOptions settings[] = {
         EncoderOptions{},
