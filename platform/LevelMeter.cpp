@@ -31,8 +31,10 @@ void LevelMeter::setActive(bool active) {
     format.setSampleRate(kSampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
+    // The stream's own buffer stays at its default, one 50 ms fragment:
+    // a larger one makes the server deliver several buffers at once, and
+    // the meter would jump instead of following the voice.
     source_ = new QAudioSource(microphone, format, this);
-    source_->setBufferSize(kBufferBytes * kBufferCount);
     connect(source_, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         // The server went away: the meter goes quiet.
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)

@@ -19,7 +19,6 @@ public:
     static constexpr int kSampleRate = 8000;
     static constexpr int kBufferMs = 50;
     static constexpr int kBufferBytes = kSampleRate * kBufferMs / 1000 * 2;
-    static constexpr int kBufferCount = 5;
 
     explicit LevelMeter(QObject* parent = nullptr);
     ~LevelMeter() override;
