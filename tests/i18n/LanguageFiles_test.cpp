@@ -160,6 +160,8 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "BodyText", "Hello, open the voice file."},
     {"Misc", "Notice1", "Voice message made with:"},
     {"Misc", "Notice4", "It's 100% freeware!"},
+    // a mail client that cannot take attachments from the command line
+    {"Misc", "AttachByHand", "Your e-mail program cannot take the attachment from Parlora. Please attach this file to the message:"},
     // recommendation mail
     {"Misc", "Tell1", "Hi,"},
     {"Misc", "Tell2", "I've discovered a great software called Parlora."},
