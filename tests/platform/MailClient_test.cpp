@@ -381,10 +381,11 @@ TEST_F(DesktopHandoverTest, AttachmentThatCannotBeReadGivesTwelve) {
     if (geteuid() != 0) {
         unreadable = makeAttachment(QStringLiteral("locked.wav"));
         QFile::setPermissions(unreadable, QFile::WriteOwner);
-    } else if (QFileInfo::exists(QStringLiteral("/proc/sys/vm/compact_memory")) && !QFile(QStringLiteral("/proc/sys/vm/compact_memory")).open(QIODevice::ReadOnly)) {
-        unreadable = QStringLiteral("/proc/sys/vm/compact_memory"); // write-only, even for root
     } else {
-        GTEST_SKIP() << "no unreadable file can be made here";
+        // Root reads every file but write-only kernel settings.
+        unreadable = QStringLiteral("/proc/sys/vm/compact_memory");
+        ASSERT_TRUE(QFileInfo::exists(unreadable) && !QFile(unreadable).open(QIODevice::ReadOnly))
+            << "no file here that root cannot read";
     }
     EXPECT_EQ(DesktopMailClient().compose(voiceMessage(unreadable)).code, MailCode::AttachmentOpenFailure);
     EXPECT_FALSE(desktop.recordedArguments());
