@@ -3,7 +3,7 @@
 // Speed: encoding and decoding of 10 minutes of speech on one core, printed
 // as real-time ratios (x_realtime: seconds of speech per second of CPU; the
 // goals are 300 for the encoder and 3000 for the decoder). The encoder is
-// timed at its default search and at two slower settings.
+// timed at its default search, a faster and a slower one.
 //
 // Quality: segmental SNR (30 ms frames, after a delay search) of five
 // espeak-ng voices coded with TrueSpeech (8.5 kbit/s) next to GSM 6.10
@@ -100,9 +100,9 @@ void encodeSpeech(benchmark::State& state, const EncoderOptions& options)
 }
 
 void BM_TrueSpeechEncodeDefault(benchmark::State& state) { encodeSpeech(state, EncoderOptions{}); }
-void BM_TrueSpeechEncodeTwoLtpCodes(benchmark::State& state)
+void BM_TrueSpeechEncodeOneLtpCode(benchmark::State& state)
 {
-    encodeSpeech(state, EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 2, .chooseInterpolation = false});
+    encodeSpeech(state, EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false});
 }
 void BM_TrueSpeechEncodeThorough(benchmark::State& state)
 {
@@ -165,10 +165,10 @@ void BM_SpeechQuality(benchmark::State& state)
     }
     const EncoderOptions settings[] = {
         EncoderOptions{},
-        EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 2, .chooseInterpolation = false},
+        EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
         EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 5, .chooseInterpolation = true},
     };
-    const char* names[] = {"TS_default_segSNR_dB", "TS_two_ltp_segSNR_dB", "TS_thorough_segSNR_dB"};
+    const char* names[] = {"TS_default_segSNR_dB", "TS_one_ltp_segSNR_dB", "TS_thorough_segSNR_dB"};
     double trueSpeech[3] = {};
     double gsm610 = 0.0;
     for (auto _ : state) {
@@ -186,8 +186,8 @@ void BM_SpeechQuality(benchmark::State& state)
     for (int s = 0; s < 3; ++s)
         state.counters[names[s]] = trueSpeech[s];
     state.counters["GSM610_segSNR_dB"] = gsm610;
-    std::printf("Mean segmental SNR over %zu voices: TrueSpeech (8.5 kbit/s) %.2f dB default, %.2f dB with two "
-                "LTP codes, %.2f dB thorough; GSM 6.10 (13 kbit/s) %.2f dB\n",
+    std::printf("Mean segmental SNR over %zu voices: TrueSpeech (8.5 kbit/s) %.2f dB default, %.2f dB with one "
+                "LTP code, %.2f dB thorough; GSM 6.10 (13 kbit/s) %.2f dB\n",
                 takes().size(), trueSpeech[0], trueSpeech[1], trueSpeech[2], gsm610);
 }
 
@@ -195,6 +195,6 @@ void BM_SpeechQuality(benchmark::State& state)
 
 BENCHMARK(BM_SpeechQuality)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TrueSpeechDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrueSpeechEncodeTwoLtpCodes)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TrueSpeechEncodeOneLtpCode)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TrueSpeechEncodeDefault)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TrueSpeechEncodeThorough)->Unit(benchmark::kSecond);

@@ -124,37 +124,35 @@ std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>&
 
 int openLoopPitch(const double* residual, int count, int minLag, int maxLag)
 {
-    // Energy of the lagged window for every lag, slid one sample per lag.
-    std::vector<double> energy(size_t(maxLag + 1), 0.0);
-    double e = 0.0;
-    for (int n = 0; n < count; ++n)
-        e += residual[n - minLag] * residual[n - minLag];
-    for (int lag = minLag; lag <= maxLag; ++lag) {
-        if (lag > minLag)
-            e += residual[-lag] * residual[-lag] - residual[count - lag] * residual[count - lag];
-        energy[size_t(lag)] = e;
+    // Correlations of every lag at once, one residual sample at a time: the
+    // inner loop then runs over contiguous memory (a reversed copy of the
+    // past) and the compiler can vectorise it.
+    const int lags = maxLag - minLag + 1;
+    std::vector<float> reversed(size_t(count + maxLag)); // reversed[k] = residual[count - 1 - k]
+    for (int k = 0; k < count + maxLag; ++k)
+        reversed[size_t(k)] = float(residual[count - 1 - k]);
+    std::vector<float> correlation(size_t(lags), 0.0f);
+    for (int n = 0; n < count; ++n) {
+        const float x = float(residual[n]);
+        // residual[n - lag] = reversed[count - 1 - n + lag]
+        const float* past = reversed.data() + (count - 1 - n + minLag);
+        for (int i = 0; i < lags; ++i)
+            correlation[size_t(i)] += x * past[i];
     }
-    auto score = [&](int lag) {
-        double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
-        int n = 0;
-        for (; n + 4 <= count; n += 4) {
-            c0 += residual[n] * residual[n - lag];
-            c1 += residual[n + 1] * residual[n + 1 - lag];
-            c2 += residual[n + 2] * residual[n + 2 - lag];
-            c3 += residual[n + 3] * residual[n + 3 - lag];
-        }
-        for (; n < count; ++n)
-            c0 += residual[n] * residual[n - lag];
-        const double c = (c0 + c1) + (c2 + c3);
-        const double en = energy[size_t(lag)];
-        return c > 0.0 && en > 1e-9 ? c * c / en : 0.0;
-    };
     int best = 0;
     double bestScore = 0.0;
+    double energy = 0.0; // of the lagged window, slid one sample per lag
+    for (int n = 0; n < count; ++n)
+        energy += residual[n - minLag] * residual[n - minLag];
     for (int lag = minLag; lag <= maxLag; ++lag) {
-        const double s = score(lag);
-        if (s > bestScore) {
-            bestScore = s;
+        if (lag > minLag)
+            energy += residual[-lag] * residual[-lag] - residual[count - lag] * residual[count - lag];
+        const double c = correlation[size_t(lag - minLag)];
+        if (c <= 0.0 || energy <= 1e-9)
+            continue;
+        const double score = c * c / energy;
+        if (score > bestScore) {
+            bestScore = score;
             best = lag;
         }
     }

@@ -22,12 +22,12 @@ namespace truespeech {
 
 // How hard the encoder searches; more candidates cost time and gain quality.
 // Measured on five espeak-ng voices (mean segmental SNR of the decoded
-// speech, one core): the default about 11.6 dB at 300+ times real time;
-// {1, 2, false} about 11.9 dB at 250 times; {3, 5, true} about 12.5 dB at
-// 40 times (bench/truespeech_bench.cpp prints the current figures).
+// speech; speed on one core): the default about 11.9 dB at 300+ times real
+// time; {1, 1, false} about 11.6 dB at 400 times; {3, 5, true} about 12.5 dB
+// at 40 times. bench/truespeech_bench.cpp prints the current figures.
 struct EncoderOptions {
     int coarseLagCandidates = 1;      // per half frame: 1 (open-loop pitch only) to 3
-    int ltpCandidates = 1;            // LTP codes carried into the pulse search
+    int ltpCandidates = 2;            // LTP codes carried into the pulse search
     bool chooseInterpolation = false; // code subframes 0-1 both ways and keep the better
 };
 

@@ -400,24 +400,32 @@ Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& s
             const auto& row = phi[size_t(p)];
             for (int n = 0; n < N; ++n)
                 t[n] -= a[k] * row[size_t(n)];
-            auto cost = [&](int n, Real v) { return v * (v * phi[size_t(n)][size_t(n)] + 2.0f * (t[n] - backward[n])); };
-            int bestPosition = p;
-            int bestCode = q.code[k];
-            Real bestCost = cost(p, a[k]);
+            // The cost of a pulse of amplitude v at n is a parabola in v,
+            // v^2 phi(n,n) - 2 v d(n) with d = backward - t: its best level
+            // has the sign of d and the magnitude nearest d / phi(n,n).
             const int start = p < kHalfPositions ? 0 : kHalfPositions;
-            for (int n = start; n < start + kHalfPositions; ++n) {
-                if (used[n] && n != p)
-                    continue;
-                // The cost is a parabola in the amplitude: the level nearest
-                // its minimum, of the sign that lowers it, is the best one.
-                const Real ideal = (backward[n] - t[n]) * model.inverseDiagonal[size_t(n)];
-                const int c = (ideal >= 0.0f ? 0 : 2) + (std::abs(ideal) > 2.0f * level[0] ? 1 : 0);
-                const Real v = cost(n, level[c]);
-                if (v < bestCost - 1e-9f) {
-                    bestCost = v;
+            Real cost[kHalfPositions];
+            for (int i = 0; i < kHalfPositions; ++i) {
+                const int n = start + i;
+                const Real d = std::abs(backward[n] - t[n]);
+                const Real magnitude = d * model.inverseDiagonal[size_t(n)] > 2.0f * level[0] ? level[1] : level[0];
+                cost[i] = magnitude * (magnitude * model.diagonal[size_t(n)] - 2.0f * d);
+            }
+            const Real current = a[k] * (a[k] * model.diagonal[size_t(p)] - 2.0f * (backward[p] - t[p]));
+            int bestPosition = p;
+            Real bestCost = current;
+            for (int i = 0; i < kHalfPositions; ++i) {
+                const int n = start + i;
+                if (cost[i] < bestCost - 1e-9f && (!used[n] || n == p)) {
+                    bestCost = cost[i];
                     bestPosition = n;
-                    bestCode = c;
                 }
+            }
+            int bestCode = q.code[k];
+            if (bestCost < current - 1e-9f) {
+                const Real d = backward[bestPosition] - t[bestPosition];
+                const bool large = std::abs(d) * model.inverseDiagonal[size_t(bestPosition)] > 2.0f * level[0];
+                bestCode = (d >= 0.0f ? 0 : 2) + (large ? 1 : 0);
             }
             if (bestPosition != p || bestCode != q.code[k])
                 moved = true;
@@ -443,9 +451,15 @@ Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& s
 // model's squared error with them.
 Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& choice)
 {
-    Real backward[N];
-    for (int n = 0; n < N; ++n)
-        backward[n] = dot(target + n, model.response.data(), N - n);
+    // backward(n) = sum over i >= n of target(i) * response(i - n), summed
+    // one target sample at a time over the reversed response (contiguous).
+    Real backward[N] = {};
+    for (int i = 0; i < N; ++i) {
+        const Real x = target[i];
+        const Real* h = model.reversedResponse.data() + (N - 1 - i);
+        for (int n = 0; n <= i; ++n)
+            backward[n] += x * h[n];
+    }
     const PulseSet set = placePulsesGreedily(model, backward);
     Real m[7][7];
     Real b[7];
@@ -522,6 +536,10 @@ FilterModel makeFilterModel(const Coefficients& filter, int16_t k1)
             model.correlation[size_t(i)][size_t(j)] = acc;
             model.correlation[size_t(j)][size_t(i)] = acc;
         }
+    }
+    for (int n = 0; n < N; ++n) {
+        model.reversedResponse[size_t(n)] = h[size_t(N - 1 - n)];
+        model.diagonal[size_t(n)] = model.correlation[size_t(n)][size_t(n)];
     }
     for (int n = 0; n < N; ++n)
         model.inverseDiagonal[size_t(n)] = 1.0f / std::max(model.correlation[size_t(n)][size_t(n)], 1e-12f);

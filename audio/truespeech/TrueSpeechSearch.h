@@ -23,8 +23,10 @@ struct FilterModel {
     Coefficients filter{};
     int16_t k1 = 0;
     std::array<Real, kSubframeSamples> response{};  // impulse response from rest
+    std::array<Real, kSubframeSamples> reversedResponse{};
     // correlation[i][j] = sum over n of response(n - i) * response(n - j)
     std::array<std::array<Real, kSubframeSamples>, kSubframeSamples> correlation{};
+    std::array<Real, kSubframeSamples> diagonal{};
     std::array<Real, kSubframeSamples> inverseDiagonal{};
 };
 

@@ -165,7 +165,7 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
 
     const EncoderOptions settings[] = {
         EncoderOptions{},
-        EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 2, .chooseInterpolation = false},
+        EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
         EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 5, .chooseInterpolation = true},
     };
     for (const EncoderOptions& options : settings) {
