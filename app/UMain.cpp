@@ -178,8 +178,8 @@ void TFMain::buildButtons(QWidget* parent) {
     xpbSave = makeButton("xpbSave", "Save", "Save compressed voice file to hard disk", small);
     xpbtWave = makeButton("xpbtWave", "", "Config wave volume control", square);
     xpbtMic = makeButton("xpbtMic", "", "Config mic volume control", square);
-    xpbtWave->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-    xpbtMic->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    xpbtWave->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high"), style()->standardIcon(QStyle::SP_MediaVolume)));
+    xpbtMic->setIcon(QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_ComputerIcon)));
 
     connect(xpbRec, &QPushButton::clicked, this, &TFMain::xpbRecClick);
     connect(xpbStop, &QPushButton::clicked, this, &TFMain::xpbStopClick);
