@@ -2,6 +2,7 @@
 // refuses must leave the table as it was; a file it takes must save and
 // load back to the same table.
 
+#include "fuzz/FuzzFolder.h"
 #include "addressbook/storage/mlb2.h"
 
 #include <cstddef>
@@ -13,33 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Saves sync their files to disk; in a memory-backed folder that costs
-// nothing, so the fuzzer runs many more inputs.
-std::filesystem::path MemoryBackedFolder() {
-    std::error_code ignored;
-    return std::filesystem::is_directory("/dev/shm", ignored) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-}
-
-// A private folder of this process, removed when it ends. Its name lives
-// on the heap, never freed, so that the exit handler still finds it.
-const std::string& WorkFolder() {
-    static const std::string* folder = [] {
-        std::string pattern = (MemoryBackedFolder() / "parlora-fuzz-mlb-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        return new std::string(pattern + "/");
-    }();
-    static const bool removeAtExit = [] { return std::atexit([] { std::filesystem::remove_all(*folder); }) == 0; }();
-    (void)removeAtExit;
-    return *folder;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
-        std::abort();
-}
 
 bool SameTable(const TMlb2& a, const TMlb2& b) {
     if (a.TableName != b.TableName || a.FieldCount() != b.FieldCount() || a.RowCount() != b.RowCount())
@@ -57,9 +31,9 @@ bool SameTable(const TMlb2& a, const TMlb2& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = WorkFolder() + "in.mlb";
-    const std::string output = WorkFolder() + "out.mlb";
-    WriteFile(input, data, size);
+    const std::string input = fuzzfolder::Work("mlb") + "in.mlb";
+    const std::string output = fuzzfolder::Work("mlb") + "out.mlb";
+    fuzzfolder::WriteFile(input, data, size);
 
     TMlb2 table;
     table.TableName = "before";

@@ -1,6 +1,7 @@
 // Fuzz target: the TXT table reader over bytes from outside, then the TXT
 // and CSV writers over what it read, and the readers over what they wrote.
 
+#include "fuzz/FuzzFolder.h"
 #include "addressbook/storage/mlb2.h"
 
 #include <cstddef>
@@ -11,40 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// Saves sync their files to disk; in a memory-backed folder that costs
-// nothing, so the fuzzer runs many more inputs.
-std::filesystem::path MemoryBackedFolder() {
-    std::error_code ignored;
-    return std::filesystem::is_directory("/dev/shm", ignored) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-}
-
-// A private folder of this process, removed when it ends. Its name lives
-// on the heap, never freed, so that the exit handler still finds it.
-const std::string& WorkFolder() {
-    static const std::string* folder = [] {
-        std::string pattern = (MemoryBackedFolder() / "parlora-fuzz-txt-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        return new std::string(pattern + "/");
-    }();
-    static const bool removeAtExit = [] { return std::atexit([] { std::filesystem::remove_all(*folder); }) == 0; }();
-    (void)removeAtExit;
-    return *folder;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = WorkFolder() + "in.txt";
-    WriteFile(input, data, size);
+    const std::string input = fuzzfolder::Work("txt") + "in.txt";
+    fuzzfolder::WriteFile(input, data, size);
     TMlb2 table;
     if (size > 0 && data[0] == ',')
         table.CSVSeparator = ",";
@@ -61,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool allStrings = true;
     for (int k = 1; k <= table.FieldCount(); ++k)
         allStrings = allStrings && table.GetFieldType(k) == "STRING";
-    const std::string output = WorkFolder() + "out.txt";
+    const std::string output = fuzzfolder::Work("txt") + "out.txt";
     if (!table.SaveToTXT(output))
         __builtin_trap();
     TMlb2 again;
@@ -76,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (again.GetCell(k, r) != table.GetCell(k, r))
                     __builtin_trap();
     }
-    if (!table.SaveToCSV(WorkFolder() + "out.csv"))
+    if (!table.SaveToCSV(fuzzfolder::Work("txt") + "out.csv"))
         __builtin_trap();
     return 0;
 }
