@@ -102,20 +102,19 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     params.reflectionIndex = quantiseReflection(lp.reflection);
 
     // Filter models of both interpolation choices (subframes 2-3 do not
-    // depend on it).
-    // Without interpolation subframes 0 and 1 share the previous filter.
+    // depend on it); without interpolation subframes 0 and 1 share the
+    // previous frame's filter.
     std::array<FrameFilters, 2> filters;
-    std::array<std::array<FilterModel, 2>, 2> firstHalfModels;
+    FilterModel previousModel, mixedModels[2], currentModel;
     const int firstFlag = options_.chooseInterpolation ? 0 : 1;
-    for (int flag = firstFlag; flag < 2; ++flag) {
+    for (int flag = firstFlag; flag < 2; ++flag)
         filters[size_t(flag)] = frameFilters(params.reflectionIndex, flag == 1, state_.previousPredictor);
-        firstHalfModels[size_t(flag)][0] = makeFilterModel(filters[size_t(flag)].subframe[0], filters[size_t(flag)].k1);
-        if (flag == 1)
-            firstHalfModels[1][1] = makeFilterModel(filters[1].subframe[1], filters[1].k1);
-        else
-            firstHalfModels[0][1] = firstHalfModels[0][0];
-    }
-    const FilterModel secondHalfModel = makeFilterModel(filters[1].subframe[2], filters[1].k1);
+    if (options_.chooseInterpolation)
+        buildFilterModel(filters[0].subframe[0], filters[0].k1, previousModel);
+    buildFilterModel(filters[1].subframe[0], filters[1].k1, mixedModels[0]);
+    buildFilterModel(filters[1].subframe[1], filters[1].k1, mixedModels[1]);
+    buildFilterModel(filters[1].subframe[2], filters[1].k1, currentModel);
+    const FilterModel* firstHalfModels[2][2] = {{&previousModel, &previousModel}, {&mixedModels[0], &mixedModels[1]}};
 
     // Open-loop pitch of each half frame.
     std::array<int, 2> pitch{};
@@ -130,7 +129,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     HalfTrial best;
     int bestFlag = 1;
     for (int flag = firstFlag; flag < 2; ++flag) {
-        const FilterModel* models[2] = {&firstHalfModels[size_t(flag)][0], &firstHalfModels[size_t(flag)][1]};
+        const FilterModel* models[2] = {firstHalfModels[flag][0], firstHalfModels[flag][1]};
         for (int lag : coarseLagCandidates(pitch[0], options_.coarseLagCandidates)) {
             HalfTrial trial = codeHalf(state_, models, lag, options_.ltpCandidates, input.data());
             if (trial.error < best.error) {
@@ -148,7 +147,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
 
     // Second half: coarse lag.
     best = HalfTrial{};
-    const FilterModel* models[2] = {&secondHalfModel, &secondHalfModel};
+    const FilterModel* models[2] = {&currentModel, &currentModel};
     for (int lag : coarseLagCandidates(pitch[1], options_.coarseLagCandidates)) {
         HalfTrial trial = codeHalf(afterFirstHalf, models, lag, options_.ltpCandidates, input.data() + kHalfSamples);
         if (trial.error < best.error)

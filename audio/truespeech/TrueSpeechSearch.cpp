@@ -16,7 +16,7 @@ constexpr int kDescentRounds = 2;
 constexpr int kRefineRounds = 2;
 constexpr int kRowsRefined = 2;    // scale rows whose pulse positions are refined
 constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
-constexpr int kExtraRefined = 3;   // LTP codes scored exactly beyond those kept
+constexpr int kExtraRefined = 2;   // LTP codes scored exactly beyond those kept
 
 constexpr Real kResponseLimit = 1e6f;
 
@@ -190,8 +190,8 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
         }
     }
     const size_t refine = std::min(count, size_t(keep + kExtraRefined));
-    std::partial_sort(candidates.begin(), candidates.begin() + long(refine), candidates.begin() + long(count),
-                      [](const LtpCandidate& a, const LtpCandidate& b) { return a.error < b.error; });
+    std::nth_element(candidates.begin(), candidates.begin() + long(refine - 1), candidates.begin() + long(count),
+                     [](const LtpCandidate& a, const LtpCandidate& b) { return a.error < b.error; });
     std::vector<LtpChoice> choices(refine);
     for (size_t i = 0; i < refine; ++i) {
         LtpChoice& c = choices[i];
@@ -254,15 +254,21 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
     Real m[7][7];
     Real b[7];
     for (int k = 0; k < kPulsesPerSubframe; ++k) {
+        // Scores first (a loop the compiler vectorises), then the best
+        // place that is free and in a half with room.
+        Real score[N];
+        for (int n = 0; n < N; ++n)
+            score[n] = residual[n] * residual[n] * model.inverseDiagonal[size_t(n)];
         int best = -1;
         Real bestScore = -1.0f;
-        for (int n = 0; n < N; ++n) {
-            if (used[n] || inHalf[n / kHalfPositions] >= room[n / kHalfPositions])
+        for (int half = 0; half < 2; ++half) {
+            if (inHalf[half] >= room[half])
                 continue;
-            Real score = residual[n] * residual[n] * model.inverseDiagonal[size_t(n)];
-            if (score > bestScore) {
-                bestScore = score;
-                best = n;
+            for (int n = half * kHalfPositions; n < (half + 1) * kHalfPositions; ++n) {
+                if (score[n] > bestScore && !used[n]) {
+                    bestScore = score[n];
+                    best = n;
+                }
             }
         }
         if (best < 0) // no finite score: take the first free place
@@ -521,9 +527,8 @@ bool fitsSixteenBits(const SynthesisState& state, int coarseLag, const SubframeC
 
 } // namespace
 
-FilterModel makeFilterModel(const Coefficients& filter, int16_t k1)
+void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model)
 {
-    FilterModel model;
     model.filter = filter;
     model.k1 = k1;
     responseOf(filter, k1, model.response);
@@ -543,7 +548,6 @@ FilterModel makeFilterModel(const Coefficients& filter, int16_t k1)
     }
     for (int n = 0; n < N; ++n)
         model.inverseDiagonal[size_t(n)] = 1.0f / std::max(model.correlation[size_t(n)][size_t(n)], 1e-12f);
-    return model;
 }
 
 void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SubframeChoice& choice,

@@ -18,19 +18,21 @@ namespace truespeech {
 // Precision of the search (the decoder steps that follow it are exact).
 using Real = float;
 
-// One subframe filter (synthesis followed by post-filter) as the search sees it.
+// One subframe filter (synthesis followed by post-filter) as the search sees
+// it. Large and rebuilt for every subframe filter, so it is left
+// uninitialised until buildFilterModel fills every member.
 struct FilterModel {
-    Coefficients filter{};
-    int16_t k1 = 0;
-    std::array<Real, kSubframeSamples> response{};  // impulse response from rest
-    std::array<Real, kSubframeSamples> reversedResponse{};
+    Coefficients filter;
+    int16_t k1;
+    std::array<Real, kSubframeSamples> response; // impulse response from rest
+    std::array<Real, kSubframeSamples> reversedResponse;
     // correlation[i][j] = sum over n of response(n - i) * response(n - j)
-    std::array<std::array<Real, kSubframeSamples>, kSubframeSamples> correlation{};
-    std::array<Real, kSubframeSamples> diagonal{};
-    std::array<Real, kSubframeSamples> inverseDiagonal{};
+    std::array<std::array<Real, kSubframeSamples>, kSubframeSamples> correlation;
+    std::array<Real, kSubframeSamples> diagonal;
+    std::array<Real, kSubframeSamples> inverseDiagonal;
 };
 
-FilterModel makeFilterModel(const Coefficients& filter, int16_t k1);
+void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model);
 
 struct SubframeChoice {
     int ltpCode = kLtpNoPrediction;
