@@ -236,6 +236,24 @@ TEST(TrueSpeechDriver, EightBitPcmEncodesAsItsSixteenBitEquivalent)
     EXPECT_EQ(convert(*encoder8, eightBit, 8192, true).output, convert(*encoder16, pcm16(take), 8192, true).output);
 }
 
+TEST(TrueSpeechDriver, DecodingInPiecesKeepsTheDecoderState)
+{
+    const std::vector<int16_t> take = speechLike(5 * kFrameSamples);
+    const std::vector<uint8_t> frames = truespeech::encodeTake(take.data(), take.size());
+    auto whole = trueSpeechDriver().open(trueSpeechFormat(), makePcm(1, 8000, 16), true);
+    auto pieces = trueSpeechDriver().open(trueSpeechFormat(), makePcm(1, 8000, 16), true);
+    const Conversion once = convert(*whole, frames, 8192, true);
+    std::vector<uint8_t> joined;
+    for (size_t at = 0; at < frames.size(); at += 2 * kFrameBytes) {
+        const std::vector<uint8_t> piece(frames.begin() + long(at),
+                                         frames.begin() + long(std::min(frames.size(), at + 2 * kFrameBytes)));
+        const Conversion c = convert(*pieces, piece, 8192, true);
+        joined.insert(joined.end(), c.output.begin(), c.output.end());
+    }
+    EXPECT_EQ(joined.size(), size_t(5 * kFrameSamples * 2));
+    EXPECT_EQ(joined, once.output);
+}
+
 TEST(TrueSpeechDriver, DecodingGivesTheDecoderOutputAndDropsAPartialFrame)
 {
     const std::vector<uint8_t> frames = truespeech::encodeTake(speechLike(3 * kFrameSamples).data(), 3 * kFrameSamples);
