@@ -26,21 +26,6 @@ namespace {
 
 using namespace truespeech;
 
-struct Voice {
-    const char* voice;
-    const char* sentence;
-};
-
-const Voice kVoices[] = {
-    {"en-us", "Hello, this is a short voice message. Please call me back when you get home, the number is five "
-              "five five, one two three four."},
-    {"en-gb+f3", "The meeting has moved to Thursday afternoon at half past three, in the small room next to the "
-                 "library."},
-    {"de+m3", "Guten Morgen, ich rufe wegen der Rechnung vom letzten Monat an. Bitte melden Sie sich bei mir."},
-    {"fr+f2", "Bonjour, je voulais simplement vous dire que le colis est bien arrive ce matin. Merci beaucoup."},
-    {"es+m5", "Hola, soy yo otra vez. No te olvides de comprar pan y leche cuando vuelvas del trabajo esta tarde."},
-};
-
 constexpr size_t kBenchSamples = 10 * 60 * 8000;
 
 // The five takes, spoken once per run (8000 Hz, peaks near -6 dBFS).
@@ -51,14 +36,10 @@ const std::vector<std::vector<int16_t>>& takes()
         char folder[] = "/tmp/parlora-ts-bench-XXXXXX";
         if (mkdtemp(folder) == nullptr)
             return result;
-        const std::string spoken = std::string(folder) + "/spoken.wav";
         const std::string speech = std::string(folder) + "/speech.wav";
-        for (const Voice& v : kVoices) {
-            if (test_speech::Run({"espeak-ng", "-v", v.voice, "-w", spoken, v.sentence}) == 0 &&
-                test_speech::Run({"sox", "-D", "-v", "0.5", spoken, "-r", "8000", "-c", "1", "-b", "16", speech,
-                                  "norm", "-6"}) == 0)
+        for (const test_speech::Voice& v : test_speech::FiveVoices()) {
+            if (test_speech::SpeakVoice(folder, speech, v))
                 result.push_back(speech_quality::LoadSamples(speech));
-            unlink(spoken.c_str());
             unlink(speech.c_str());
         }
         rmdir(folder);

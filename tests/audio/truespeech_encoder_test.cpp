@@ -65,32 +65,13 @@ std::vector<int16_t> ffmpegDecode(const TempDir& dir, const std::string& name, c
     return decodeWithFfmpeg(wave, dir.file(name + ".raw"));
 }
 
-struct Voice {
-    const char* voice;
-    const char* sentence;
-};
+using test_speech::Voice;
 
-// Five voices, male and female, in several languages.
-const Voice kVoices[] = {
-    {"en-us", "Hello, this is a short voice message. Please call me back when you get home, the number is five "
-              "five five, one two three four."},
-    {"en-gb+f3", "The meeting has moved to Thursday afternoon at half past three, in the small room next to the "
-                 "library."},
-    {"de+m3", "Guten Morgen, ich rufe wegen der Rechnung vom letzten Monat an. Bitte melden Sie sich bei mir."},
-    {"fr+f2", "Bonjour, je voulais simplement vous dire que le colis est bien arrive ce matin. Merci beaucoup."},
-    {"es+m5", "Hola, soy yo otra vez. No te olvides de comprar pan y leche cuando vuelvas del trabajo esta tarde."},
-};
-
-// 8000 Hz 16-bit mono speech peaking near -6 dBFS, spoken by espeak-ng.
 std::vector<int16_t> speak(const TempDir& dir, const Voice& v)
 {
-    const std::string spoken = dir.file("spoken.wav");
     const std::string speech = dir.file("speech.wav");
-    if (test_speech::Run({"espeak-ng", "-v", v.voice, "-w", spoken, v.sentence}) != 0)
-        return {};
-    if (test_speech::Run({"sox", "-D", "-v", "0.5", spoken, "-r", "8000", "-c", "1", "-b", "16", speech, "norm", "-6"}) != 0)
-        return {};
-    return speech_quality::LoadSamples(speech);
+    const std::string folder = std::filesystem::path(speech).parent_path().string();
+    return test_speech::SpeakVoice(folder, speech, v) ? speech_quality::LoadSamples(speech) : std::vector<int16_t>{};
 }
 
 double rms(const int16_t* x, size_t n)
@@ -116,7 +97,7 @@ TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     double sum = 0.0;
-    for (const Voice& v : kVoices) {
+    for (const Voice& v : test_speech::FiveVoices()) {
         SCOPED_TRACE(v.voice);
         const std::vector<int16_t> speech = speak(dir, v);
         ASSERT_GT(speech.size(), size_t(8000)) << "espeak-ng or sox failed";
@@ -133,7 +114,7 @@ TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
         std::printf("%-9s segmental SNR %.2f dB, overall %.2f dB\n", v.voice, q.segmentalSnrDb, q.overallSnrDb);
         sum += q.segmentalSnrDb;
     }
-    const double mean = sum / std::size(kVoices);
+    const double mean = sum / double(test_speech::FiveVoices().size());
     std::printf("mean segmental SNR %.2f dB\n", mean);
     RecordProperty("mean_segmental_snr_centi_db", int(std::lround(mean * 100)));
     EXPECT_GE(mean, 10.0);

@@ -44,6 +44,37 @@ inline const char* DefaultSentence()
            "the number is five five five, one two three four.";
 }
 
+// The speech test set: five voices, male and female, in several languages.
+struct Voice {
+    const char* voice;
+    const char* sentence;
+};
+
+inline const std::vector<Voice>& FiveVoices()
+{
+    static const std::vector<Voice> voices = {
+        {"en-us", "Hello, this is a short voice message. Please call me back when you get home, the number is five "
+                  "five five, one two three four."},
+        {"en-gb+f3", "The meeting has moved to Thursday afternoon at half past three, in the small room next to the "
+                     "library."},
+        {"de+m3", "Guten Morgen, ich rufe wegen der Rechnung vom letzten Monat an. Bitte melden Sie sich bei mir."},
+        {"fr+f2", "Bonjour, je voulais simplement vous dire que le colis est bien arrive ce matin. Merci beaucoup."},
+        {"es+m5", "Hola, soy yo otra vez. No te olvides de comprar pan y leche cuando vuelvas del trabajo esta tarde."},
+    };
+    return voices;
+}
+
+// Writes `path` with one voice of the set: 8000 Hz, 16-bit, mono, peaks
+// near -6 dBFS. Returns false when a peer failed.
+inline bool SpeakVoice(const std::string& folder, const std::string& path, const Voice& voice)
+{
+    const std::string spoken = folder + "/espeak-voice.wav";
+    const bool ok = Run({"espeak-ng", "-v", voice.voice, "-w", spoken, voice.sentence}) == 0 &&
+                    Run({"sox", "-D", "-v", "0.5", spoken, "-r", "8000", "-c", "1", "-b", "16", path, "norm", "-6"}) == 0;
+    unlink(spoken.c_str());
+    return ok;
+}
+
 // Writes `path` (8000 Hz, 16-bit, mono speech); `extra` are sox output
 // options placed before the file name to get other formats (for example
 // {"-r", "11025"} replaces the rate). Returns false when a peer failed.
