@@ -2,6 +2,8 @@
 // installed codec drivers.
 
 #include "audio/UDSACM.h"
+
+#include "audio/acm/VectorState.h"
 #include "audio/UDSObject.h"
 #include "audio/acm/CodecDriver.h"
 
@@ -135,6 +137,7 @@ uint32_t acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t f
     if (header->cbSrcLength > header->dwReservedDriver[0] || header->cbDstLength > header->dwReservedDriver[1])
         return MMSYSERR_INVALPARAM;
     header->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
+    acm::ClearUpperVectorState();
     acm::CodecStream::Used used;
     const bool end = (flags & ACM_STREAMCONVERTF_END) != 0;
     const bool blockAlign = !end && (flags & ACM_STREAMCONVERTF_BLOCKALIGN) != 0;
