@@ -13,7 +13,7 @@ packages=(
   pulseaudio pulseaudio-utils lame xdg-utils desktop-file-utils
   qt6-qpa-plugins libqt6svg6
   # test peers and tools
-  espeak-ng sox libsox-fmt-all ffmpeg xvfb xauth hyperfine python3-aiosmtpd procps
+  espeak-ng sox libsox-fmt-all ffmpeg xvfb xauth hyperfine jq python3-aiosmtpd procps
 )
 
 missing=()
