@@ -93,6 +93,19 @@ TEST_F(ConvertTool, ConvertsToGsmAndBackToPcm)
     EXPECT_GT(q.segmentalSnrDb, 7.0);
 }
 
+TEST_F(ConvertTool, TrueSpeechFileDecodesInFfmpegToTheTakeInWholeFrames)
+{
+    ASSERT_EQ(Convert({speech_, Path("ts.wav"), "--tag", "34"}), 0);
+    ASSERT_EQ(test_speech::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", Path("ts.wav"), "-f", "s16le",
+                                Path("ts.raw")}),
+              0);
+    const std::vector<int16_t> input = speech_quality::LoadSamples(speech_);
+    const std::vector<int16_t> decoded = speech_quality::LoadSamples(Path("ts.raw"));
+    const size_t frames = (input.size() + 239) / 240;
+    EXPECT_EQ(decoded.size(), frames * 240);
+    EXPECT_GT(speech_quality::Measure(input, decoded).segmentalSnrDb, 10.0);
+}
+
 TEST_F(ConvertTool, FailuresLeaveNoOutputAndNeverTouchTheInput)
 {
     const auto original = fs::file_size(speech_);
