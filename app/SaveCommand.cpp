@@ -53,9 +53,7 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
     setup.selectedFilter = 1;
     setup.fileName = SavedMessageName(QDateTime::currentDateTime());
     setup.initialFolder = Config::read(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), QDir::homePath());
-    bool isMp3 = false;
     job.setCodecDecided([&](bool mp3) {
-        isMp3 = mp3;
         if (mp3) {
             setup.defaultSuffix = QStringLiteral("mp3");
             setup.selectedFilter = 2;

@@ -47,8 +47,8 @@ SendOutcome SendCommand::Enviar(CompressionJob& job) {
                       (*isMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
     QFile::rename(ProgramFolder::resolve(*isMp3 ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav")), lastAttachment_);
 
-    if (Config::read(QStringLiteral("Mail"), QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == u"1" && hooks_.pickRecipient)
-        hooks_.pickRecipient();
+    // The recipient picker ("Mail"/"UsePRLAddressBook") comes with the
+    // address book windows; until then the message goes without a recipient.
 
     mail_.Subject = LookupMessage(mail_.Subject, QStringLiteral("Subject"));
     mail_.FileNames.append(lastAttachment_);

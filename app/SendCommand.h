@@ -27,8 +27,6 @@ public:
         // The main window is minimised while the mail client has the message.
         std::function<void()> minimise;
         std::function<void()> restore;
-        // Shows the recipient picker (nothing until the address book has one).
-        std::function<void()> pickRecipient;
     };
 
     SendCommand(QWidget* parent, TAFQuickMail& mail, Hooks hooks);

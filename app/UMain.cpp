@@ -496,10 +496,6 @@ void TFMain::SetCoedec1Click() {
 
 // --- Save ------------------------------------------------------------------
 
-std::optional<bool> TFMain::CompressTake(const QString& defaultCodec) {
-    return job_->CompressTake(defaultCodec);
-}
-
 // The statuses are on screen before the work starts.
 void TFMain::showCompressing() {
     AudioLevel->setActive(false);

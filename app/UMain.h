@@ -5,9 +5,7 @@
 // command classes.
 
 #include <QMainWindow>
-#include <QPointer>
 
-#include <optional>
 
 #include <memory>
 
@@ -99,8 +97,6 @@ public:
     // Save.
     void xpbSaveClick();
     void SalvarGrabacion1Click();
-    // Runs the compression job; nothing after its error path.
-    std::optional<bool> CompressTake(const QString& defaultCodec);
     SaveCommand& saveCommand() { return *save_; }
     CompressionJob& compressionJob() { return *job_; }
     // The compressed file kept after a failed copy; the clean-up spares it.

@@ -18,6 +18,8 @@
 // Formats are passed as acm::FormatRecord, the decoded form of the standard
 // wave format record (18 bytes, little-endian, then cbSize extra bytes).
 
+#include "audio/WaveFormatRecord.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -26,12 +28,12 @@
 
 namespace acm {
 
-constexpr uint16_t kTagPcm = 1;
-constexpr uint16_t kTagTrueSpeech = 34;
-constexpr uint16_t kTagGsm610 = 49;
+constexpr uint16_t kTagPcm = WaveFormatRecord::TagPCM;
+constexpr uint16_t kTagTrueSpeech = WaveFormatRecord::TagTrueSpeech;
+constexpr uint16_t kTagGsm610 = WaveFormatRecord::TagGSM610;
 
 // Size of the fixed part of the record, cbSize included.
-constexpr uint32_t kFormatHeaderSize = 18;
+constexpr uint32_t kFormatHeaderSize = WaveFormatRecord::HeaderSize;
 
 struct FormatRecord {
     uint16_t formatTag = 0;
