@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs the whole suite against a private
-# sound server, then the fuzz targets for a short while.
+# Installs what is missing, builds two configurations and runs the whole
+# suite in each against a private sound server, then the fuzz targets for a
+# short while:
+#   build-test     Debug with AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-release  plain Release, what users run: some faults (reads of
+#                  freed memory inside uninstrumented libraries) only show here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -9,8 +12,24 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPARLORA_SANITIZE=ON -DPARLORA_TESTS=ON >/dev/null
-cmake --build build-test -j "$jobs"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  # Paths relative to the checkout, so that clones in other folders share
+  # the cache.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# configure_and_build DIR BUILD_TYPE SANITIZE
+configure_and_build() {
+  local generator=()
+  [ -f "$1/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$1" "${generator[@]}" -DCMAKE_BUILD_TYPE="$2" -DPARLORA_SANITIZE="$3" -DPARLORA_TESTS=ON \
+    "${launcher[@]}" >/dev/null
+  cmake --build "$1" -j "$jobs"
+}
+configure_and_build build-test Debug ON
+configure_and_build build-release Release OFF
 
 work=$(mktemp -d /tmp/parlora-test.XXXXXX)
 source scripts/test-audio.sh
@@ -18,16 +37,25 @@ cleanup() { audio_stop; rm -rf "$work"; }
 trap cleanup EXIT
 audio_start "$work/audio"
 
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 export QT_QPA_PLATFORM=offscreen
 export QTEST_FUNCTION_TIMEOUT=120000
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# run_suite BUILD_DIR: the whole suite with fresh per-user folders, so that
+# one run's settings never leak into the other.
+run_suite() {
+  local home="$work/$(basename "$1")"
+  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  echo "== suite in $1"
+  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+}
+
 status=0
-ctest --test-dir build-test --output-on-failure -j "$jobs" || status=1
+run_suite build-test || status=1
+run_suite build-release || status=1
 
 # The fuzz targets: a clang build of the Qt-free libraries, each target run
 # over its corpus and then for a short while.
