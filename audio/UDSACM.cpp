@@ -12,7 +12,6 @@
 
 struct ACMStream {
     std::unique_ptr<acm::CodecStream> codec;
-    uint32_t sourceBlock = 1;
 };
 
 namespace {
@@ -50,14 +49,9 @@ uint32_t acmFormatSuggest(void* driver, const void* source, void* destination, u
         return MMSYSERR_INVALPARAM;
     if ((flags & ~kSuggestFieldFlags) != 0)
         return MMSYSERR_INVALFLAG;
-    const acm::FormatRecord src = acm::FormatRecord::fromBytes(bytes(source));
+    const TWaveFormatRecord src = TWaveFormatRecord::fromBytes(bytes(source));
     // The template's extra bytes are never read: only its basic fields count.
-    acm::FormatRecord templ;
-    const uint8_t* t = bytes(destination);
-    templ.formatTag = static_cast<uint16_t>(t[0] | (t[1] << 8));
-    templ.channels = static_cast<uint16_t>(t[2] | (t[3] << 8));
-    templ.samplesPerSec = static_cast<uint32_t>(t[4] | (t[5] << 8) | (t[6] << 16)) | (static_cast<uint32_t>(t[7]) << 24);
-    templ.bitsPerSample = static_cast<uint16_t>(t[14] | (t[15] << 8));
+    const TWaveFormatRecord templ = TWaveFormatRecord::fromHeader(bytes(destination));
     for (const acm::CodecDriver* d : acm::installedDrivers()) {
         const auto suggested = d->suggest(src, templ, flags);
         if (suggested && suggested->toBytes(static_cast<uint8_t*>(destination), destinationSize))
@@ -76,14 +70,14 @@ uint32_t acmStreamOpen(HACMSTREAM* stream, void* driver, const void* source, con
         return MMSYSERR_INVALPARAM;
     if ((flags & ~ACM_STREAMOPENF_NONREALTIME) != 0)
         return MMSYSERR_INVALFLAG;
-    const acm::FormatRecord src = acm::FormatRecord::fromBytes(bytes(source));
-    const acm::FormatRecord dst = acm::FormatRecord::fromBytes(bytes(destination));
+    const TWaveFormatRecord src = TWaveFormatRecord::fromBytes(bytes(source));
+    const TWaveFormatRecord dst = TWaveFormatRecord::fromBytes(bytes(destination));
     if (src.blockAlign == 0 || dst.blockAlign == 0)
         return ACMERR_NOTPOSSIBLE;
     const bool nonRealTime = (flags & ACM_STREAMOPENF_NONREALTIME) != 0;
     for (const acm::CodecDriver* d : acm::installedDrivers()) {
         if (auto codec = d->open(src, dst, nonRealTime)) {
-            *stream = new ACMStream{std::move(codec), src.blockAlign};
+            *stream = new ACMStream{std::move(codec)};
             return MMSYSERR_NOERROR;
         }
     }

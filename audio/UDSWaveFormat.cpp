@@ -1,33 +1,21 @@
 #include "audio/UDSWaveFormat.h"
 
+#include "audio/UDSACM.h"
 #include "audio/UDSObject.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#if __has_include("audio/UDSACM.h")
-#include "audio/UDSACM.h"
-#define PARLORA_HAVE_CODEC_MANAGER 1
-#endif
-
 using namespace WaveFormatRecord;
 
 namespace {
 
-// The largest record a codec may need when no codec manager is built in:
-// the TrueSpeech record (18 + 32 extra bytes) is the largest we offer.
-[[maybe_unused]] constexpr int32_t FallbackMaxFormatSize = 50;
-
 int32_t LargestCodecRecord()
 {
-#ifdef PARLORA_HAVE_CODEC_MANAGER
     uint32_t size = HDSACM::MaxFormatSize();
     return size > uint32_t(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                  : int32_t(size);
-#else
-    return FallbackMaxFormatSize;
-#endif
 }
 
 } // namespace

@@ -46,7 +46,6 @@ public:
     const uint8_t* RecordBytes() const { return FRecord.data(); }
 
     static uint32_t RecordSize(const uint8_t* record);
-    static uint32_t RecordSize(const TWaveFormatRecord& record) { return WaveFormatRecord::RecordSize(record); }
 
     TDSWaveFormat& SetFormatTag(uint16_t tag);
     TDSWaveFormat& SetChannels(uint16_t channels);

@@ -1,19 +1,11 @@
 #pragma once
 // The standard wave format record as it is stored in a WAVE "fmt " chunk and
 // handed to codecs: 18 bytes, little-endian, followed by cbSize extra bytes.
+// TWaveFormatRecord is its decoded form, the one the codec drivers work on;
+// fromHeader/fromBytes and toBytes are the one way to read and write it.
 
 #include <cstdint>
-#include <cstring>
-
-struct TWaveFormatRecord {
-    uint16_t wFormatTag = 0;
-    uint16_t nChannels = 0;
-    uint32_t nSamplesPerSec = 0;
-    uint32_t nAvgBytesPerSec = 0;
-    uint16_t nBlockAlign = 0;
-    uint16_t wBitsPerSample = 0;
-    uint16_t cbSize = 0;
-};
+#include <vector>
 
 namespace WaveFormatRecord {
 
@@ -32,6 +24,7 @@ constexpr uint32_t OffsetBlockAlign = 12;
 constexpr uint32_t OffsetBitsPerSample = 14;
 constexpr uint32_t OffsetExtraSize = 16;
 
+// Little-endian fields, also used for the RIFF chunk headers.
 inline uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t Load32(const uint8_t* p)
 {
@@ -48,36 +41,31 @@ inline void Store32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-// Reads the 18 header bytes at bytes.
-inline TWaveFormatRecord Load(const uint8_t* bytes)
-{
-    TWaveFormatRecord r;
-    r.wFormatTag = Load16(bytes + OffsetFormatTag);
-    r.nChannels = Load16(bytes + OffsetChannels);
-    r.nSamplesPerSec = Load32(bytes + OffsetSamplesPerSec);
-    r.nAvgBytesPerSec = Load32(bytes + OffsetAvgBytesPerSec);
-    r.nBlockAlign = Load16(bytes + OffsetBlockAlign);
-    r.wBitsPerSample = Load16(bytes + OffsetBitsPerSample);
-    r.cbSize = Load16(bytes + OffsetExtraSize);
-    return r;
-}
-
-// Writes the 18 header bytes at bytes.
-inline void Store(const TWaveFormatRecord& r, uint8_t* bytes)
-{
-    Store16(bytes + OffsetFormatTag, r.wFormatTag);
-    Store16(bytes + OffsetChannels, r.nChannels);
-    Store32(bytes + OffsetSamplesPerSec, r.nSamplesPerSec);
-    Store32(bytes + OffsetAvgBytesPerSec, r.nAvgBytesPerSec);
-    Store16(bytes + OffsetBlockAlign, r.nBlockAlign);
-    Store16(bytes + OffsetBitsPerSample, r.wBitsPerSample);
-    Store16(bytes + OffsetExtraSize, r.cbSize);
-}
-
-// Bytes written to a file for a record: 18 for PCM, 18 + cbSize otherwise.
-inline uint32_t RecordSize(const TWaveFormatRecord& r)
-{
-    return r.wFormatTag == TagPCM ? HeaderSize : HeaderSize + r.cbSize;
-}
-
 } // namespace WaveFormatRecord
+
+struct TWaveFormatRecord {
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint32_t samplesPerSec = 0;
+    uint32_t avgBytesPerSec = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    std::vector<uint8_t> extra; // cbSize is extra.size()
+
+    // Bytes that the record occupies: 18 for PCM, 18 + cbSize otherwise.
+    uint32_t recordSize() const;
+
+    // Decodes the 18 header bytes only, leaving the extra bytes out whatever
+    // cbSize holds (a template, whose cbSize nobody has set).
+    static TWaveFormatRecord fromHeader(const uint8_t* bytes);
+    // Decodes a record from memory holding at least 18 bytes and, for
+    // non-PCM tags, the cbSize extra bytes after them. PCM records are read
+    // with no extra bytes whatever cbSize holds.
+    static TWaveFormatRecord fromBytes(const uint8_t* bytes);
+
+    // Writes the record (recordSize() bytes; for PCM cbSize is written as 0).
+    // Returns false, writing nothing, when capacity is too small.
+    bool toBytes(uint8_t* bytes, uint32_t capacity) const;
+
+    bool operator==(const TWaveFormatRecord&) const = default;
+};

@@ -15,8 +15,8 @@
 //    nothing when the driver does not convert that pair.
 //  - Add one line to the list in audio/acm/Drivers.cpp.
 //
-// Formats are passed as acm::FormatRecord, the decoded form of the standard
-// wave format record (18 bytes, little-endian, then cbSize extra bytes).
+// Formats are passed as TWaveFormatRecord (audio/WaveFormatRecord.h), the
+// decoded form of the standard wave format record.
 
 #include "audio/WaveFormatRecord.h"
 
@@ -34,30 +34,6 @@ constexpr uint16_t kTagGsm610 = WaveFormatRecord::TagGSM610;
 
 // Size of the fixed part of the record, cbSize included.
 constexpr uint32_t kFormatHeaderSize = WaveFormatRecord::HeaderSize;
-
-struct FormatRecord {
-    uint16_t formatTag = 0;
-    uint16_t channels = 0;
-    uint32_t samplesPerSec = 0;
-    uint32_t avgBytesPerSec = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bitsPerSample = 0;
-    std::vector<uint8_t> extra; // cbSize is extra.size()
-
-    // Bytes that the record occupies: 18 for PCM, 18 + cbSize otherwise.
-    uint32_t recordSize() const;
-
-    // Decodes a record from memory holding at least 18 bytes and, for
-    // non-PCM tags, the cbSize extra bytes after them. PCM records are read
-    // with no extra bytes whatever cbSize holds.
-    static FormatRecord fromBytes(const uint8_t* bytes);
-
-    // Writes the record (recordSize() bytes; for PCM cbSize is written as 0).
-    // Returns false, writing nothing, when capacity is too small.
-    bool toBytes(uint8_t* bytes, uint32_t capacity) const;
-
-    bool operator==(const FormatRecord&) const = default;
-};
 
 // The suggestion restrictions, one bit per template field whose value is
 // fixed (the same bits as the codec manager's suggestion flags).
@@ -125,11 +101,11 @@ public:
     virtual uint32_t maxFormatSize() const = 0;
 
     // Completes `templ` for `source` (see the rule in the header comment).
-    virtual std::optional<FormatRecord> suggest(const FormatRecord& source, const FormatRecord& templ,
+    virtual std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                                 uint32_t restrict) const = 0;
 
     // Opens a conversion between two complete formats, or nothing.
-    virtual std::unique_ptr<CodecStream> open(const FormatRecord& source, const FormatRecord& destination,
+    virtual std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
                                               bool nonRealTime) const = 0;
 };
 

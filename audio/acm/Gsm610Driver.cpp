@@ -19,12 +19,12 @@ constexpr int kFrameSamples = kGsmSamplesPerBlock / 2;
 constexpr int kEncoderSecondFrameOffset = 32;
 constexpr int kDecoderSecondFrameOffset = 33;
 
-bool isGsmPcm(const FormatRecord& f)
+bool isGsmPcm(const TWaveFormatRecord& f)
 {
     return isSupportedPcm(f) && f.channels == 1 && f.samplesPerSec == kGsmRate;
 }
 
-bool isGsm(const FormatRecord& f)
+bool isGsm(const TWaveFormatRecord& f)
 {
     return f == gsm610Format();
 }
@@ -209,11 +209,11 @@ public:
     // Rule, decoding: the template asks for PCM and the source is the GSM
     // 6.10 format; the result is 8000 Hz mono PCM of 16 bits, or of 8 bits
     // when the template restricts the sample size to 8.
-    std::optional<FormatRecord> suggest(const FormatRecord& source, const FormatRecord& templ,
+    std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                         uint32_t restrict) const override
     {
         const bool tagKnown = (restrict & kRestrictTag) != 0;
-        FormatRecord result;
+        TWaveFormatRecord result;
         if (isGsmPcm(source) && tagKnown && templ.formatTag == kTagGsm610)
             result = gsm610Format();
         else if (isGsm(source) && tagKnown && templ.formatTag == kTagPcm)
@@ -228,7 +228,7 @@ public:
         return result;
     }
 
-    std::unique_ptr<CodecStream> open(const FormatRecord& source, const FormatRecord& destination,
+    std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
                                       bool /*nonRealTime*/) const override
     {
         if (isGsmPcm(source) && isGsm(destination)) {
@@ -245,9 +245,9 @@ public:
 
 } // namespace
 
-FormatRecord gsm610Format()
+TWaveFormatRecord gsm610Format()
 {
-    FormatRecord r;
+    TWaveFormatRecord r;
     r.formatTag = kTagGsm610;
     r.channels = 1;
     r.samplesPerSec = kGsmRate;

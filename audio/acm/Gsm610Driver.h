@@ -12,7 +12,7 @@ const CodecDriver& gsm610Driver();
 
 // The GSM 6.10 format record: 8000 Hz, mono, 1625 bytes per second, block
 // 65, no bits per sample, cbSize 2 holding 320 samples per block.
-FormatRecord gsm610Format();
+TWaveFormatRecord gsm610Format();
 
 constexpr uint16_t kGsmBlockBytes = 65;
 constexpr uint16_t kGsmSamplesPerBlock = 320;

@@ -46,7 +46,7 @@ void encodeSample(int16_t s, uint8_t* p, uint16_t bits)
 
 class PcmStream final : public CodecStream {
 public:
-    PcmStream(const FormatRecord& source, const FormatRecord& destination)
+    PcmStream(const TWaveFormatRecord& source, const TWaveFormatRecord& destination)
         : src_(source), dst_(destination), mixChannels_(std::min(source.channels, destination.channels)),
           ratio_(static_cast<double>(destination.samplesPerSec) / source.samplesPerSec)
     {
@@ -218,8 +218,8 @@ private:
 
     static constexpr uint64_t kSlackFrames = 16;
 
-    FormatRecord src_;
-    FormatRecord dst_;
+    TWaveFormatRecord src_;
+    TWaveFormatRecord dst_;
     uint16_t mixChannels_;
     double ratio_;
     soxr_t resampler_ = nullptr;
@@ -240,7 +240,7 @@ public:
     // ask for PCM. Each restricted field takes the template's value, every
     // other field the source's; the block align and byte rate follow. No
     // format fits when the result is not a supported PCM format.
-    std::optional<FormatRecord> suggest(const FormatRecord& source, const FormatRecord& templ,
+    std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                         uint32_t restrict) const override
     {
         if (!isSupportedPcm(source) || !honours(restrict, kRestrictTag, templ.formatTag, kTagPcm))
@@ -248,7 +248,7 @@ public:
         auto pick = [restrict](uint32_t bit, auto templateValue, auto sourceValue) {
             return (restrict & bit) ? templateValue : sourceValue;
         };
-        FormatRecord result = makePcm(pick(kRestrictChannels, templ.channels, source.channels),
+        TWaveFormatRecord result = makePcm(pick(kRestrictChannels, templ.channels, source.channels),
                                       pick(kRestrictSamplesPerSec, templ.samplesPerSec, source.samplesPerSec),
                                       pick(kRestrictBitsPerSample, templ.bitsPerSample, source.bitsPerSample));
         if (!isSupportedPcm(result))
@@ -256,7 +256,7 @@ public:
         return result;
     }
 
-    std::unique_ptr<CodecStream> open(const FormatRecord& source, const FormatRecord& destination,
+    std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
                                       bool /*nonRealTime*/) const override
     {
         if (!isSupportedPcm(source) || !isSupportedPcm(destination))
@@ -270,9 +270,9 @@ public:
 
 } // namespace
 
-FormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample)
+TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample)
 {
-    FormatRecord r;
+    TWaveFormatRecord r;
     r.formatTag = kTagPcm;
     r.channels = channels;
     r.samplesPerSec = samplesPerSec;
@@ -282,7 +282,7 @@ FormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPer
     return r;
 }
 
-bool isSupportedPcm(const FormatRecord& f)
+bool isSupportedPcm(const TWaveFormatRecord& f)
 {
     return f.formatTag == kTagPcm && (f.channels == 1 || f.channels == 2) &&
            (f.bitsPerSample == 8 || f.bitsPerSample == 16) && isSupportedRate(f.samplesPerSec) &&

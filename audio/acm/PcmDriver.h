@@ -11,9 +11,9 @@ const CodecDriver& pcmDriver();
 
 // True for a PCM record that this driver converts from or to (fields
 // consistent: block align and byte rate follow from the basic fields).
-bool isSupportedPcm(const FormatRecord& format);
+bool isSupportedPcm(const TWaveFormatRecord& format);
 
 // A complete PCM record from its basic fields.
-FormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample);
+TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample);
 
 } // namespace acm

@@ -14,14 +14,14 @@ namespace {
 using truespeech::kFrameBytes;
 using truespeech::kFrameSamples;
 
-bool isTrueSpeechPcm(const FormatRecord& f)
+bool isTrueSpeechPcm(const TWaveFormatRecord& f)
 {
     return isSupportedPcm(f) && f.channels == truespeech::kChannels && f.samplesPerSec == truespeech::kSampleRate;
 }
 
 // Files from other writers may differ in the byte rate or the extra bytes;
 // what decoding needs is mono, 8000 Hz and 32-byte blocks.
-bool isTrueSpeech(const FormatRecord& f)
+bool isTrueSpeech(const TWaveFormatRecord& f)
 {
     return f.formatTag == kTagTrueSpeech && f.channels == truespeech::kChannels &&
            f.samplesPerSec == truespeech::kSampleRate && f.blockAlign == truespeech::kBlockAlign;
@@ -151,12 +151,12 @@ public:
     // Rule, decoding: the template asks for PCM and the source is TrueSpeech
     // (mono, 8000 Hz, 32-byte blocks); the result is 8000 Hz mono PCM of 16
     // bits, or of 8 bits when the template restricts the sample size to 8.
-    std::optional<FormatRecord> suggest(const FormatRecord& source, const FormatRecord& templ,
+    std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                         uint32_t restrict) const override
     {
         if ((restrict & kRestrictTag) == 0)
             return std::nullopt;
-        FormatRecord result;
+        TWaveFormatRecord result;
         if (isTrueSpeechPcm(source) && templ.formatTag == kTagTrueSpeech)
             result = trueSpeechFormat();
         else if (isTrueSpeech(source) && templ.formatTag == kTagPcm)
@@ -172,7 +172,7 @@ public:
         return result;
     }
 
-    std::unique_ptr<CodecStream> open(const FormatRecord& source, const FormatRecord& destination,
+    std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
                                       bool /*nonRealTime*/) const override
     {
         if (isTrueSpeechPcm(source) && destination == trueSpeechFormat())
@@ -185,9 +185,9 @@ public:
 
 } // namespace
 
-FormatRecord trueSpeechFormat()
+TWaveFormatRecord trueSpeechFormat()
 {
-    FormatRecord r;
+    TWaveFormatRecord r;
     r.formatTag = kTagTrueSpeech;
     r.channels = truespeech::kChannels;
     r.samplesPerSec = truespeech::kSampleRate;

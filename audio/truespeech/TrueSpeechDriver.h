@@ -15,6 +15,6 @@ const CodecDriver& trueSpeechDriver();
 // The TrueSpeech format record: 8000 Hz, mono, 1067 bytes per second,
 // block 32, 1 bit per sample, cbSize 32 holding revision 1, 240 samples per
 // block and 28 reserved zero bytes.
-FormatRecord trueSpeechFormat();
+TWaveFormatRecord trueSpeechFormat();
 
 } // namespace acm

@@ -21,15 +21,15 @@ std::vector<uint8_t> Gsm610Record()
 {
     std::vector<uint8_t> bytes(20);
     TWaveFormatRecord r;
-    r.wFormatTag = TagGSM610;
-    r.nChannels = 1;
-    r.nSamplesPerSec = 8000;
-    r.nAvgBytesPerSec = 1625;
-    r.nBlockAlign = 65;
-    r.wBitsPerSample = 0;
-    r.cbSize = 2;
-    Store(r, bytes.data());
-    Store16(bytes.data() + 18, 320);
+    r.formatTag = TagGSM610;
+    r.channels = 1;
+    r.samplesPerSec = 8000;
+    r.avgBytesPerSec = 1625;
+    r.blockAlign = 65;
+    r.bitsPerSample = 0;
+    r.extra = {0, 0};
+    Store16(r.extra.data(), 320);
+    r.toBytes(bytes.data(), uint32_t(bytes.size()));
     return bytes;
 }
 
@@ -135,14 +135,14 @@ TEST(WaveFormat, ReadFromSixteenBytesGivesCbSizeZero)
 {
     std::vector<uint8_t> bytes(16, 0xEE);
     TWaveFormatRecord r;
-    r.wFormatTag = TagPCM;
-    r.nChannels = 1;
-    r.nSamplesPerSec = 8000;
-    r.nAvgBytesPerSec = 16000;
-    r.nBlockAlign = 2;
-    r.wBitsPerSample = 16;
+    r.formatTag = TagPCM;
+    r.channels = 1;
+    r.samplesPerSec = 8000;
+    r.avgBytesPerSec = 16000;
+    r.blockAlign = 2;
+    r.bitsPerSample = 16;
     std::vector<uint8_t> full(18);
-    Store(r, full.data());
+    r.toBytes(full.data(), uint32_t(full.size()));
     std::copy_n(full.begin(), 16, bytes.begin());
     auto format = ReadRecord(bytes);
     ASSERT_TRUE(format);

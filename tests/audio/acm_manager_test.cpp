@@ -17,26 +17,25 @@
 #include <filesystem>
 #include <optional>
 
-using acm::FormatRecord;
 using acm::makePcm;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const FormatRecord& f, uint32_t capacity = 64)
+std::vector<uint8_t> Bytes(const TWaveFormatRecord& f, uint32_t capacity = 64)
 {
     std::vector<uint8_t> b(capacity, 0);
     EXPECT_TRUE(f.toBytes(b.data(), capacity));
     return b;
 }
 
-std::optional<FormatRecord> Suggest(const FormatRecord& source, const FormatRecord& templ, uint32_t flags,
+std::optional<TWaveFormatRecord> Suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ, uint32_t flags,
                                     uint32_t capacity = 64)
 {
     auto src = Bytes(source);
     auto dst = Bytes(templ);
     if (acmFormatSuggest(nullptr, src.data(), dst.data(), capacity, flags) != MMSYSERR_NOERROR)
         return std::nullopt;
-    return FormatRecord::fromBytes(dst.data());
+    return TWaveFormatRecord::fromBytes(dst.data());
 }
 
 std::vector<uint8_t> SamplesToBytes(const std::vector<int16_t>& s)
@@ -69,7 +68,7 @@ std::vector<int16_t> Sine(double hz, uint32_t rate, size_t count, double amplitu
 // like a conversion stage uses it.
 class Converter {
 public:
-    Converter(const FormatRecord& source, const FormatRecord& destination, uint32_t sourceBuffer = 8192)
+    Converter(const TWaveFormatRecord& source, const TWaveFormatRecord& destination, uint32_t sourceBuffer = 8192)
     {
         auto s = Bytes(source);
         auto d = Bytes(destination);
@@ -180,9 +179,9 @@ TEST(AcmFormatRecord, GsmRecordBytesAreTheWav49Layout)
     const std::vector<uint8_t> expected = {0x31, 0x00, 0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x59, 0x06,
                                            0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x02, 0x00, 0x40, 0x01};
     EXPECT_EQ(b, expected);
-    EXPECT_EQ(FormatRecord::fromBytes(b.data()), acm::gsm610Format());
+    EXPECT_EQ(TWaveFormatRecord::fromBytes(b.data()), acm::gsm610Format());
     // A PCM record is written with cbSize 0 and read without extra bytes.
-    FormatRecord pcm = makePcm(1, 8000, 16);
+    TWaveFormatRecord pcm = makePcm(1, 8000, 16);
     EXPECT_EQ(pcm.recordSize(), 18u);
     std::vector<uint8_t> tooSmall(17);
     EXPECT_FALSE(acm::gsm610Format().toBytes(tooSmall.data(), 19));
@@ -190,15 +189,15 @@ TEST(AcmFormatRecord, GsmRecordBytesAreTheWav49Layout)
 
 struct SuggestCase {
     const char* name;
-    FormatRecord source;
-    FormatRecord templ;
+    TWaveFormatRecord source;
+    TWaveFormatRecord templ;
     uint32_t flags;
-    std::optional<FormatRecord> expected;
+    std::optional<TWaveFormatRecord> expected;
 };
 
-FormatRecord Tag(uint16_t tag, uint16_t channels = 0, uint32_t rate = 0, uint16_t bits = 0)
+TWaveFormatRecord Tag(uint16_t tag, uint16_t channels = 0, uint32_t rate = 0, uint16_t bits = 0)
 {
-    FormatRecord r;
+    TWaveFormatRecord r;
     r.formatTag = tag;
     r.channels = channels;
     r.samplesPerSec = rate;
@@ -261,7 +260,7 @@ TEST(AcmSuggestContract, ReportsFailureWhenTheRecordDoesNotFitOrArgumentsAreWron
 
 TEST(AcmStreamOpen, OpensOnlyPairsThatADriverConverts)
 {
-    struct Pair { FormatRecord source, destination; bool opens; };
+    struct Pair { TWaveFormatRecord source, destination; bool opens; };
     const std::vector<Pair> pairs = {
         {makePcm(1, 8000, 16), acm::gsm610Format(), true},
         {acm::gsm610Format(), makePcm(1, 8000, 8), true},
@@ -313,7 +312,7 @@ TEST(AcmStreamHeader, PreparationGuardsConversionAndUnpreparation)
 
 struct SizeCase {
     const char* name;
-    FormatRecord source, destination;
+    TWaveFormatRecord source, destination;
     uint32_t sourceBytes, destinationBytes; // destination estimate for sourceBytes
     uint32_t backDestination, backSource;   // source estimate for backDestination
 };
@@ -419,7 +418,7 @@ TEST(AcmGsmConvert, EightBitPcmEncodesAsItsSixteenBitEquivalent)
 
 struct PcmMapCase {
     const char* name;
-    FormatRecord source, destination;
+    TWaveFormatRecord source, destination;
     std::vector<uint8_t> input, expected;
 };
 

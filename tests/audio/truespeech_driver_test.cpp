@@ -28,9 +28,9 @@ using truespeech::kFrameSamples;
 
 namespace {
 
-FormatRecord templateWithTag(uint16_t tag)
+TWaveFormatRecord templateWithTag(uint16_t tag)
 {
-    FormatRecord t;
+    TWaveFormatRecord t;
     t.formatTag = tag;
     return t;
 }
@@ -100,20 +100,20 @@ TEST(TrueSpeechDriver, FormatRecordIsTheTag34Layout)
 
 TEST(TrueSpeechDriver, SuggestsOnlyWhatItConverts)
 {
-    const FormatRecord tag34 = templateWithTag(kTagTrueSpeech);
-    FormatRecord pcm8Template = templateWithTag(kTagPcm);
+    const TWaveFormatRecord tag34 = templateWithTag(kTagTrueSpeech);
+    TWaveFormatRecord pcm8Template = templateWithTag(kTagPcm);
     pcm8Template.bitsPerSample = 8;
-    FormatRecord stereo34 = tag34;
+    TWaveFormatRecord stereo34 = tag34;
     stereo34.channels = 2;
-    FormatRecord mono34 = tag34;
+    TWaveFormatRecord mono34 = tag34;
     mono34.channels = 1;
     mono34.samplesPerSec = 8000;
     struct Case {
         const char* name;
-        FormatRecord source;
-        FormatRecord templ;
+        TWaveFormatRecord source;
+        TWaveFormatRecord templ;
         uint32_t restrict;
-        std::optional<FormatRecord> expected;
+        std::optional<TWaveFormatRecord> expected;
     };
     const Case cases[] = {
         {"16-bit PCM to tag 34", makePcm(1, 8000, 16), tag34, kRestrictTag, trueSpeechFormat()},
@@ -144,7 +144,7 @@ TEST(TrueSpeechDriver, TheManagerReachesTheDriver)
     ASSERT_EQ(acmFormatSuggest(nullptr, source.data(), destination.data(), uint32_t(destination.size()),
                                ACM_FORMATSUGGESTF_WFORMATTAG),
               MMSYSERR_NOERROR);
-    EXPECT_EQ(FormatRecord::fromBytes(destination.data()), trueSpeechFormat());
+    EXPECT_EQ(TWaveFormatRecord::fromBytes(destination.data()), trueSpeechFormat());
 }
 
 TEST(TrueSpeechDriver, OpensOnlyTheTwoDirections)

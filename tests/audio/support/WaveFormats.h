@@ -11,7 +11,7 @@
 
 namespace wave_formats {
 
-inline std::unique_ptr<TDSWaveFormat> FromRecord(const acm::FormatRecord& record)
+inline std::unique_ptr<TDSWaveFormat> FromRecord(const TWaveFormatRecord& record)
 {
     auto f = std::make_unique<TDSWaveFormat>();
     f->EnsureCapacity(int32_t(record.recordSize()));
