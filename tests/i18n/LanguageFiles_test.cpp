@@ -1,6 +1,6 @@
 // The shipped language files: complete, consistent with each other, English
-// holding the built-in texts, Spanish really translated, and every window key
-// reaching a component when a window is translated with them.
+// holding the built-in texts, every other language really translated, and
+// every window key reaching a component when a window is translated with them.
 #include "i18n/IniLang.h"
 
 #include "support/TestFolder.h"
@@ -16,10 +16,46 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr const char* kLanguageFiles[] = {"English.ini", "Spanish.ini"};
+// Every shipped file with the language name its translator notice shows.
+struct ShippedLanguage {
+    const char* file;
+    const char* name;
+};
+
+const ShippedLanguage kLanguages[] = {
+    {"Catalan.ini", "Catal\xC3\xA0"},
+    {"Czech.ini", "\xC4\x8C" "e\xC5\xA1tina"},
+    {"Dutch.ini", "Nederlands"},
+    {"English.ini", "English"},
+    {"French-France.ini", "Fran\xC3\xA7" "ais"},
+    {"German.ini", "Deutsch"},
+    {"Hungarian.ini", "Magyar"},
+    {"Italian.ini", "Italiano"},
+    {"Polish.ini", "Polski"},
+    {"Portuguese.ini", "Portugu\xC3\xAAs"},
+    {"Russian.ini", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"},
+    {"Slovak.ini", "Sloven\xC4\x8Dina"},
+    {"Spanish.ini", "Espa\xC3\xB1ol"},
+    {"Swedish.ini", "Svenska"},
+    {"Turkish.ini", "T\xC3\xBCrk\xC3\xA7" "e"},
+    {"Ukrainian.ini", "\xD0\xA3\xD0\xBA\xD1\x80\xD0\xB0\xD1\x97\xD0\xBD\xD1\x81\xD1\x8C\xD0\xBA\xD0\xB0"},
+};
+
+const std::vector<const char*> kLanguageFiles = [] {
+    std::vector<const char*> files;
+    for (const ShippedLanguage& language : kLanguages)
+        files.push_back(language.file);
+    return files;
+}();
+
+std::string testName(const ::testing::TestParamInfo<const char*>& info) {
+    QString name = QString::fromUtf8(info.param).section(u'.', 0, 0);
+    return name.remove(u'-').toStdString();
+}
 
 // A key every shipped file must hold, with the program's built-in text
 // (nullptr where the program has none of its own).
@@ -314,12 +350,67 @@ TEST_P(ShippedFileTest, WindowKeysNameTheirOwnWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(kLanguageFiles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return QString::fromUtf8(info.param).section(u'.', 0, 0).toStdString();
-                         });
+                         testName);
 
-TEST(ShippedLanguageFiles, HoldTheSameSectionsAndKeys) {
-    EXPECT_EQ(allKeys(shipped("English.ini")), allKeys(shipped("Spanish.ini")));
+// Keys added for English reach every language: each English key is there
+// with a text wherever English has one, broken into as many lines, and no
+// file holds keys English lacks.
+TEST_P(ShippedFileTest, HoldsEveryEnglishKeyWithAsManyLines) {
+    const LanguageFile english = shipped("English.ini");
+    const LanguageFile file = shipped(GetParam());
+    const QString missing = QStringLiteral("<missing>");
+    for (auto s = english.sections.cbegin(); s != english.sections.cend(); ++s) {
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            const std::string where = (s.key() + u'/' + k.key()).toStdString();
+            const QString value = file.value(s.key(), k.key(), missing);
+            ASSERT_NE(value, missing) << where;
+            EXPECT_EQ(value.isEmpty(), k->isEmpty()) << where;
+            EXPECT_EQ(value.count(QStringLiteral("*|*")), k->count(QStringLiteral("*|*"))) << where;
+        }
+    }
+    EXPECT_EQ(allKeys(file), allKeys(english));
+}
+
+// A file copied from English and left untranslated would pass every check of
+// completeness; at most a few words (OK, Codec, Stop, ...) may stay the same.
+TEST_P(ShippedFileTest, IsTranslatedFromEnglish) {
+    if (QString::fromUtf8(GetParam()) == u"English.ini")
+        GTEST_SKIP() << "the source language";
+    const LanguageFile english = shipped("English.ini");
+    const LanguageFile file = shipped(GetParam());
+    int texts = 0, unchanged = 0;
+    for (auto s = english.sections.cbegin(); s != english.sections.cend(); ++s) {
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            if (k->isEmpty())
+                continue;
+            ++texts;
+            if (file.value(s.key(), k.key()) == *k)
+                ++unchanged;
+        }
+    }
+    ASSERT_GT(texts, 100);
+    EXPECT_LE(unchanged * 100, texts * 15) << unchanged << " of " << texts << " texts are the English ones";
+}
+
+// The captions the main window starts with are the texts it later sets at
+// run time, so a new take looks the same as the first one.
+TEST_P(ShippedFileTest, StartCaptionsMatchTheRunTimeTexts) {
+    const LanguageFile file = shipped(GetParam());
+    const auto fmain = [&file](const char* key) { return file.value(QStringLiteral("FMain"), QString::fromUtf8(key)); };
+    const auto misc = [&file](const char* key) { return file.value(QStringLiteral("Misc"), QString::fromUtf8(key)); };
+    EXPECT_EQ(fmain("FMain.lbPeso.Caption"), QStringLiteral("0 ") + misc("Sec"));
+    EXPECT_EQ(fmain("FMain.lbSize.Caption"), QStringLiteral("0 ") + misc("KB"));
+    EXPECT_EQ(fmain("FMain.lbEstado.Caption"), misc("NewF"));
+}
+
+// The build lays every file out where the loader finds it, with the maker's
+// contact address of the build settings in its notice.
+TEST_P(ShippedFileTest, LoadsFromTheProgramFolderWithTheBuildsContactAddress) {
+    TestFolder folder;
+    const std::optional<LanguageFile> loaded = LoadLanguage(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(loaded) << GetParam();
+    EXPECT_EQ(loaded->value(QStringLiteral("Misc"), QStringLiteral("Mail")), QStringLiteral(PARLORA_SUPPORT_MAIL));
+    EXPECT_EQ(allKeys(*loaded), allKeys(shipped(GetParam())));
 }
 
 TEST(ShippedLanguageFiles, EnglishHoldsTheBuiltInTexts) {
@@ -348,10 +439,11 @@ TEST(ShippedLanguageFiles, SpanishIsTranslated) {
 
 // The translator notice names the file's own language.
 TEST(ShippedLanguageFiles, NoticeNamesTheLanguage) {
-    EXPECT_EQ(shipped("English.ini").value(QStringLiteral("Misc"), QStringLiteral("Lang")), QStringLiteral("English"));
-    EXPECT_EQ(shipped("Spanish.ini").value(QStringLiteral("Misc"), QStringLiteral("Lang")), QString::fromUtf8("Espa\xC3\xB1ol"));
-    for (const char* name : kLanguageFiles)
-        EXPECT_TRUE(shipped(name).value(QStringLiteral("Misc"), QStringLiteral("Mail")).contains(u'@')) << name;
+    for (const ShippedLanguage& language : kLanguages) {
+        const LanguageFile file = shipped(language.file);
+        EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Lang")), QString::fromUtf8(language.name)) << language.file;
+        EXPECT_TRUE(file.value(QStringLiteral("Misc"), QStringLiteral("Mail")).contains(u'@')) << language.file;
+    }
 }
 
 // Every window key of the files reaches its component: a stand-in window per
@@ -400,9 +492,7 @@ TEST_P(TranslatedWindowTest, EveryCaptionAndHintReachesItsComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TranslatedWindowTest, ::testing::ValuesIn(kLanguageFiles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return QString::fromUtf8(info.param).section(u'.', 0, 0).toStdString();
-                         });
+                         testName);
 
 // The run-time texts come out of the lookup as they were written, and the
 // mail texts the user edits are there from the start.
