@@ -5,6 +5,7 @@
 #include "app/Windows.h"
 #include "mail/USetMail.h"
 #include "platform/ProgramFolder.h"
+#include "update/UCheckUpdate.h"
 
 #include <QApplication>
 
@@ -18,12 +19,15 @@ int RunProgram(QApplication& app) {
     Windows::FSetMail = &setMail;
     TFSetCodec setCodec(&mainWindow, mainWindow.lbCodec);
     Windows::FSetCodec = &setCodec;
+    TFCheckUpdate checkUpdate(&mainWindow);
+    Windows::FCheckUpdate = &checkUpdate;
 
     // For the start-up benchmark: end as soon as the window is on screen.
     if (qEnvironmentVariableIsSet("PARLORA_QUIT_AFTER_SHOW"))
         QObject::connect(&mainWindow, &TFMain::firstPainted, &app, &QCoreApplication::quit);
     mainWindow.show();
     const int status = app.exec();
+    Windows::FCheckUpdate = nullptr;
     Windows::FSetCodec = nullptr;
     Windows::FSetMail = nullptr;
     Windows::FMain = nullptr;

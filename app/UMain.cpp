@@ -251,7 +251,7 @@ void TFMain::buildMenus() {
     addSeparator(help);
     connect(addItem(help, "HomePage1", "Homepage"), &QAction::triggered, this, [this] { help_->OpenHomePage(); });
     connect(addItem(help, "ellToAFriend1", "Tell to a friend"), &QAction::triggered, this, [this] { help_->TellToAFriend(); });
-    addItem(help, "AlertMeAboutUpdates1", "Check For Update");
+    connect(addItem(help, "AlertMeAboutUpdates1", "Check For Update"), &QAction::triggered, this, &TFMain::AlertMeAboutUpdates1Click);
     addSeparator(help);
     addItem(help, "BugReport1", "Bug report");
     addSeparator(help);
@@ -544,6 +544,11 @@ void TFMain::TextosdelMail1Click() {
 }
 
 // --- Help ---------------------------------------------------------------------
+
+void TFMain::AlertMeAboutUpdates1Click() {
+    if (Windows::FCheckUpdate)
+        Windows::FCheckUpdate->exec();
+}
 
 void TFMain::contextHelp(QPushButton* button, const QPoint& click) {
     help_->ButtonRightClicked(button->objectName());

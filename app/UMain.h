@@ -93,6 +93,7 @@ public:
 
     // Help and information.
     HelpCommands& helpCommands() { return *help_; }
+    void AlertMeAboutUpdates1Click();
 
     // Save.
     void xpbSaveClick();

@@ -1,0 +1,70 @@
+#pragma once
+// Downloads one file over plain HTTP into a local file, on a worker thread.
+// The caller sets URL (a host, optionally with ":port", and a path, such as
+// "www.example.org/version.upd") and FileName, then calls GetFile, which
+// returns at once. OnProgress follows every block received; then exactly
+// one of OnDoneFile or OnError ends the transfer. All three arrive on the
+// thread that owns the object (the user-interface thread), in that order.
+//
+// The request is an HTTP/1.0 GET over port 80 unless URL names a port, with
+// the Agent and AcceptTypes given, caches bypassed (no-cache) unless
+// UseCache, no referrer and no credentials; the proxy comes from the usual
+// environment variables (http_proxy, no_proxy). The body is read in blocks
+// of at most BlockSize bytes.
+//
+// A transfer fails (OnError, and FileName is removed) when the server
+// cannot be reached, answers with a status outside 200-299, announces no
+// Content-Length or more than MaxBodySize bytes, or the body ends before
+// the announced length. Abort and destruction stop a running transfer: its
+// callbacks are never delivered and the partly written file is removed.
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class THTTPGet : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 BlockSize = 1025;
+    static constexpr qint64 MaxBodySize = 64 * 1024;
+
+    explicit THTTPGet(QObject* parent = nullptr);
+    ~THTTPGet() override;
+
+    QString URL;
+    QString FileName;
+    QString AcceptTypes = QStringLiteral("*/*");
+    QString Agent = QStringLiteral("UtilMind HTTPGet");
+    bool UseCache = false;
+
+    // Starts the transfer of URL into FileName; ignored while one runs.
+    void GetFile();
+    // Stops the running transfer without any further callback.
+    void Abort();
+    // A transfer has started and its last callback has not been delivered.
+    bool Busy() const { return busy_; }
+
+signals:
+    // TotalSize: the Content-Length announced; Readed: bytes received so far.
+    void OnProgress(qint64 TotalSize, qint64 Readed);
+    void OnDoneFile(const QString& FileName, qint64 FileSize);
+    // reason: what went wrong, for diagnostics; the caller tells the user.
+    void OnError(const QString& reason);
+
+private:
+    struct Transfer;
+    void run(std::shared_ptr<Transfer> transfer);
+    void deliverProgress(quint64 generation, qint64 total, qint64 received);
+    void deliverDone(quint64 generation, const QString& fileName, qint64 size);
+    void deliverError(quint64 generation, const QString& reason);
+    bool current(quint64 generation) const { return busy_ && generation == generation_; }
+    void stopWorker();
+
+    std::thread worker_;
+    std::shared_ptr<Transfer> transfer_;
+    quint64 generation_ = 0;
+    bool busy_ = false;
+};

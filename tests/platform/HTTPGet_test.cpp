@@ -1,0 +1,235 @@
+#include "platform/HTTPGet.h"
+#include "support/TestHttpServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything a transfer reported, in the order it arrived.
+struct Events {
+    explicit Events(THTTPGet& get) {
+        QObject::connect(&get, &THTTPGet::OnProgress, [this](qint64 total, qint64 readed) {
+            order.append("progress");
+            progress.append({total, readed});
+        });
+        QObject::connect(&get, &THTTPGet::OnDoneFile, [this](const QString& name, qint64 size) {
+            order.append("done");
+            doneFile = name;
+            doneSize = size;
+        });
+        QObject::connect(&get, &THTTPGet::OnError, [this](const QString& reason) {
+            order.append("error");
+            errorReason = reason;
+        });
+    }
+    bool ended() const { return order.contains("done") || order.contains("error"); }
+    int count(const char* kind) const { return int(order.count(QString::fromLatin1(kind))); }
+
+    QStringList order;
+    QList<std::pair<qint64, qint64>> progress;
+    QString doneFile;
+    qint64 doneSize = -1;
+    QString errorReason;
+};
+
+class HTTPGetTest : public ::testing::Test {
+protected:
+    HTTPGetTest() {
+        // The transfers go to 127.0.0.1 directly, whatever this machine's proxy.
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            unsetenv(name);
+    }
+
+    // Runs one transfer from host into the scratch file to its end.
+    void fetch(const QString& host) {
+        get.URL = host + QStringLiteral("/version.upd");
+        get.FileName = target;
+        get.GetFile();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return events.ended(); }, 20000));
+        QTest::qWait(50); // nothing may follow the end
+    }
+
+    QTemporaryDir dir;
+    QString target = dir.filePath(QStringLiteral("version.upd"));
+    THTTPGet get;
+    Events events{get};
+};
+
+TEST_F(HTTPGetTest, RequestOnTheWireIsAnHttp10GetWithTheAgentAcceptAndNoCache) {
+    TestHttpServer server({TestHttpServer::answer(200, "2.5\r\n")});
+    fetch(server.host());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QByteArray request = server.requests().first();
+    const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    EXPECT_EQ(lines.first(), "GET /version.upd HTTP/1.0\r");
+    QByteArrayList headers = lines.mid(1);
+    for (QByteArray& header : headers)
+        header = header.trimmed().toLower();
+    for (const char* expected : {"host: 127.0.0.1:", "user-agent: utilmind httpget", "accept: */*", "pragma: no-cache",
+                                 "cache-control: no-cache"}) {
+        const bool present = std::any_of(headers.begin(), headers.end(), [&](const QByteArray& h) { return h.startsWith(expected); });
+        EXPECT_TRUE(present) << expected << "\n" << request.constData();
+    }
+    for (const char* absent : {"referer:", "authorization:", "cookie:", "connection: keep-alive"}) {
+        const bool present = std::any_of(headers.begin(), headers.end(), [&](const QByteArray& h) { return h.startsWith(absent); });
+        EXPECT_FALSE(present) << absent << "\n" << request.constData();
+    }
+    EXPECT_EQ(headers.size(), 5) << request.constData();
+}
+
+TEST_F(HTTPGetTest, BodyArrivesInBlocksWithProgressThenOneDone) {
+    QByteArray body;
+    for (int i = 0; body.size() < 5000; ++i)
+        body += QByteArray::number(i) + ' ';
+    TestHttpServer server({TestHttpServer::answer(200, body)});
+    QFile leftover(target); // a longer file from an earlier check is replaced
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(QByteArray(20000, 'x'));
+    leftover.close();
+
+    fetch(server.host());
+    ASSERT_EQ(events.count("done"), 1) << events.errorReason.toStdString();
+    EXPECT_EQ(events.count("error"), 0);
+    EXPECT_EQ(events.order.last(), "done");
+    EXPECT_EQ(events.doneFile, target);
+    EXPECT_EQ(events.doneSize, body.size());
+    ASSERT_GE(events.progress.size(), 5); // 5000 bytes in blocks of at most 1025
+    qint64 previous = 0;
+    for (const auto& [total, readed] : events.progress) {
+        EXPECT_EQ(total, body.size());
+        EXPECT_GT(readed, previous);
+        EXPECT_LE(readed - previous, THTTPGet::BlockSize);
+        previous = readed;
+    }
+    EXPECT_EQ(previous, body.size());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+}
+
+TEST_F(HTTPGetTest, EmptyBodyWithLengthZeroIsAnEmptyFile) {
+    TestHttpServer server({TestHttpServer::answer(204, "")});
+    fetch(server.host());
+    EXPECT_EQ(events.order, QStringList{"done"}) << events.errorReason.toStdString();
+    EXPECT_EQ(events.doneSize, 0);
+    EXPECT_TRUE(QFile::exists(target));
+}
+
+TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorAndLeaveNoFile) {
+    const QByteArray tenMegabytes(10 * 1024 * 1024, 'v');
+    const QByteArray justOverTheCap(THTTPGet::MaxBodySize + 1, 'v');
+    const struct Case {
+        const char* name;
+        QByteArray reply;
+    } cases[] = {
+        {"not found", TestHttpServer::answer(404, "<html>Not Found</html>")},
+        {"server error", TestHttpServer::answer(500, "<html>Oops</html>")},
+        {"redirect", TestHttpServer::answer(302, "<html>Moved</html>") },
+        {"no length", TestHttpServer::answer(200, "2.5\r\n", false)},
+        {"cut short", TestHttpServer::answer(200, "2.5\r\n", true, 100)},
+        {"ten megabytes", TestHttpServer::answer(200, tenMegabytes)},
+        {"ten megabytes without a length", TestHttpServer::answer(200, tenMegabytes, false)},
+        {"one byte over the cap", TestHttpServer::answer(200, justOverTheCap)},
+        {"garbage", "this is not HTTP\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile leftover(target);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("0\r\n");
+        leftover.close();
+        events.order.clear();
+        {
+            TestHttpServer server({c.reply});
+            fetch(server.host());
+        }
+        EXPECT_EQ(events.order.filter("done").size(), 0);
+        EXPECT_EQ(events.order.last(), "error");
+        EXPECT_EQ(events.count("error"), 1);
+        EXPECT_FALSE(events.errorReason.isEmpty());
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_FALSE(get.Busy());
+    }
+}
+
+TEST_F(HTTPGetTest, BodyOfExactlyTheCapIsAccepted) {
+    TestHttpServer server({TestHttpServer::answer(200, QByteArray(THTTPGet::MaxBodySize, 'v'))});
+    fetch(server.host());
+    EXPECT_EQ(events.count("done"), 1) << events.errorReason.toStdString();
+    EXPECT_EQ(QFile(target).size(), THTTPGet::MaxBodySize);
+}
+
+TEST_F(HTTPGetTest, NothingListeningIsAnError) {
+    fetch(QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::closedPort()));
+    EXPECT_EQ(events.order, QStringList{"error"});
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(HTTPGetTest, TheProxyOfTheEnvironmentCarriesTheRequest) {
+    TestHttpServer proxy({TestHttpServer::answer(200, "2.5\r\n")});
+    setenv("http_proxy", qPrintable(QStringLiteral("http://") + proxy.host()), 1);
+    fetch(QStringLiteral("www.parlora.invalid"));
+    unsetenv("http_proxy");
+    EXPECT_EQ(events.order.last(), "done") << events.errorReason.toStdString();
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_TRUE(proxy.requests().first().startsWith("GET http://www.parlora.invalid/version.upd HTTP/1.0\r\n"))
+        << proxy.requests().first().constData();
+}
+
+TEST_F(HTTPGetTest, StartWhileRunningIsIgnored) {
+    TestHttpServer server({TestHttpServer::answer(200, "2.5\r\n"), 20ms});
+    get.URL = server.host() + QStringLiteral("/version.upd");
+    get.FileName = target;
+    get.GetFile();
+    get.GetFile();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return events.ended(); }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(events.count("done"), 1);
+}
+
+// A line so slow that the user gives up: the user-interface thread keeps
+// running meanwhile, and stopping (or destroying) the component ends the
+// transfer without a late callback and without its file.
+TEST_F(HTTPGetTest, SlowServerKeepsTheLoopRunningAndAbortOrDestructionEndsCleanly) {
+    const QByteArray reply = TestHttpServer::answer(200, "2.5\r\n");
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "aborted");
+        TestHttpServer server({reply, 1s});
+        auto slow = std::make_unique<THTTPGet>();
+        Events seen(*slow);
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        slow->URL = server.host() + QStringLiteral("/version.upd");
+        slow->FileName = target;
+        slow->GetFile();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesSent() >= 2; }, 10000));
+        EXPECT_GE(ticks, 50); // the loop ran all along
+        EXPECT_FALSE(seen.ended());
+        if (destroy)
+            slow.reset();
+        else
+            slow->Abort();
+        QTest::qWait(300);
+        EXPECT_FALSE(seen.ended());
+        if (slow) {
+            EXPECT_FALSE(slow->Busy());
+            slow.reset();
+        }
+        // The worker notices an abort at its next wake-up, within a second.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(target); }, 3000));
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "update/UCheckUpdate.h"
+
+#include "i18n/IniLang.h"
+#include "platform/DesktopOpener.h"
+#include "platform/HTTPGet.h"
+#include "platform/UserDialogs.h"
+#include "update/UpdateCheck.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kInitialProgress = 10;
+
+QString webSiteHost() {
+    return QStringLiteral(PARLORA_WEBSITE_HOST);
+}
+
+} // namespace
+
+TFCheckUpdate::TFCheckUpdate(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FCheckUpdate"));
+    setWindowTitle(QStringLiteral("Check for updates"));
+    setModal(true);
+    setFixedSize(331, 236);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* column = new QVBoxLayout(this);
+    buildTitle();
+    column->addWidget(JvXPContainer1);
+
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setAlignment(Qt::AlignCenter);
+    lbStatus->setWordWrap(true);
+    column->addWidget(lbStatus, 1);
+
+    ProgresBar = new QProgressBar(this);
+    ProgresBar->setObjectName(QStringLiteral("ProgresBar"));
+    ProgresBar->setTextVisible(false);
+    ProgresBar->setValue(kInitialProgress);
+    column->addWidget(ProgresBar);
+    buildButtons();
+
+    WebGet = new THTTPGet(this);
+    WebGet->setObjectName(QStringLiteral("WebGet"));
+    WebGet->URL = UpdateCheck::VersionFileAddress(webSiteHost());
+    WebGet->AcceptTypes = QStringLiteral("*/*");
+    WebGet->Agent = QStringLiteral("UtilMind HTTPGet");
+    WebGet->UseCache = false;
+    connect(WebGet, &THTTPGet::OnProgress, this, &TFCheckUpdate::WebGetProgress);
+    connect(WebGet, &THTTPGet::OnDoneFile, this, &TFCheckUpdate::WebGetDoneFile);
+    connect(WebGet, &THTTPGet::OnError, this, &TFCheckUpdate::WebGetError);
+}
+
+void TFCheckUpdate::buildTitle() {
+    JvXPContainer1 = new QWidget(this);
+    JvXPContainer1->setObjectName(QStringLiteral("JvXPContainer1"));
+    JvXPContainer1->setAutoFillBackground(true);
+    QPalette white = JvXPContainer1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    JvXPContainer1->setPalette(white);
+    auto* row = new QHBoxLayout(JvXPContainer1);
+    auto* picture = new QLabel(JvXPContainer1);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    stTitle = new QLabel(QStringLiteral("Checking for updates"), JvXPContainer1);
+    stTitle->setObjectName(QStringLiteral("stTitle"));
+    QFont bold = stTitle->font();
+    bold.setBold(true);
+    stTitle->setFont(bold);
+    row->addWidget(picture);
+    row->addWidget(stTitle, 1);
+}
+
+void TFCheckUpdate::buildButtons() {
+    auto makeButton = [this](const char* name, const char* caption, void (TFCheckUpdate::*handler)()) {
+        auto* button = new QPushButton(QString::fromUtf8(caption), this);
+        button->setObjectName(QString::fromUtf8(name));
+        button->hide();
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+    xpbtYes = makeButton("xpbtYes", "Yes", &TFCheckUpdate::xpbtYesClick);
+    xpbtNo = makeButton("xpbtNo", "No", &TFCheckUpdate::xpbtNoClick);
+    xpbtOk = makeButton("xpbtOk", "Ok", &TFCheckUpdate::xpbtOkClick);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(xpbtYes);
+    row->addWidget(xpbtNo);
+    row->addWidget(xpbtOk);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void TFCheckUpdate::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFCheckUpdate::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        FormClose();
+}
+
+void TFCheckUpdate::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFCheckUpdate::FormShow() {
+    checkStarted_ = false;
+    ApplyActiveLanguage(this);
+}
+
+// Runs once per showing: the window regains the focus many times (after
+// switching programs, for instance), and each check is one transfer.
+void TFCheckUpdate::FormActivate() {
+    if (checkStarted_)
+        return;
+    checkStarted_ = true;
+    lbStatus->setText(LookupMessage(QStringLiteral("Conecting with server"), QStringLiteral("Update1")));
+    installedVersion_ = UpdateCheck::InstalledVersion();
+    WebGet->FileName = UpdateCheck::VersionFile();
+    WebGet->GetFile();
+}
+
+void TFCheckUpdate::WebGetProgress(qint64 TotalSize, qint64 Readed) {
+    lbStatus->setText(LookupMessage(QStringLiteral("Getting data"), QStringLiteral("Update2")));
+    ProgresBar->setMaximum(int(TotalSize));
+    ProgresBar->setValue(int(Readed));
+}
+
+void TFCheckUpdate::WebGetDoneFile(const QString& FileName, qint64) {
+    ProgresBar->setMaximum(100);
+    ProgresBar->setValue(100);
+    lbStatus->setText(LookupMessage(QStringLiteral("Done"), QStringLiteral("Update3")));
+    const UpdateCheck::Outcome outcome = UpdateCheck::Compare(installedVersion_, UpdateCheck::TakeFirstLine(FileName));
+    lbStatus->setText(outcome.status);
+    xpbtYes->setVisible(outcome.newVersion);
+    xpbtNo->setVisible(outcome.newVersion);
+    xpbtOk->setVisible(!outcome.newVersion);
+}
+
+void TFCheckUpdate::WebGetError() {
+    UserDialogs::current().error(this, LookupMessage(QStringLiteral("You are not connected to internet"), QStringLiteral("UpdateError")));
+    reject();
+}
+
+void TFCheckUpdate::xpbtYesClick() {
+    DesktopOpener::current().openUrl(QUrl(UpdateCheck::DownloadPage(webSiteHost())));
+    accept();
+}
+
+void TFCheckUpdate::xpbtNoClick() {
+    reject();
+}
+
+void TFCheckUpdate::xpbtOkClick() {
+    accept();
+}
+
+// A transfer still running is stopped: its answer would otherwise arrive
+// on the hidden dialog, or as an error box after the user has gone on.
+void TFCheckUpdate::FormClose() {
+    WebGet->Abort();
+    checkStarted_ = false;
+    xpbtOk->hide();
+    xpbtYes->hide();
+    xpbtNo->hide();
+    ProgresBar->setMaximum(100);
+    ProgresBar->setValue(kInitialProgress);
+}
