@@ -19,9 +19,11 @@ std::optional<qint64> sizeEstimateKB(const QString& codec, qint64 lengthMs, bool
 }
 
 int playbackPercent(qint64 positionMs, qint64 lengthMs) {
-    if (lengthMs == 0)
+    if (lengthMs <= 0)
         return 0;
-    return static_cast<int>(100.0 / static_cast<double>(lengthMs) * static_cast<double>(positionMs));
+    // Whole numbers: 100.0 / length * position in floating point falls just
+    // short of 100 for many lengths, and a finished playback showed 99 %.
+    return static_cast<int>(100 * qBound<qint64>(0, positionMs, lengthMs) / lengthMs);
 }
 
 QString secondsText(qint64 ms) {

@@ -67,7 +67,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 
     MediaPlayer1 = new RecordingDevice(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
-    connect(MediaPlayer1, &RecordingDevice::notify, this, [this] { DisplayEnBlanco(); });
+    connect(MediaPlayer1, &RecordingDevice::notify, this, &TFMain::DisplayEnBlanco);
     AudioLevel = new LevelMeter(this);
     AudioLevel->setObjectName(QStringLiteral("AudioLevel"));
     connect(AudioLevel, &LevelMeter::level, this, &TFMain::AudioLevelLevel);
@@ -481,7 +481,11 @@ void TFMain::DisplayTick() {
     }
 }
 
-void TFMain::DisplayEnBlanco() {
+void TFMain::DisplayEnBlanco(RecordingDevice::Notify result) {
+    // The command that took over has put up its own status ("Recording..."
+    // when Rec interrupts a playback); the old command's end must not hide it.
+    if (result == RecordingDevice::Notify::Superseded)
+        return;
     setStatus(QStringLiteral("< Ready >"), QStringLiteral("Ready"));
 }
 
@@ -507,12 +511,23 @@ void TFMain::showCompressing() {
     lbEstado->repaint();
 }
 
+// Compressing while the microphone still records would save a take that
+// goes on growing: the recording ends first, as Stop ends it, and its
+// completion notice is shown now rather than over the command's statuses.
+void TFMain::stopRecordingBeforeCompressing() {
+    if (!IsRecording)
+        return;
+    xpbStopClick();
+    QCoreApplication::sendPostedEvents(MediaPlayer1, QEvent::MetaCall);
+}
+
 void TFMain::runAutoNewFile(const QString& defaultValue) {
     if (Config::read(QStringLiteral("Mail"), QStringLiteral("AutoNewFile"), defaultValue) == u"1")
         Descartar();
 }
 
 void TFMain::xpbSaveClick() {
+    stopRecordingBeforeCompressing();
     showCompressing();
     const SaveOutcome outcome = save_->Salvar(*job_);
     // After a failed copy the take stays, whatever the setting says.
@@ -521,12 +536,14 @@ void TFMain::xpbSaveClick() {
 }
 
 void TFMain::SalvarGrabacion1Click() {
+    stopRecordingBeforeCompressing();
     save_->Salvar(*job_);
 }
 
 // --- Send --------------------------------------------------------------------
 
 void TFMain::xpbSendClick() {
+    stopRecordingBeforeCompressing();
     showCompressing();
     send_->Enviar(*job_);
     // "true" is not "1": with the key absent the button keeps the take.
@@ -534,6 +551,7 @@ void TFMain::xpbSendClick() {
 }
 
 void TFMain::Enviar1Click() {
+    stopRecordingBeforeCompressing();
     send_->Enviar(*job_);
     runAutoNewFile(QStringLiteral("1"));
 }

@@ -4,8 +4,9 @@
 // its command and leaves the work to the device, the display rules and the
 // command classes.
 
-#include <QMainWindow>
+#include "platform/RecordingDevice.h"
 
+#include <QMainWindow>
 
 #include <memory>
 
@@ -21,7 +22,6 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class LevelMeter;
-class RecordingDevice;
 class SoundPlayer;
 
 class TFMain : public QMainWindow {
@@ -72,7 +72,7 @@ public:
     void NuevaGrabacion1Click();
     void Descartar();
     void DisplayTick();
-    void DisplayEnBlanco();
+    void DisplayEnBlanco(RecordingDevice::Notify result);
     void AudioLevelLevel(int percent);
 
     // Start, activation and end.
@@ -128,6 +128,7 @@ private:
     void contextHelp(QPushButton* button, const QPoint& click);
     void runAutoNewFile(const QString& defaultValue);
     void showCompressing();
+    void stopRecordingBeforeCompressing();
 
     std::unique_ptr<CompressionJob> job_;
     std::unique_ptr<SaveCommand> save_;

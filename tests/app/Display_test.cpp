@@ -35,6 +35,18 @@ TEST(PlaybackPercent, TruncatesAndGuardsAnEmptyTake) {
     EXPECT_EQ(RecorderDisplay::playbackPercent(999, 1000), 99);
     EXPECT_EQ(RecorderDisplay::playbackPercent(1000, 1000), 100);
     EXPECT_EQ(RecorderDisplay::playbackPercent(1, 3), 33);
+    EXPECT_EQ(RecorderDisplay::playbackPercent(2, 3), 66);
+}
+
+TEST(PlaybackPercent, AFinishedPlaybackFillsTheBarForEveryLength) {
+    // 100.0 / length * length falls just short of 100 for lengths such as
+    // 97 ms or 2293 ms, which would leave the bar at 99.
+    int notFull = 0;
+    for (qint64 length = 1; length <= 10 * 60 * 1000; ++length)
+        if (RecorderDisplay::playbackPercent(length, length) != 100)
+            ++notFull;
+    EXPECT_EQ(notFull, 0);
+    EXPECT_EQ(RecorderDisplay::playbackPercent(2292, 2293), 99);
 }
 
 TEST(DisplayTexts, NumberBlankAndUnit) {

@@ -3,13 +3,17 @@
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
 #include "platform/IniFile.h"
+#include "platform/LevelMeter.h"
 #include "platform/RecordingDevice.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "tests/mail/MailTestSupport.h"
+#include "tests/platform/AudioTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -294,6 +298,97 @@ TEST_F(MainWindowAudioTest, SecondRecordingAddsToTheTake) {
     const qint64 both = window->MediaPlayer1->length();
     EXPECT_GT(first, 900);
     EXPECT_NEAR(both - first, first, 400);
+}
+
+// The capture streams this process has open on the sound server right now
+// (the recorder's and the level meter's; the server's own microphone
+// module holds one more, which does not count).
+int ourCaptureStreams() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "source-outputs"});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    return int(QString::fromUtf8(pactl.readAllStandardOutput()).count(ours));
+}
+
+TEST_F(MainWindowAudioTest, RecDuringPlayKeepsTheRecordingStatus) {
+    auto window = open();
+    window->xpbRecClick();
+    QTest::qWait(2000);
+    window->xpbStopClick();
+    ASSERT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, 3000));
+
+    window->xpbPlayClick();
+    QTest::qWait(300);
+    window->xpbRecClick(); // the playback is still under way: Rec supersedes it
+    EXPECT_EQ(window->lbEstado->text(), "Recording...");
+    // The superseded playback's notice arrives meanwhile.
+    QTest::qWait(300);
+    EXPECT_TRUE(window->MediaPlayer1->isRecording());
+    EXPECT_EQ(window->lbEstado->text(), "Recording...");
+
+    window->xpbStopClick();
+    EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, 3000));
+}
+
+// Save and Send, by button and by menu, while recording: the recording ends
+// first as Stop ends it, so the microphone is closed, the take stops
+// growing, and the status is the command's own.
+TEST_F(MainWindowAudioTest, SaveOrSendWhileRecordingStopsTheRecordingFirst) {
+    const struct {
+        const char* name;
+        void (TFMain::*command)();
+    } cases[] = {
+        {"save button", &TFMain::xpbSaveClick},
+        {"save menu", &TFMain::SalvarGrabacion1Click},
+        {"send button", &TFMain::xpbSendClick},
+        {"send menu", &TFMain::Enviar1Click},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop;
+        desktop.installStandIn("thunderbird");
+        desktop.registerHandler("thunderbird %u");
+        folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n[Mail]\nAutoNewFile=0\n");
+        const QString savedFile = folder.file(QStringLiteral("saved %1.wav").arg(c.name));
+        dialogs.saveAnswers = {savedFile};
+        auto window = open();
+        window->xpbRecClick();
+        QTest::qWait(800);
+        ASSERT_GT(ourCaptureStreams(), 0);
+
+        (window.get()->*c.command)();
+        EXPECT_FALSE(window->IsRecording);
+        EXPECT_FALSE(window->MediaPlayer1->isRecording());
+        EXPECT_FALSE(window->AudioLevel->isActive());
+        EXPECT_TRUE(waitFor([] { return ourCaptureStreams() == 0; }, 3000)) << ourCaptureStreams();
+        const qint64 length = window->MediaPlayer1->length();
+        EXPECT_GT(length, 700);
+        QTest::qWait(400);
+        EXPECT_EQ(window->MediaPlayer1->length(), length);
+        EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+        if (QString::fromUtf8(c.name).startsWith("save"))
+            EXPECT_GT(QFileInfo(savedFile).size(), 1000);
+        else
+            EXPECT_TRUE(desktop.recordedArguments().has_value());
+    }
+}
+
+TEST_F(MainWindowAudioTest, APlaybackThatRanToItsEndShowsAFullBar) {
+    // 2293 ms: a length for which 100.0 / length * length is just below 100.
+    ASSERT_TRUE(folder.write("take.wav", pcmWaveBytes(audiotest::recordingFormat(), audiotest::tone(2293))));
+    auto window = open();
+    ASSERT_TRUE(window->MediaPlayer1->open(folder.file("take.wav")));
+    window->HasTake = true;
+    window->MediaPlayer1->seekToEnd();
+    window->xpbPlayClick();
+    ASSERT_EQ(window->lbEstado->text(), "Playing...");
+    ASSERT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, 2293 + 3000));
+    window->DisplayTick();
+    EXPECT_EQ(window->MediaPlayer1->position(), 2293);
+    EXPECT_EQ(window->ProgressBar1->value(), 100);
+    EXPECT_EQ(window->lbPeso->text(), "2 Sec.");
 }
 
 } // namespace
