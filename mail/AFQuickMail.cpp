@@ -2,7 +2,7 @@
 
 #include "i18n/IniLang.h"
 #include "platform/DesktopOpener.h"
-#include "platform/MailClient.h"
+#include "platform/mail/MailClient.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/UserDialogs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // TAFQuickMail: the mail component. Callers fill its lists and subject,
 // set ShowDialog, call Send (which reports its own failures) and then Clear.
-// The message goes to the user's own mail client through platform/MailClient,
+// The message goes to the user's own mail client through platform/mail/MailClient,
 // which opens the client's compose window with it.
 //
 // The component also takes a snapshot of the mail accounts recorded in the

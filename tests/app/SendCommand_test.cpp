@@ -22,8 +22,6 @@
 
 namespace {
 
-using MailHandover::ClientKind;
-
 struct ClientCase {
     ClientKind kind;
     const char* program;

@@ -7,7 +7,7 @@
 //  - recording doubles of the mail client and the desktop opener.
 
 #include "platform/DesktopOpener.h"
-#include "platform/MailClient.h"
+#include "platform/mail/MailClient.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -235,13 +235,16 @@ inline ComposedMail readClaws(const QStringList& args) {
     return mail;
 }
 
-inline ComposedMail readAs(MailHandover::ClientKind kind, const QStringList& args) {
+// The client families whose reading of a command line the models follow.
+enum class ClientKind { Thunderbird, Evolution, KMail, ClawsMail, Other };
+
+inline ComposedMail readAs(ClientKind kind, const QStringList& args) {
     switch (kind) {
-    case MailHandover::ClientKind::Thunderbird: return readThunderbird(args);
-    case MailHandover::ClientKind::Evolution: return readEvolution(args);
-    case MailHandover::ClientKind::KMail: return readKMail(args);
-    case MailHandover::ClientKind::ClawsMail: return readClaws(args);
-    case MailHandover::ClientKind::Other: break;
+    case ClientKind::Thunderbird: return readThunderbird(args);
+    case ClientKind::Evolution: return readEvolution(args);
+    case ClientKind::KMail: return readKMail(args);
+    case ClientKind::ClawsMail: return readClaws(args);
+    case ClientKind::Other: break;
     }
     ComposedMail mail;
     if (args.size() == 1)

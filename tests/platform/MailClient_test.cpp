@@ -1,4 +1,10 @@
-#include "platform/MailClient.h"
+#include "platform/mail/AttachmentOutbox.h"
+#include "platform/mail/ClientLauncher.h"
+#include "platform/mail/ComposeCommand.h"
+#include "platform/mail/DesktopEntry.h"
+#include "platform/mail/DesktopMailClient.h"
+#include "platform/mail/MailEncoding.h"
+#include "platform/mail/MailtoHandler.h"
 #include "support/FileSizeLimit.h"
 #include "tests/mail/MailTestSupport.h"
 
@@ -10,8 +16,6 @@
 #include <random>
 
 #include <unistd.h>
-
-using MailHandover::ClientKind;
 
 namespace {
 
@@ -240,7 +244,8 @@ TEST(IdentifyClient, KnowsTheFamiliesByProgramName) {
         {{"sylpheed", "%u"}, ClientKind::Other},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MailHandover::identify(c.exec), c.kind) << c.exec.join(u' ').toStdString();
+        EXPECT_EQ(MailHandover::identify(c.exec), c.kind == ClientKind::Other ? QString() : QLatin1String(kindName(c.kind)))
+            << c.exec.join(u' ').toStdString();
 }
 
 TEST(PlanLaunch, KeepsTheEnvPrefixOfAKnownClient) {

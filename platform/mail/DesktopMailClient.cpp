@@ -1,0 +1,65 @@
+#include "DesktopMailClient.h"
+
+#include "AttachmentOutbox.h"
+#include "ClientLauncher.h"
+#include "ComposeCommand.h"
+#include "DesktopEntry.h"
+#include "MailtoHandler.h"
+
+#include <QDir>
+
+namespace {
+
+// How long a starting client may take to hand the message to a running
+// instance before it counts as having opened its own window.
+constexpr int kClientGraceMs = 2000;
+
+// The Exec arguments of the mailto: handler; empty when there is none.
+QStringList handlerCommandLine() {
+    using namespace MailHandover;
+    const auto id = defaultMailtoHandler();
+    const auto desktopFile = id ? desktopFilePath(*id) : std::nullopt;
+    const auto exec = desktopFile ? readExec(*desktopFile) : std::nullopt;
+    return exec ? splitExec(*exec) : QStringList();
+}
+
+int codeOfFailedLaunch(MailHandover::LaunchOutcome outcome) {
+    using MailHandover::LaunchOutcome;
+    if (outcome == LaunchOutcome::NotStarted)
+        return MailCode::NoClient;
+    // A message longer than the system allows on a command line.
+    if (outcome == LaunchOutcome::ArgumentsTooLarge)
+        return MailCode::TextTooLarge;
+    return MailCode::Failure;
+}
+
+} // namespace
+
+MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
+    using namespace MailHandover;
+    MailHandoverResult result;
+    const QStringList execArguments = handlerCommandLine();
+    if (execArguments.isEmpty()) {
+        result.code = MailCode::NoClient;
+        return result;
+    }
+
+    const StagedFiles staged = stageAttachments(message.attachments);
+    if (staged.code != MailCode::Success) {
+        result.code = staged.code;
+        return result;
+    }
+    MailMessage handed = message;
+    handed.attachments = staged.paths;
+    const auto plan = planLaunch(execArguments, handed);
+    const LaunchOutcome outcome = plan ? launch(plan->program, plan->arguments, kClientGraceMs) : LaunchOutcome::NotStarted;
+    if (outcome != LaunchOutcome::Running && outcome != LaunchOutcome::ExitedOk) {
+        if (!staged.folder.isEmpty())
+            QDir(staged.folder).removeRecursively();
+        result.code = codeOfFailedLaunch(outcome);
+        return result;
+    }
+    if (!plan->attachmentsIncluded)
+        result.attachmentsLeftOut = staged.paths;
+    return result;
+}
