@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTextEdit>
@@ -88,12 +89,16 @@ bool isSeparateWindow(const QObject* object) {
     return widget && widget->isWindow() && !qobject_cast<const QMenu*>(widget);
 }
 
-// The window's components, depth-first in creation order.
-void collectComponents(const QObject* parent, QList<QObject*>& components) {
+// The window's named components, depth-first in creation order. They are
+// held by guarded pointers: translating one component may delete objects
+// collected after it (setting a memo's text replaces its document's frames),
+// and those are then skipped instead of read after they are gone.
+void collectComponents(const QObject* parent, QList<QPointer<QObject>>& components) {
     for (QObject* child : parent->children()) {
         if (isSeparateWindow(child))
             continue;
-        components.append(child);
+        if (!child->objectName().isEmpty())
+            components.append(child);
         collectComponents(child, components);
     }
 }
@@ -187,10 +192,10 @@ void translateWindow(QWidget* window, const LanguageFile& texts) {
     const QString caption = texts.value(section, section + QStringLiteral(".Caption"));
     if (!caption.isEmpty())
         window->setWindowTitle(caption);
-    QList<QObject*> components;
+    QList<QPointer<QObject>> components;
     collectComponents(window, components);
-    for (QObject* component : components)
-        if (!component->objectName().isEmpty())
+    for (const QPointer<QObject>& component : components)
+        if (component)
             translateComponent(component, texts, section);
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -362,6 +363,26 @@ TEST(TranslateWindows, MemoLinesAreReplacedOneByOneEvenByEmptyText) {
                 "FTest.mmRich.lines[2]=never added\n");
     EXPECT_EQ(w.mmNotes->toPlainText(), QStringLiteral("linea 0\n\nline 2"));
     EXPECT_EQ(w.mmRich->toPlainText(), QStringLiteral("rich 0\nrica 1\n"));
+}
+
+// Translating one component may delete objects met later in the walk (a
+// memo's new text replaces its document's frames); those are skipped, and
+// the components after them are still translated.
+TEST(TranslateWindows, ComponentsDeletedWhileTranslatingAreSkipped) {
+    TestWindow w;
+    QPointer<QLabel> doomed = w.add(static_cast<QVBoxLayout*>(w.window->layout()), new QLabel(QStringLiteral("doomed")), "lbDoomed");
+    QObject::connect(w.Salir1, &QAction::changed, [&doomed] { delete doomed.data(); });
+    w.translate("[FTest]\n"
+                "FTest.Salir1.Caption=Salir\n"
+                "FTest.lbDoomed.Caption=never read\n"
+                "FTest.mmNotes.lines[0]=linea 0\n"
+                "FTest.mmRich.lines[0]=rica 0\n"
+                "FTest.pickB.Caption=Be\n");
+    EXPECT_TRUE(doomed.isNull());
+    EXPECT_EQ(w.Salir1->text(), QStringLiteral("Salir"));
+    EXPECT_EQ(w.mmNotes->toPlainText(), QStringLiteral("linea 0\nline 1\nline 2"));
+    EXPECT_EQ(w.mmRich->toPlainText(), QStringLiteral("rica 0\nrich 1\n"));
+    EXPECT_EQ(w.pickB->text(), QStringLiteral("Be"));
 }
 
 TEST(TranslateWindows, MemoLineReadingFsdefIsLeftAlone) {
