@@ -10,9 +10,13 @@
 #include "app/USetCodec.h"
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
+#include "mixer/AMyMixer.h"
+#include "mixer/MicSetup.h"
+#include "mixer/VolumePanels.h"
 #include "platform/AudioServer.h"
 #include "platform/LevelMeter.h"
 #include "platform/ProgramFolder.h"
+#include "platform/PulseServer.h"
 #include "platform/RecordingDevice.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDialogs.h"
@@ -96,6 +100,10 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     send_ = std::make_unique<SendCommand>(this, *AFQuickMail1, sendHooks);
     help_ = std::make_unique<HelpCommands>(*AFQuickMail1);
 
+    mixerService_ = new LiveServerMixer(this);
+    Mixer = new TMyAudioMixer(*mixerService_, this);
+    Mixer->setObjectName(QStringLiteral("Mixer"));
+
     FormmCreate();
 }
 
@@ -104,7 +112,7 @@ TFMain::~TFMain() {
         BorrarTempw();
     // The faceless components go first, while this window is still whole:
     // what they signal on their way out must not reach a half-destroyed one.
-    for (QObject* component : std::initializer_list<QObject*>{DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1}) {
+    for (QObject* component : std::initializer_list<QObject*>{DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1, Mixer, mixerService_}) {
         if (component != nullptr) {
             component->disconnect(this);
             delete component;
@@ -187,6 +195,8 @@ void TFMain::buildButtons(QWidget* parent) {
     connect(xpbDelete, &QPushButton::clicked, this, &TFMain::xpbDeleteClick);
     connect(xpbSave, &QPushButton::clicked, this, &TFMain::xpbSaveClick);
     connect(xpbSend, &QPushButton::clicked, this, &TFMain::xpbSendClick);
+    connect(xpbtWave, &QPushButton::clicked, this, &TFMain::xpbtWaveClick);
+    connect(xpbtMic, &QPushButton::clicked, this, &TFMain::MicWaveControls1Click);
 
     auto* top = new QHBoxLayout;
     top->addWidget(xpbRec);
@@ -242,8 +252,8 @@ void TFMain::buildMenus() {
     addSeparator(configuration);
     connect(addItem(configuration, "SetCoedec1", "Codec"), &QAction::triggered, this, &TFMain::SetCoedec1Click);
     addSeparator(configuration);
-    addItem(configuration, "WaveControl1", "Speakers control");
-    addItem(configuration, "MicWaveControls1", "Microphone control");
+    connect(addItem(configuration, "WaveControl1", "Speakers control"), &QAction::triggered, this, &TFMain::xpbtWaveClick);
+    connect(addItem(configuration, "MicWaveControls1", "Microphone control"), &QAction::triggered, this, &TFMain::MicWaveControls1Click);
 
     QMenu* help = addMenu("Help1", "Help");
     connect(addItem(help, "AyudaDeParlora1", "PRL help"), &QAction::triggered, this, [this] { help_->OpenHelp(); });
@@ -368,6 +378,8 @@ void TFMain::FMainOnActivate() {
         for (const QString& file : ProgramFolder::matching(pattern))
             if (file != HeldCompressedFile)
                 QFile::remove(file);
+    if (MicSetup::Requested(Config::file()))
+        BuscarMic();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -559,6 +571,20 @@ void TFMain::Enviar1Click() {
 void TFMain::TextosdelMail1Click() {
     if (Windows::FSetMail)
         Windows::FSetMail->exec();
+}
+
+// --- Microphone set-up and volume panels --------------------------------------
+
+void TFMain::BuscarMic() {
+    MicSetup::BuscarMic(*Mixer, Config::file());
+}
+
+void TFMain::MicWaveControls1Click() {
+    VolumePanels::Open(VolumePanels::Page::Input, this);
+}
+
+void TFMain::xpbtWaveClick() {
+    VolumePanels::Open(VolumePanels::Page::Output, this);
 }
 
 // --- Help ---------------------------------------------------------------------

@@ -22,6 +22,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class LevelMeter;
+class LiveServerMixer;
+class TMyAudioMixer;
 class SoundPlayer;
 
 class TFMain : public QMainWindow {
@@ -60,6 +62,7 @@ public:
     SoundPlayer* BeepPlayer = nullptr;
     TAFQuickMail* AFQuickMail1 = nullptr;
     QTimer* DisplayTimer = nullptr;
+    TMyAudioMixer* Mixer = nullptr;
 
     QAction* menuAction(const QString& objectName) const;
 
@@ -85,6 +88,10 @@ public:
     // Configuration.
     void SetCoedec1Click();
     void TextosdelMail1Click();
+    // Microphone set-up and volume panels.
+    void BuscarMic();
+    void MicWaveControls1Click();
+    void xpbtWaveClick();
 
     // Send.
     void xpbSendClick();
@@ -134,6 +141,7 @@ private:
     std::unique_ptr<SaveCommand> save_;
     std::unique_ptr<SendCommand> send_;
     std::unique_ptr<HelpCommands> help_;
+    LiveServerMixer* mixerService_ = nullptr;
     bool closed_ = false;
     bool firstPaintDone_ = false;
     bool activatedOnce_ = false;

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace ProcessRunner {
 
@@ -22,6 +23,21 @@ bool runAndWait(const QString& program, const QStringList& arguments, const QStr
     if (process.state() != QProcess::NotRunning)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return true;
+}
+
+bool onPath(const QString& program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool startDetached(const QString& program, const QStringList& arguments) {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(found);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 } // namespace ProcessRunner

@@ -12,4 +12,12 @@ namespace ProcessRunner {
 // not examined: what the program made (or did not make) tells.
 bool runAndWait(const QString& program, const QStringList& arguments, const QString& workingDirectory);
 
+// Starts a program found on PATH and does not wait for it (a window the
+// user works in on its own). False when no such program exists or it could
+// not be started.
+bool startDetached(const QString& program, const QStringList& arguments);
+
+// Whether a program of that name is on PATH.
+bool onPath(const QString& program);
+
 } // namespace ProcessRunner
