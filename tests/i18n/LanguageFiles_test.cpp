@@ -238,6 +238,8 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "BugRep1", "Please, write a bug description (in english, spanish or italian)"},
     {"Misc", "BugRep2", "Please, don't remove the attached file (BugReport.log)"},
     {"Misc", "BugRep3", "Because have important information for fix any bug"},
+    // volume panels
+    {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
 };
 
 // Keys that must stay empty in every file: the texts they address are set
