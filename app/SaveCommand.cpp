@@ -3,7 +3,7 @@
 #include "app/CompressionJob.h"
 #include "app/Config.h"
 #include "i18n/IniLang.h"
-#include "platform/AtomicFile.h"
+#include "platform/QtSafeFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserDialogs.h"
 
@@ -84,9 +84,9 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
 }
 
 bool SaveCommand::FCopy(const QString& source, const QString& destination) {
-    QString error;
-    if (CopyFileAtomically(source, destination, 1024, &error))
+    files::Failure problem;
+    if (files::CopyFile(files::LocalName(source), files::LocalName(destination), 1024, &problem))
         return true;
-    UserDialogs::current().error(parent_, error);
+    UserDialogs::current().error(parent_, QString::fromLocal8Bit(problem.Text()));
     return false;
 }

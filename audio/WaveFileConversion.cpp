@@ -4,6 +4,7 @@
 #include "audio/UDSObject.h"
 #include "audio/UDSWaveStream.h"
 #include "audio/UDSWaveStreamFactory.h"
+#include "files/SafeFile.h"
 
 #include <memory>
 
@@ -17,7 +18,14 @@ bool ConvertWaveFile(const std::string& input, const std::string& output, const 
     }
     // The write side must not convert a second time.
     factory.Reset();
-    TFileStream file(output, TFileStream::fmCreate);
+    // The output is written beside its name and put in place only when it
+    // is complete: a failure leaves any earlier file of that name as it was.
+    files::ReplacementFile replacement(output);
+    if (!replacement.IsOpen()) {
+        error = replacement.Problem().Text();
+        return false;
+    }
+    TFileStream file(replacement.PrivatePath(), TFileStream::fmOpenReadWrite);
     if (!file.IsOpen()) {
         error = "cannot create " + output;
         return false;
@@ -37,6 +45,10 @@ bool ConvertWaveFile(const std::string& input, const std::string& output, const 
     const bool closed = file.Close();
     if (!written || !closed) {
         error = "cannot write " + output;
+        return false;
+    }
+    if (!replacement.Commit()) {
+        error = replacement.Problem().Text();
         return false;
     }
     return true;

@@ -11,5 +11,6 @@
 
 // False when the input cannot be read or converted into the target, or the
 // output cannot be written completely; `error` then says which. The output
-// file may then hold a partial file; the caller removes it.
+// is written beside its name and renamed over it only when complete, so a
+// failure leaves an existing file of that name untouched and nothing new.
 bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error);

@@ -1,8 +1,10 @@
 // Fuzz target: the backup archive reader over bytes from outside. Whatever
 // the archive holds, only plain files appear, only in the target folder,
-// and no more bytes than deflate can make of the archive.
+// and no more bytes than deflate can make of the archive. A restored table
+// is loaded, as the address book window does after a restore.
 
 #include "addressbook/storage/JPGyZIP.h"
+#include "addressbook/storage/mlb2.h"
 #include "fuzz/FuzzFolder.h"
 
 #include <cstddef>
@@ -36,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (written > static_cast<uintmax_t>(size) * archive_limits::MaxInflateRatio)
         __builtin_trap();
+    TMlb2 table;
+    table.LoadFromFile(target + "ADatabase.mlb");
     for (const auto& entry : fs::directory_iterator(target))
         fs::remove(entry.path());
     return 0;

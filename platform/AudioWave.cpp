@@ -1,6 +1,6 @@
 #include "AudioWave.h"
 
-#include "AtomicFile.h"
+#include "QtSafeFile.h"
 #include "audio/ByteStream.h"
 #include "audio/UDSWaveStream.h"
 
@@ -157,5 +157,5 @@ bool writePcmWave(const QString& fileName, const PcmFormat& format, const QByteA
     if (!format.isValid())
         return false;
     const QByteArray bytes = pcmWaveBytes(format, samples);
-    return !bytes.isEmpty() && WriteFileAtomically(fileName, bytes);
+    return !bytes.isEmpty() && files::ReplaceFile(fileName, bytes);
 }

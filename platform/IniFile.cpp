@@ -1,7 +1,8 @@
 #include "IniFile.h"
 
+#include "QtSafeFile.h"
+
 #include <QFile>
-#include "AtomicFile.h"
 
 #include <QStringDecoder>
 
@@ -150,5 +151,5 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         content += line.toUtf8();
         content += eol;
     }
-    return WriteFileAtomically(path_, content);
+    return files::ReplaceFile(path_, content);
 }

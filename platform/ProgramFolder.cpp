@@ -1,5 +1,7 @@
 #include "ProgramFolder.h"
 
+#include "QtSafeFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -131,7 +133,7 @@ bool copyIfMissing(const QString& from, const QString& to) {
     if (QFileInfo::exists(to))
         return true;
     QDir().mkpath(QFileInfo(to).absolutePath());
-    if (!QFile::copy(from, to))
+    if (!files::CopyFile(files::LocalName(from), files::LocalName(to), 64 * 1024))
         return false;
     // Shipped files may be read-only where they are installed; the user's
     // copies must be writable (language files and the address book are).

@@ -1,6 +1,6 @@
 #include "SettingsRegistry.h"
 
-#include "AtomicFile.h"
+#include "QtSafeFile.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -111,5 +111,5 @@ bool SettingsRegistry::createKey(const QString& key) {
     if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
         content += '\n';
     content += '[' + wanted.toUtf8() + "]\n";
-    return WriteFileAtomically(path_, content);
+    return files::ReplaceFile(path_, content);
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while over its
 # corpus (fuzz/corpus/NAME). Inputs that ever crashed a target are kept in
-# fuzz/regressions/NAME and are run first.
+# fuzz/regressions/NAME and are run first. Every run has a memory limit
+# far below what a hostile input could make a reader allocate without its
+# budgets, so that such an input counts as a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+memory_mb=${FUZZ_RSS_LIMIT_MB:-512}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLORA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 
@@ -19,9 +22,9 @@ for target in build-fuzz/bin/fuzz_*; do
   work=$(mktemp -d)
   mapfile -t kept < <(find "$regressions" -type f ! -name '.keep' 2>/dev/null)
   if [ ${#kept[@]} -gt 0 ]; then
-    "$target" -runs=0 "${kept[@]}" >"$work/log" 2>&1 || { echo "fuzz $name: a kept regression input fails again"; cat "$work/log"; status=1; }
+    "$target" -rss_limit_mb="$memory_mb" -runs=0 "${kept[@]}" >"$work/log" 2>&1 || { echo "fuzz $name: a kept regression input fails again"; cat "$work/log"; status=1; }
   fi
-  if "$target" -max_total_time="$seconds" -artifact_prefix="$work/" -print_final_stats=1 "$work" "$corpus" >"$work/log" 2>&1; then
+  if "$target" -rss_limit_mb="$memory_mb" -max_total_time="$seconds" -artifact_prefix="$work/" -print_final_stats=1 "$work" "$corpus" >"$work/log" 2>&1; then
     echo "fuzz $name: $(grep -E 'stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs, no crash"
   else
     echo "fuzz $name: FAILED"; tail -40 "$work/log"

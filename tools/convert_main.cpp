@@ -1,8 +1,9 @@
 // parlora-convert: converts a WAVE file the way the program compresses a
 // take: a read chain from the input to the target format, then a WAVE
-// writer over the output file, and a copy in 8192-byte blocks. Exit status
-// 0 on success, 1 when the conversion fails (the output is then removed),
-// 2 for a wrong command line.
+// writer over the output file, and a copy in 8192-byte blocks. The output is
+// written beside its name and renamed over it on success, so a failure
+// leaves whatever had that name as it was and nothing new. Exit status 0 on
+// success, 1 when the conversion fails, 2 for a wrong command line.
 
 #include "audio/UDSObject.h"
 #include "audio/WaveFileConversion.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "parlora-convert: %s\n%s", error.c_str(), ConvertUsage());
         return 2;
     }
-    // Creating the output truncates it: never when it is the input.
+    // Converting a file onto itself would replace the take being read.
     if (SameFile(options->input, options->output)) {
         std::fprintf(stderr, "parlora-convert: the output would overwrite the input\n");
         return 1;
@@ -57,8 +58,6 @@ int main(int argc, char** argv)
         error = "the conversion failed";
     }
     if (!converted) {
-        std::error_code ignored;
-        std::filesystem::remove(options->output, ignored);
         std::fprintf(stderr, "parlora-convert: %s\n", error.c_str());
         return 1;
     }

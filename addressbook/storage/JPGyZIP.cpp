@@ -1,6 +1,7 @@
 #include "JPGyZIP.h"
 
 #include "StorageFiles.h"
+#include "files/SafeFile.h"
 
 #include <zlib.h>
 
@@ -71,7 +72,7 @@ public:
 
     // Compresses input (all of it, or the end of the stream when finish is
     // set) and appends what comes out to the archive.
-    bool Put(const unsigned char* input, std::size_t size, bool finish, storage::PendingFile& out) {
+    bool Put(const unsigned char* input, std::size_t size, bool finish, files::ReplacementFile& out) {
         if (!ok_)
             return false;
         z_.next_in = const_cast<unsigned char*>(input);
@@ -95,7 +96,7 @@ private:
     unsigned char buffer_[StreamBlock];
 };
 
-bool PackOneFile(const std::string& path, storage::PendingFile& out) {
+bool PackOneFile(const std::string& path, files::ReplacementFile& out) {
     // The file is found whatever the case of its name; it is stored under
     // the name it was given.
     const size_t slash = path.find_last_of('/');
@@ -104,7 +105,7 @@ bool PackOneFile(const std::string& path, storage::PendingFile& out) {
     const std::string found = folder + storage::ResolveNameInFolder(folder, name);
     FileHandle in(::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX)
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxEntryBytes)
         return false;
     if (name.empty() || name.size() > static_cast<size_t>(MaxNameLength))
         return false;
@@ -199,7 +200,7 @@ public:
     // Inflates the stream that starts at the reader's position up to its
     // end (check value verified) into out. Stops as soon as the stream
     // gives more than expected bytes; true when it gave exactly that many.
-    bool Run(ArchiveReader& in, int64_t expected, storage::PendingFile& out) {
+    bool Run(ArchiveReader& in, int64_t expected, files::ReplacementFile& out) {
         if (!ok_)
             return false;
         int64_t written = 0;
@@ -242,13 +243,13 @@ bool UnpackOneEntry(ArchiveReader& in, const std::string& folder) {
         return false;
     std::string stored(static_cast<size_t>(nameLength), '\0');
     int32_t size = 0;
-    if (!in.ReadExact(stored.data(), stored.size()) || !in.ReadI32(size) || size < 0 ||
+    if (!in.ReadExact(stored.data(), stored.size()) || !in.ReadI32(size) || size < 0 || size > MaxEntryBytes ||
         size > in.BytesLeft() * MaxInflateRatio)
         return false;
     std::string name;
     if (!PlainFileName(stored, name))
         return false;
-    storage::PendingFile file(folder + storage::ResolveNameInFolder(folder, name));
+    files::ReplacementFile file(folder + storage::ResolveNameInFolder(folder, name));
     if (!file.IsOpen())
         return false;
     auto inflater = std::make_unique<Inflater>();
@@ -261,7 +262,7 @@ bool UnpackEntries(ArchiveReader& in, const std::string& folder) {
         return false;
     if (count <= 0)
         return true;
-    if (count > in.BytesLeft() / SmallestEntry)
+    if (count > MaxEntries || count > in.BytesLeft() / SmallestEntry)
         return false;
     for (int32_t i = 0; i < count; ++i)
         if (!UnpackOneEntry(in, folder))
@@ -274,7 +275,7 @@ bool UnpackEntries(ArchiveReader& in, const std::string& folder) {
 bool PackFiles(const std::vector<std::string>& files, const std::string& archive) {
     if (files.empty() || files.size() > static_cast<size_t>(INT32_MAX))
         return false;
-    storage::PendingFile out(archive);
+    files::ReplacementFile out(archive);
     if (!out.IsOpen() || !out.Write(EncodeI32(static_cast<int32_t>(files.size()))))
         return false;
     for (const auto& path : files)

@@ -13,8 +13,9 @@
 // Packs the files, in list order, into the archive. The archive is written
 // beside its final name and put in place only when complete, so a failure
 // leaves no partial archive and any earlier file of that name untouched.
-// False for an empty list or on any failure (a file that cannot be read, an
-// archive that cannot be written).
+// False for an empty list or on any failure (a file that cannot be read or
+// is beyond archive_limits::MaxEntryBytes, an archive that cannot be
+// written).
 bool PackFiles(const std::vector<std::string>& files, const std::string& archive);
 
 // Why a restore failed, for the caller to tell the user: the archive could
@@ -41,4 +42,12 @@ constexpr int32_t MaxNameLength = 4096;
 constexpr int64_t MaxInflateRatio = 1032;
 // The smallest entry: 4 + 1-byte name + 4 + an 8-byte empty stream.
 constexpr int64_t SmallestEntry = 17;
+// Budgets far above any real address book (the table engine's 100,000
+// contacts with a photo each, a table file within its 16 MB), so that a
+// small hostile archive cannot fill the folder: beyond them a restore is
+// refused as a damaged archive ("Restore Error"), and a backup of a file
+// larger than a restore takes fails rather than make an archive that
+// cannot be restored.
+constexpr int32_t MaxEntries = 110000;
+constexpr int32_t MaxEntryBytes = 16 * 1024 * 1024;
 } // namespace archive_limits

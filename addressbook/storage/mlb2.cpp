@@ -1,7 +1,9 @@
 #include "mlb2.h"
 
 #include "StorageFiles.h"
+#include "files/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -96,7 +98,7 @@ struct MlbImage {
     std::vector<std::vector<std::string>> rows;
 };
 
-enum class MlbOutcome { Ok, BadSignature, NoTables, NotATable, Damaged };
+enum class MlbOutcome { Ok, BadSignature, NoTables, NotATable, Damaged, OverBudget };
 
 // Reads the numbers and strings of a table file from memory; every read is
 // checked against the bytes that are left.
@@ -189,6 +191,9 @@ MlbOutcome ReadMlbBody(MlbReader& in, MlbImage& image) {
     }
     if (rows > in.Left() / (4 + 4 * fields))
         return MlbOutcome::Damaged;
+    // Counts the file can hold but no address book reaches.
+    if (!TMlb2::WithinBudget(fields, rows))
+        return MlbOutcome::OverBudget;
     image.rows.resize(rows);
     for (auto& row : image.rows) {
         if (!in.Number(4, ignored))
@@ -323,18 +328,20 @@ TxtToken ReadTxtToken(TxtCharReader& reader, char separator, char quote) {
     }
 }
 
+enum class TxtLine { Ended, FileEnded, OverBudget };
+
 // The first line names the fields; a token cut by the end of the file
-// still names one. True when the file ended with it.
-bool ReadTxtFieldNames(TMlb2& table, TxtCharReader& reader) {
+// still names one.
+TxtLine ReadTxtFieldNames(TMlb2& table, TxtCharReader& reader) {
     const char separator = SeparatorOf(table), quote = QuoteOf(table);
     for (;;) {
         const TxtToken token = ReadTxtToken(reader, separator, quote);
-        if (!token.text.empty())
-            table.AddField(token.text);
+        if (!token.text.empty() && table.AddField(token.text) && table.FieldCount() > TMlb2::MaxFields)
+            return TxtLine::OverBudget;
         if (token.fileEnded)
-            return true;
+            return TxtLine::FileEnded;
         if (token.delimiter == '\r')
-            return false;
+            return TxtLine::Ended;
     }
 }
 
@@ -348,8 +355,9 @@ void TypeFirstFieldBy(TMlb2& table, const TxtToken& token) {
 }
 
 // Every further line is a row; only complete tokens are taken, so a last
-// line needs its line end to be read in full.
-void ReadTxtRows(TMlb2& table, TxtCharReader& reader) {
+// line needs its line end to be read in full. False when the rows go
+// beyond the budgets.
+bool ReadTxtRows(TMlb2& table, TxtCharReader& reader) {
     const char separator = SeparatorOf(table), quote = QuoteOf(table);
     bool fileEnded = false;
     while (!fileEnded) {
@@ -359,6 +367,8 @@ void ReadTxtRows(TMlb2& table, TxtCharReader& reader) {
             if (token.complete) {
                 if (++position == 1) {
                     table.AddRow();
+                    if (!TMlb2::WithinBudget(static_cast<size_t>(table.FieldCount()), static_cast<size_t>(table.RowCount())))
+                        return false;
                     TypeFirstFieldBy(table, token);
                 }
                 if (!token.text.empty())
@@ -369,6 +379,7 @@ void ReadTxtRows(TMlb2& table, TxtCharReader& reader) {
                 break;
         }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- CSV ---
@@ -611,6 +622,11 @@ std::string TMlb2::FileKind(std::string_view fileName) {
     return kind;
 }
 
+bool TMlb2::WithinBudget(std::size_t fields, std::size_t rows) {
+    return fields <= static_cast<size_t>(MaxFields) && rows <= static_cast<size_t>(MaxRows) &&
+           (fields == 0 || rows <= MaxCells / fields);
+}
+
 bool TMlb2::LoadFromFile(const std::string& fileName) {
     ClearError();
     const std::string kind = FileKind(fileName);
@@ -640,7 +656,7 @@ std::string TMlb2::TableNameFromFile(const std::string& fileName) {
 // place only when it is complete, so that a crash, a full disk or an I/O
 // error never leaves a cut table file: the old file stays whole.
 bool TMlb2::WriteWholeFile(const std::string& fileName, const std::string& content) {
-    storage::PendingFile file(fileName);
+    files::ReplacementFile file(fileName);
     if (!file.IsOpen()) {
         SetError(3, TextOpenForWriting);
         return false;
@@ -721,6 +737,7 @@ bool TMlb2::LoadFromMLB(const std::string& fileName) {
     case MlbOutcome::NoTables: SetError(2, TextNoTables); return false;
     case MlbOutcome::NotATable: SetError(2, TextNotATable); return false;
     case MlbOutcome::Damaged: SetError(2, TextDamaged); return false;
+    case MlbOutcome::OverBudget: SetError(3, TextOpenForReadingMLB); return false;
     case MlbOutcome::Ok: break;
     }
     // The file is whole: only now is the table replaced.
@@ -782,19 +799,23 @@ bool TMlb2::LoadFromCSV(const std::string& fileName) {
         SetError(3, TextOpenForReadingCSV);
         return false;
     }
-    TableName = TableNameFromFile(fileName);
-    ClearTable();
     const char separator = Separator();
     const std::vector<std::string_view> lines = SplitLines(*text);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<std::string> values = SplitCsvLine(lines[i], separator);
-        if (i == 0) {
-            for (const auto& name : values)
-                AddField(name);
-            continue;
-        }
+    const std::vector<std::string> names = lines.empty() ? std::vector<std::string>() : SplitCsvLine(lines[0], separator);
+    const auto rows = static_cast<size_t>(std::count_if(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
+                                                        [](std::string_view line) { return !IsBlank(line); }));
+    if (!WithinBudget(names.size(), rows)) {
+        SetError(3, TextOpenForReadingCSV);
+        return false;
+    }
+    TableName = TableNameFromFile(fileName);
+    ClearTable();
+    for (const auto& name : names)
+        AddField(name);
+    for (size_t i = 1; i < lines.size(); ++i) {
         if (IsBlank(lines[i]))
             continue;
+        const std::vector<std::string> values = SplitCsvLine(lines[i], separator);
         AddRow();
         // Values beyond the last field have no cell to go to: they are left out.
         for (size_t k = 0; k < values.size() && k < static_cast<size_t>(FieldCount()); ++k)
@@ -837,15 +858,22 @@ bool TMlb2::LoadFromTXT(const std::string& fileName) {
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > MaxFileBytes) {
         ::close(fd);
         return false;
     }
-    TableName = TableNameFromFile(fileName);
-    ClearTable();
+    // Read into a fresh table, so that a file beyond the budgets leaves
+    // this one as it was.
+    TMlb2 loaded;
+    loaded.TableName = TableNameFromFile(fileName);
+    loaded.CSVSeparator = CSVSeparator;
+    loaded.QuoteSeparator = QuoteSeparator;
     TxtCharReader reader(fd);
-    if (!ReadTxtFieldNames(*this, reader))
-        ReadTxtRows(*this, reader);
+    const TxtLine first = ReadTxtFieldNames(loaded, reader);
+    const bool within = first != TxtLine::OverBudget && (first == TxtLine::FileEnded || ReadTxtRows(loaded, reader));
     ::close(fd);
+    if (!within)
+        return false;
+    *this = std::move(loaded);
     return true;
 }

@@ -79,8 +79,17 @@ public:
     // "" for a name shorter than three characters.
     static std::string FileKind(std::string_view fileName);
 
-    // Largest table file the readers accept (the whole file is read at once).
-    static constexpr std::size_t MaxFileBytes = 64u * 1024u * 1024u;
+    // Budgets of the readers, far above any real address book, so that a
+    // small hostile file (or a backup restoring one) cannot make a table
+    // that fills the memory. A file beyond them is refused with the error of
+    // a file that cannot be read, and the table stays as it was.
+    static constexpr std::size_t MaxFileBytes = 16u * 1024u * 1024u;
+    static constexpr int MaxRows = 100000;
+    static constexpr int MaxFields = 1000;
+    static constexpr std::size_t MaxCells = 2000000; // rows times fields
+
+    // Whether a table of that shape is within the budgets.
+    static bool WithinBudget(std::size_t fields, std::size_t rows);
 
 private:
     using Row = std::vector<std::string>;

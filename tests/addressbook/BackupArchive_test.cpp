@@ -3,7 +3,7 @@
 
 #include "addressbook/storage/JPGyZIP.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +272,45 @@ TEST_F(BackupArchive, RestoreFailsCleanlyOnAFullDisk) {
     }
     EXPECT_EQ(target.read("a.jpg"), "old");
     EXPECT_EQ(target.names(), std::set<std::string>{"a.jpg"});
+}
+
+TEST_F(BackupArchive, RestoresBeyondTheBudgetsAreRefused) {
+    // A table file of zeros beyond 16 MB packs into a few kilobytes.
+    const std::string tooBig(archive_limits::MaxEntryBytes + 1, '\0');
+    const std::string atBudget(archive_limits::MaxEntryBytes, '\0');
+    std::string manyEntries = I32(archive_limits::MaxEntries + 1);
+    const std::string emptyEntry = Entry("e.jpg", "");
+    for (int32_t i = 0; i <= archive_limits::MaxEntries; ++i)
+        manyEntries += emptyEntry;
+    struct Case {
+        const char* what;
+        std::string archive;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"an entry at the size budget", I32(1) + Entry("ADatabase.mlb", atBudget), true},
+        {"an entry beyond it", I32(1) + Entry("ADatabase.mlb", tooBig), false},
+        {"more entries than the budget", manyEntries, false},
+    };
+    for (const auto& c : cases) {
+        target.write("ADatabase.mlb", "old");
+        reported.clear();
+        EXPECT_EQ(Restore(c.archive), c.restores) << c.what;
+        if (c.restores) {
+            EXPECT_EQ(target.read("ADatabase.mlb").size(), atBudget.size()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(reported, std::vector<UnpackFailure>{UnpackFailure::RestoreError}) << c.what;
+        EXPECT_EQ(target.read("ADatabase.mlb"), "old") << c.what;
+        EXPECT_EQ(target.names(), std::set<std::string>{"ADatabase.mlb"}) << c.what;
+    }
+}
+
+TEST_F(BackupArchive, FilesARestoreWouldRefuseAreNotPacked) {
+    source.write("big.jpg", "x");
+    std::filesystem::resize_file(source.path("big.jpg"), archive_limits::MaxEntryBytes + 1);
+    EXPECT_FALSE(PackFiles({source.path("big.jpg")}, other.path("b.plo")));
+    EXPECT_FALSE(other.exists("b.plo"));
 }
 
 } // namespace

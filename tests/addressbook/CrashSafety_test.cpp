@@ -5,19 +5,13 @@
 #include "addressbook/storage/JPGyZIP.h"
 #include "addressbook/storage/mlb2.h"
 
-#include "TempDir.h"
+#include "tests/support/KillInsideWrite.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <iostream>
-#include <map>
-#include <csignal>
-#include <random>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -51,58 +45,56 @@ std::string WhichTable(const std::string& path, const TMlb2& oldTable, const TMl
     return "neither table";
 }
 
-// Runs work over and over in a child process and kills it (SIGKILL) after
-// the given time.
-void RunAndKill(const std::function<void()>& work, std::chrono::microseconds after) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        for (;;)
-            work();
-    }
-    std::this_thread::sleep_for(after);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
 class CrashSafety : public ::testing::Test {
 protected:
     TempDir folder, elsewhere;
     const TMlb2 oldTable = ContactTable("old", 3000);
     const TMlb2 newTable = ContactTable("new", 20000);
     std::string book = folder.path("ADataBase.mlb");
-    std::mt19937 random{12345};
 
     void SetUp() override {
         TMlb2 copy = oldTable;
         ASSERT_TRUE(copy.SaveToMLB(book));
     }
+
+    // The names in the folder that a user sees.
+    std::set<std::string> VisibleNames() const {
+        std::set<std::string> names;
+        for (const auto& name : folder.names())
+            if (name.front() != '.')
+                names.insert(name);
+        return names;
+    }
+};
+
+using kill_inside_write::KillAt;
+using files::WriteStage;
+
+// Where the kill lands, and which table the file holds afterwards.
+struct KillCase {
+    const char* what;
+    kill_inside_write::Moment moment;
+    const char* expected;
 };
 
 TEST_F(CrashSafety, KilledWhileSavingLeavesOldOrNewTable) {
-    TMlb2 table = newTable;
-    // Kills are spread over about three saves, so that they fall before,
-    // during and after the writing of the file.
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(table.SaveToMLB(elsewhere.path("timing.mlb")));
-    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    std::map<std::string, int> outcomes;
-    for (int round = 0; round < 20; ++round) {
+    const KillCase cases[] = {
+        {"private file made", {WriteStage::Created}, "old"},
+        {"part of the table written", {WriteStage::Wrote}, "old"},
+        {"written and synced, not renamed", {WriteStage::Synced}, "old"},
+        {"renamed, folder not synced", {WriteStage::Renamed}, "new"},
+    };
+    for (const KillCase& c : cases) {
         SetUp(); // the old table again
-        RunAndKill([&] { table.SaveToMLB(book); }, std::chrono::microseconds(random() % (3 * oneSave.count() + 1)));
-        const std::string which = WhichTable(book, oldTable, newTable);
-        ASSERT_TRUE(which == "old" || which == "new") << "round " << round << ": " << which;
-        ++outcomes[which];
-        for (const auto& name : folder.names())
-            if (name != "ADataBase.mlb") { // a kill during the write leaves its private file
-                ++outcomes["during the write"];
-                std::filesystem::remove(folder.path(name));
-            }
+        TMlb2 table = newTable;
+        const auto outcome = KillAt(c.moment, [&] { table.SaveToMLB(book); });
+        ASSERT_TRUE(outcome.landed) << c.what;
+        EXPECT_EQ(WhichTable(book, oldTable, newTable), c.expected) << c.what;
+        EXPECT_EQ(VisibleNames(), std::set<std::string>{"ADataBase.mlb"}) << c.what;
+        // The next save cleans up after the killed one.
+        ASSERT_TRUE(table.SaveToMLB(book));
+        EXPECT_EQ(folder.names(), std::set<std::string>{"ADataBase.mlb"}) << c.what;
     }
-    std::cout << "one save " << oneSave.count() << " us; killed: old table " << outcomes["old"] << ", new table "
-              << outcomes["new"] << ", during the write " << outcomes["during the write"] << "\n";
 }
 
 TEST_F(CrashSafety, KilledWhileRestoringLeavesOldOrNewTable) {
@@ -110,12 +102,32 @@ TEST_F(CrashSafety, KilledWhileRestoringLeavesOldOrNewTable) {
     ASSERT_TRUE(copy.SaveToMLB(elsewhere.path("ADatabase.mlb")));
     elsewhere.write("photo.jpg", std::string(300000, 'p'));
     ASSERT_TRUE(PackFiles({elsewhere.path("ADatabase.mlb"), elsewhere.path("photo.jpg")}, elsewhere.path("b.plo")));
-    for (int round = 0; round < 15; ++round) {
+    // The archive spells the table "ADatabase.mlb"; it replaces the folder's
+    // "ADataBase.mlb".
+    struct RestoreCase {
+        KillCase kill;
+        bool photoRestored;
+    };
+    const RestoreCase cases[] = {
+        {{"inside the table's write", {WriteStage::Wrote, 1, "ADataBase.mlb"}, "old"}, false},
+        {{"table synced, not renamed", {WriteStage::Synced, 1, "ADataBase.mlb"}, "old"}, false},
+        {{"table renamed", {WriteStage::Renamed, 1, "ADataBase.mlb"}, "new"}, false},
+        {{"inside the photo's write", {WriteStage::Wrote, 2, "photo.jpg"}, "new"}, false},
+        {{"photo renamed", {WriteStage::Renamed, 1, "photo.jpg"}, "new"}, true},
+    };
+    for (const RestoreCase& c : cases) {
         SetUp();
-        RunAndKill([&] { UnpackFiles(elsewhere.path("b.plo"), folder.dir()); },
-                   std::chrono::microseconds(random() % 60000));
-        const std::string which = WhichTable(book, oldTable, newTable);
-        ASSERT_TRUE(which == "old" || which == "new") << "round " << round << ": " << which;
+        std::filesystem::remove(folder.path("photo.jpg"));
+        const auto outcome = KillAt(c.kill.moment, [&] { UnpackFiles(elsewhere.path("b.plo"), folder.dir()); });
+        ASSERT_TRUE(outcome.landed) << c.kill.what;
+        EXPECT_EQ(WhichTable(book, oldTable, newTable), c.kill.expected) << c.kill.what;
+        std::set<std::string> expected{"ADataBase.mlb"};
+        if (c.photoRestored)
+            expected.insert("photo.jpg");
+        EXPECT_EQ(VisibleNames(), expected) << c.kill.what;
+        if (c.photoRestored) {
+            EXPECT_EQ(folder.read("photo.jpg"), std::string(300000, 'p'));
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #include "addressbook/storage/JPGyZIP.h"
 #include "addressbook/storage/mlb2.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "addressbook/storage/mlb2.h"
 #include "addressbook/storage/mlbc.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "addressbook/storage/mlb2.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -547,3 +547,93 @@ TEST_F(TableFiles, SavesKeepTheModeOfTheReplacedFile) {
 }
 
 } // namespace
+
+namespace {
+
+// An MLB file of a table with that many fields and rows, all cells empty.
+std::string MlbOfShape(int fields, int rows) {
+    std::string body = "\0\0"s + Str("") + I32(fields) + I32(rows);
+    for (int k = 0; k < fields; ++k)
+        body += "\x00"s + Str("f" + std::to_string(k));
+    std::string row = I32(4 * fields);
+    for (int k = 0; k < fields; ++k)
+        row += Str("");
+    for (int r = 0; r < rows; ++r)
+        body += row;
+    return "MLB\x02\x02\x01\x01\x00\x00\x00\x00\x00"s + I32(static_cast<int32_t>(body.size())) + body;
+}
+
+// A text file of that many fields (named f0, f1, ...) and rows, each row a
+// single value.
+std::string TextOfShape(int fields, int rows) {
+    std::string text;
+    for (int k = 0; k < fields; ++k)
+        text += (k ? ";f" : "f") + std::to_string(k);
+    text += "\r\n";
+    for (int r = 0; r < rows; ++r)
+        text += "x\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(TableFiles, ReadersRefuseTablesBeyondTheirBudgetsAndKeepTheTable) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        bool loads;
+        int code; // of a refusal
+        const char* text;
+    };
+    const int rows = TMlb2::MaxRows, fields = TMlb2::MaxFields;
+    const int cellRows = static_cast<int>(TMlb2::MaxCells / 100);
+    const char* mlbError = "4-Unable to open file for reading";
+    const char* csvError = "1-Unable to open the file for reading";
+    const Case cases[] = {
+        {"MLB rows at the budget", "a.mlb", MlbOfShape(0, rows), true, 0, ""},
+        {"MLB rows beyond it", "a.mlb", MlbOfShape(0, rows + 1), false, 3, mlbError},
+        {"MLB fields at the budget", "a.mlb", MlbOfShape(fields, 1), true, 0, ""},
+        {"MLB fields beyond it", "a.mlb", MlbOfShape(fields + 1, 1), false, 3, mlbError},
+        {"MLB cells beyond the budget", "a.mlb", MlbOfShape(100, cellRows + 1), false, 3, mlbError},
+        {"CSV rows at the budget", "a.csv", TextOfShape(1, rows), true, 0, ""},
+        {"CSV rows beyond it", "a.csv", TextOfShape(1, rows + 1), false, 3, csvError},
+        {"CSV fields beyond the budget", "a.csv", TextOfShape(fields + 1, 1), false, 3, csvError},
+        {"CSV cells beyond the budget", "a.csv", TextOfShape(100, cellRows + 1), false, 3, csvError},
+        {"TXT rows at the budget", "a.txt", TextOfShape(1, rows), true, 0, ""},
+        {"TXT rows beyond it", "a.txt", TextOfShape(1, rows + 1), false, 0, ""},
+        {"TXT fields beyond the budget", "a.txt", TextOfShape(fields + 1, 1), false, 0, ""},
+        {"TXT cells beyond the budget", "a.txt", TextOfShape(100, cellRows + 1), false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, c.bytes);
+        TMlb2 table = SmallTable();
+        EXPECT_EQ(table.LoadFromFile(dir.path(c.name)), c.loads) << c.what;
+        EXPECT_EQ(table.LastErrorCode, c.code) << c.what;
+        EXPECT_EQ(table.LastErrorText, c.text) << c.what;
+        if (c.loads) {
+            EXPECT_GE(table.RowCount(), 1) << c.what;
+        } else {
+            ExpectSameTable(table, SmallTable());
+        }
+    }
+}
+
+TEST_F(TableFiles, FilesLargerThanTheBudgetAreNotRead) {
+    const struct {
+        const char* name;
+        int code;
+        const char* text;
+    } cases[] = {{"big.mlb", 3, "4-Unable to open file for reading"},
+                 {"big.csv", 3, "1-Unable to open the file for reading"},
+                 {"big.txt", 0, ""}};
+    for (const auto& c : cases) {
+        dir.write(c.name, "Name\r\n");
+        std::filesystem::resize_file(dir.path(c.name), TMlb2::MaxFileBytes + 1); // sparse: nothing is written
+        TMlb2 table = SmallTable();
+        EXPECT_FALSE(table.LoadFromFile(dir.path(c.name))) << c.name;
+        EXPECT_EQ(table.LastErrorCode, c.code) << c.name;
+        EXPECT_EQ(table.LastErrorText, c.text) << c.name;
+        ExpectSameTable(table, SmallTable());
+    }
+}

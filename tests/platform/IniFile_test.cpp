@@ -3,7 +3,9 @@
 
 #include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +53,19 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole) {
     IniFile ini(path);
     EXPECT_FALSE(ini.writeString("PRL", "Version", QString(4096, u'x')));
     EXPECT_EQ(folder.read("Config.ini"), "[PRL]\nVersion=1\n");
+}
+
+TEST_F(IniFileTest, ALinkedFileStaysALinkAndAReadOnlyOneIsLeftAlone) {
+    QDir().mkpath(folder.file("shared"));
+    folder.write("shared/Config.ini", "[PRL]\nVersion=1\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("shared/Config.ini"), path));
+    ASSERT_TRUE(IniFile(path).writeString("Position", "Top", "42"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(folder.read("shared/Config.ini"), "[PRL]\nVersion=1\n\n[Position]\nTop=42\n");
+
+    QFile::setPermissions(folder.file("shared/Config.ini"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_FALSE(IniFile(path).writeString("Position", "Top", "7"));
+    EXPECT_EQ(IniFile(path).readString("Position", "Top", ""), "42");
 }
 
 TEST_F(IniFileTest, NonUtf8LinesAreReadAsWindows1252) {

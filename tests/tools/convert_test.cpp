@@ -3,11 +3,14 @@
 #include "../audio/support/SpeechQuality.h"
 #include "../audio/support/TestSpeech.h"
 #include "tools/ConvertOptions.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -118,4 +121,54 @@ TEST_F(ConvertTool, FailuresLeaveNoOutputAndNeverTouchTheInput)
     EXPECT_EQ(fs::file_size(speech_), original);
     EXPECT_EQ(Convert({speech_, Path("out4.wav"), "--tag", "99"}), 2);
     EXPECT_FALSE(fs::exists(Path("out4.wav")));
+}
+
+// A failing conversion leaves whatever already had the output's name as it
+// was, and nothing of its own.
+TEST_F(ConvertTool, FailuresKeepAnExistingOutputAndLeaveNoPrivateFile)
+{
+    struct Case {
+        const char* name;
+        bool inputExists;
+        bool outputIsFolder;
+        rlim_t fileSizeLimit; // 0: none; else the write fails part way
+    };
+    const Case cases[] = {{"missing input", false, false, 0},
+                          {"empty folder as output", true, true, 0},
+                          {"write fails part way", true, false, 1000}};
+    for (const Case& c : cases) {
+        const std::string output = Path("keep.wav");
+        if (c.outputIsFolder) {
+            fs::create_directory(output);
+        } else {
+            std::ofstream(output) << "keep";
+        }
+        const auto before = std::set<fs::path>(fs::directory_iterator(folder_), fs::directory_iterator());
+        int status = 0;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit)
+                limit.emplace(c.fileSizeLimit);
+            status = Convert({c.inputExists ? speech_ : Path("missing.wav"), output, "--tag", "49"});
+        }
+        EXPECT_EQ(status, 1) << c.name;
+        if (c.outputIsFolder) {
+            EXPECT_TRUE(fs::is_directory(output)) << c.name;
+        } else {
+            std::ifstream in(output);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep") << c.name;
+        }
+        EXPECT_EQ(std::set<fs::path>(fs::directory_iterator(folder_), fs::directory_iterator()), before) << c.name;
+        fs::remove_all(output);
+    }
+}
+
+TEST_F(ConvertTool, ASuccessReplacesTheOutputAndKeepsItsMode)
+{
+    const std::string output = Path("message.wav");
+    std::ofstream(output) << "older message";
+    fs::permissions(output, fs::perms(0640));
+    ASSERT_EQ(Convert({speech_, output, "--tag", "49"}), 0);
+    EXPECT_GT(fs::file_size(output), 1000u);
+    EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
 }

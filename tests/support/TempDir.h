@@ -12,7 +12,7 @@
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "parlora-book-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "parlora-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder");
         dir_ = pattern + "/";
