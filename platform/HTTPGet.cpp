@@ -1,5 +1,7 @@
 #include "HTTPGet.h"
 
+#include "QtSafeFile.h"
+
 #include <QFile>
 #include <QMetaObject>
 
@@ -46,7 +48,7 @@ namespace {
 // The state of one running request, shared with libcurl's callbacks.
 struct Receiver {
     CURL* curl = nullptr;
-    QFile* file = nullptr;
+    files::ReplacementFile* file = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
     std::function<void(qint64, qint64)> progress;
     qint64 total = -1;
@@ -84,8 +86,8 @@ struct Receiver {
             failure = QStringLiteral("the server sent more than the %1 bytes it announced").arg(total);
             return 0;
         }
-        if (file->write(data, qint64(size)) != qint64(size)) {
-            failure = QStringLiteral("cannot write %1: %2").arg(file->fileName(), file->errorString());
+        if (!file->Write(data, size)) {
+            failure = QString::fromLocal8Bit(file->Problem().Text());
             return 0;
         }
         received += qint64(size);
@@ -169,15 +171,16 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
             QMetaObject::invokeMethod(this, [this, generation, reason] { deliverError(generation, reason); }, Qt::QueuedConnection);
     };
 
-    QFile file(transfer->fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("cannot write %1: %2").arg(transfer->fileName, file.errorString()));
+    // The answer is written beside the file and put in its place only when
+    // it is complete.
+    files::ReplacementFile file(files::LocalName(transfer->fileName));
+    if (!file.IsOpen()) {
+        fail(QString::fromLocal8Bit(file.Problem().Text()));
         return;
     }
 
     CURL* curl = curl_easy_init();
     if (!curl) {
-        file.close();
         fail(QStringLiteral("the HTTP client could not start"));
         return;
     }
@@ -211,8 +214,6 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
     if (result == CURLE_OK && receiver.total < 0)
         receiver.acceptHeaders();
     curl_easy_cleanup(curl);
-    const bool written = file.flush();
-    file.close();
 
     if (transfer->cancelled.load()) {
         QFile::remove(transfer->fileName);
@@ -222,8 +223,8 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
         fail(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result)));
     } else if (receiver.received != receiver.total) {
         fail(QStringLiteral("the answer ended after %1 of %2 bytes").arg(receiver.received).arg(receiver.total));
-    } else if (!written) {
-        fail(QStringLiteral("cannot write %1").arg(transfer->fileName));
+    } else if (!file.Commit()) {
+        fail(QString::fromLocal8Bit(file.Problem().Text()));
     } else {
         const QString fileName = transfer->fileName;
         const qint64 size = receiver.received;

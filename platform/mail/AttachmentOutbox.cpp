@@ -1,6 +1,7 @@
 #include "AttachmentOutbox.h"
 
 #include "MailClient.h"
+#include "platform/QtSafeFile.h"
 #include "platform/XdgFolders.h"
 
 #include <QDateTime>
@@ -57,7 +58,7 @@ StagedFiles stageAttachments(const QStringList& attachments) {
         // Two attachments of one name keep both.
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = folder.path() + QStringLiteral("/%1-").arg(n) + QFileInfo(path).fileName();
-        if (!QFile::copy(path, target)) {
+        if (!files::CopyFile(files::LocalName(path), files::LocalName(target), 64 * 1024)) {
             staged.code = MailCode::AttachmentOpenFailure;
             return staged; // the folder goes with `folder`
         }
