@@ -9,6 +9,7 @@
 #include "app/Display.h"
 #include "app/USetCodec.h"
 #include "app/Windows.h"
+#include "diagnostics/BugReport.h"
 #include "i18n/IniLang.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
@@ -263,7 +264,7 @@ void TFMain::buildMenus() {
     connect(addItem(help, "ellToAFriend1", "Tell to a friend"), &QAction::triggered, this, [this] { help_->TellToAFriend(); });
     connect(addItem(help, "AlertMeAboutUpdates1", "Check For Update"), &QAction::triggered, this, &TFMain::AlertMeAboutUpdates1Click);
     addSeparator(help);
-    addItem(help, "BugReport1", "Bug report");
+    connect(addItem(help, "BugReport1", "Bug report"), &QAction::triggered, this, &TFMain::BugReport1Click);
     addSeparator(help);
     connect(addItem(help, "License1", "License"), &QAction::triggered, this, [this] { help_->OpenLicense(); });
     connect(addItem(help, "AcercaDeParlora1", "About  ..."), &QAction::triggered, this, [this] { help_->OpenAbout(); });
@@ -585,6 +586,17 @@ void TFMain::MicWaveControls1Click() {
 
 void TFMain::xpbtWaveClick() {
     VolumePanels::Open(VolumePanels::Page::Output, this);
+}
+
+// --- Bug report ----------------------------------------------------------------
+
+void TFMain::BugReport1Click() {
+    BugReport::Environment environment{ProgramFolder::path(), BugReport::SystemName(), QString(), {}};
+    environment.describeSoundServer = [this] {
+        const SoundServer::Image& server = mixerService_->image();
+        return BugReport::SoundServerLine(server.serverName, server.serverVersion);
+    };
+    BugReport::Run(environment, *Mixer, *AFQuickMail1, this);
 }
 
 // --- Help ---------------------------------------------------------------------

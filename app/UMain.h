@@ -92,6 +92,8 @@ public:
     void BuscarMic();
     void MicWaveControls1Click();
     void xpbtWaveClick();
+    // Bug report.
+    void BugReport1Click();
 
     // Send.
     void xpbSendClick();

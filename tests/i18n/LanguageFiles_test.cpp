@@ -238,6 +238,7 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "BugRep1", "Please, write a bug description (in english, spanish or italian)"},
     {"Misc", "BugRep2", "Please, don't remove the attached file (BugReport.log)"},
     {"Misc", "BugRep3", "Because have important information for fix any bug"},
+    {"Misc", "BugRepErr", "The bug report could not be made:"},
     // volume panels
     {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
 };

@@ -9,10 +9,12 @@
 #include "platform/IniFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "tests/mail/MailTestSupport.h"
 
 #include <QAction>
 #include <QFile>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,12 +66,16 @@ public:
         script.setPermissions(script.permissions() | QFile::ExeOwner);
     }
     QString arguments() const { return dir_.filePath(QStringLiteral("arguments.txt")); }
-    // What the stand-ins were started with, one line each.
-    QStringList started() const {
-        QFile file(arguments());
-        if (!QTest::qWaitFor([&] { return file.exists(); }, 5000) || !file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // What the stand-ins were started with, one line each, once at least
+    // `count` of them have written their line (they run on their own).
+    QStringList started(qsizetype count) const {
+        QStringList lines;
+        QTest::qWaitFor([&] {
+            QFile file(arguments());
+            lines = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+            return lines.size() >= count;
+        }, 5000);
+        return lines;
     }
 
 private:
@@ -90,13 +96,15 @@ TEST_F(MainWindowMixer, ThePanelButtonsAndMenuItemsOpenTheInputAndOutputPages) {
     path.add(QStringLiteral("gnome-control-center"));
     TFMain window;
     window.xpbtMic->click();
-    ASSERT_EQ(path.started(), QStringList{QStringLiteral("pavucontrol -t 4")});
+    ASSERT_EQ(path.started(1), QStringList{QStringLiteral("pavucontrol -t 4")});
     window.menuAction(QStringLiteral("WaveControl1"))->trigger();
     window.xpbtWave->click();
     window.menuAction(QStringLiteral("MicWaveControls1"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return path.started().size() == 4; }, 5000));
-    EXPECT_EQ(path.started(), (QStringList{QStringLiteral("pavucontrol -t 4"), QStringLiteral("pavucontrol -t 3"),
-                                           QStringLiteral("pavucontrol -t 3"), QStringLiteral("pavucontrol -t 4")}));
+    // The stand-ins run side by side: their lines come in any order.
+    QStringList started = path.started(4);
+    started.sort();
+    EXPECT_EQ(started, (QStringList{QStringLiteral("pavucontrol -t 3"), QStringLiteral("pavucontrol -t 3"),
+                                    QStringLiteral("pavucontrol -t 4"), QStringLiteral("pavucontrol -t 4")}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -128,6 +136,33 @@ TEST_F(MainWindowMixer, TheActivationRunsTheMicrophoneSetUpOnlyWhenAskedFor) {
         EXPECT_EQ(mute, c.runs ? QStringLiteral("Mute: no") : QStringLiteral("Mute: yes")) << c.mic;
         EXPECT_EQ(config.readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()), QStringLiteral("1"));
     }
+}
+
+TEST_F(MainWindowMixer, TheBugReportDescribesTheServersDevicesAndGoesToTheMailClient) {
+    virtualmic::VirtualMicrophone vmic(QStringLiteral("vmic"),
+                                       QStringLiteral("device.form_factor=microphone device.description=VirtualMic"));
+    ASSERT_TRUE(vmic.loaded()) << "needs the test sound server: source scripts/test-audio.sh; audio_start /tmp/some-dir";
+    TestDesktop desktop;
+    desktop.installStandIn(QStringLiteral("thunderbird"));
+    desktop.registerHandler(QStringLiteral("thunderbird %u"));
+    TFMain window;
+    window.menuAction(QStringLiteral("BugReport1"))->trigger();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+
+    const QList<QByteArray> lines = folder.read(QStringLiteral("BugReport.log")).split('\n');
+    EXPECT_TRUE(lines.contains("Windows version: " + QSysInfo::prettyProductName().toUtf8() + " (" +
+                               QSysInfo::kernelType().toUtf8() + " " + QSysInfo::kernelVersion().toUtf8() + ")\r"));
+    EXPECT_TRUE(lines.contains("Sound server: pulseaudio 16.1\r"));
+    EXPECT_TRUE(lines.contains("Nunmers of sound cards:  1\r"));
+    EXPECT_TRUE(lines.contains("Product Name: Devices without a card\r"));
+    EXPECT_TRUE(lines.contains("Connection: 0 (VirtualMic)     Type: 4099\r"));
+    const auto args = desktop.recordedArguments();
+    ASSERT_TRUE(args);
+    const ComposedMail mail = readAs(ClientKind::Thunderbird, *args);
+    ASSERT_EQ(mail.attachments.size(), 1);
+    QFile attached(mail.attachments[0]);
+    ASSERT_TRUE(attached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(attached.readAll(), folder.read(QStringLiteral("BugReport.log")));
 }
 
 } // namespace
