@@ -1,12 +1,12 @@
 #include "BugReport.h"
 
+#include "files/SafeFile.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mixer/AMyMixer.h"
 #include "platform/UserDialogs.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <optional>
@@ -103,18 +103,14 @@ std::optional<QList<QByteArray>> readConfigLines(const QString& path, QString& e
 }
 
 bool writeLog(const QString& path, const QList<QByteArray>& lines, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    QByteArray content;
     for (const QByteArray& line : lines)
-        file.write(line + "\r\n");
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+        content += line + "\r\n";
+    files::Failure problem;
+    if (files::ReplaceFile(path.toStdString(), std::string_view(content.constData(), static_cast<size_t>(content.size())), &problem))
+        return true;
+    error = QString::fromStdString(problem.Text());
+    return false;
 }
 
 void reportFileError(QWidget* parent, const QString& path, const QString& error) {
