@@ -166,22 +166,54 @@ std::string Failure::Text() const {
 
 void SetWriteHook(WriteHook hook) { writeHook.store(hook); }
 
-// ------------------------------------------------------ ReplacementFile ---
+// ----------------------------------------------------------- FileWriter ---
 
-ReplacementFile::ReplacementFile(const std::string& target) {
+FileWriter::~FileWriter() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FileWriter::Admit(const std::string& target, bool& exists, struct stat& status) {
     int error = 0;
     if (!FollowLinks(target, target_, error)) {
         target_ = target;
-        Fail("Cannot create file", error);
-        return;
+        return Fail("Cannot create file", error);
     }
+    exists = ::stat(target_.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT)
+        return Fail("Cannot open file", errno);
+    if (exists)
+        problem_ = RefusalOf(target_, status);
+    return !problem_.failed();
+}
+
+bool FileWriter::Fail(const char* action, int error) {
+    if (!problem_.failed())
+        problem_ = {action, target_, error, {}};
+    return false;
+}
+
+bool FileWriter::PutAt(std::uint64_t offset, const void* data, std::size_t size) {
+    if (fd_ < 0 || problem_.failed())
+        return false;
+    if (!WriteWholeAt(fd_, offset, static_cast<const char*>(data), size))
+        return Fail("Error writing file", errno);
+    return true;
+}
+
+bool FileWriter::CloseDescriptor() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
+
+// ------------------------------------------------------ ReplacementFile ---
+
+ReplacementFile::ReplacementFile(const std::string& target) {
+    bool exists = false;
     struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    if (exists) {
-        problem_ = RefusalOf(target_, old);
-        if (problem_.failed())
-            return;
-    }
+    if (!Admit(target, exists, old))
+        return;
     RemoveLeftovers(target_);
     fd_ = CreatePrivate(target_, private_);
     if (fd_ < 0) {
@@ -203,27 +235,11 @@ ReplacementFile::ReplacementFile(const std::string& target) {
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-bool ReplacementFile::Fail(const char* action, int error) {
-    if (!problem_.failed())
-        problem_ = {action, target_, error, {}};
-    return false;
-}
-
 bool ReplacementFile::Write(const void* data, std::size_t size) {
-    if (fd_ < 0 || problem_.failed())
+    if (!PutAt(written_, data, size))
         return false;
-    if (!WriteWholeAt(fd_, written_, static_cast<const char*>(data), size))
-        return Fail("Error writing file", errno);
     written_ += size;
     Reached(WriteStage::Wrote, target_);
-    return true;
-}
-
-bool ReplacementFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
-    if (fd_ < 0 || problem_.failed())
-        return false;
-    if (!WriteWholeAt(fd_, offset, static_cast<const char*>(data), size))
-        return Fail("Error writing file", errno);
     return true;
 }
 
@@ -232,14 +248,7 @@ bool ReplacementFile::Commit() {
         Discard();
         return false;
     }
-    if (::fsync(fd_) != 0) {
-        Fail("Error writing file", errno);
-        Discard();
-        return false;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
+    if (::fsync(fd_) != 0 || !CloseDescriptor()) {
         Fail("Error writing file", errno);
         Discard();
         return false;
@@ -258,10 +267,7 @@ bool ReplacementFile::Commit() {
 }
 
 void ReplacementFile::Discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    CloseDescriptor();
     if (!private_.empty()) {
         ::unlink(private_.c_str());
         private_.clear();
@@ -311,23 +317,12 @@ bool CopyFile(const std::string& source, const std::string& destination, std::si
 // ---------------------------------------------------------- GrowingFile ---
 
 GrowingFile::GrowingFile(const std::string& target, std::string_view initialContent) {
-    int error = 0;
-    if (!FollowLinks(target, target_, error)) {
-        target_ = target;
-        Fail("Cannot create file", error);
-        return;
-    }
+    bool exists = false;
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
-        problem_ = RefusalOf(target_, st);
-        if (problem_.failed())
-            return;
-    } else if (errno != ENOENT) {
-        Fail("Cannot open file", errno);
+    if (!Admit(target, exists, st))
         return;
-    } else if (!ReplaceFile(target_, initialContent, &problem_)) {
+    if (!exists && !ReplaceFile(target_, initialContent, &problem_))
         return;
-    }
     fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         Fail("Cannot open file", errno);
@@ -342,43 +337,25 @@ GrowingFile::GrowingFile(const std::string& target, std::string_view initialCont
         size_ = static_cast<std::uint64_t>(st.st_size);
         return;
     }
-    ::close(fd_);
-    fd_ = -1;
-}
-
-GrowingFile::~GrowingFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool GrowingFile::Fail(const char* action, int error) {
-    if (!problem_.failed())
-        problem_ = {action, target_, error, {}};
-    return false;
+    CloseDescriptor();
 }
 
 bool GrowingFile::Append(const void* data, std::size_t size) {
-    if (fd_ < 0)
+    if (!PutAt(size_, data, size))
         return false;
-    if (!WriteWholeAt(fd_, size_, static_cast<const char*>(data), size))
-        return Fail("Error writing file", errno);
     size_ += size;
     Reached(WriteStage::Wrote, target_);
     return true;
 }
 
 bool GrowingFile::Settle(std::uint64_t offset, const void* data, std::size_t size) {
-    if (fd_ < 0)
-        return false;
-    if (offset > size_ || size > size_ - offset)
+    if (fd_ >= 0 && (offset > size_ || size > size_ - offset))
         return Fail("Error writing file", EINVAL);
-    if (!WriteWholeAt(fd_, offset, static_cast<const char*>(data), size))
-        return Fail("Error writing file", errno);
-    return true;
+    return PutAt(offset, data, size);
 }
 
 bool GrowingFile::Sync() {
-    if (fd_ < 0)
+    if (fd_ < 0 || problem_.failed())
         return false;
     if (::fsync(fd_) != 0)
         return Fail("Error writing file", errno);
@@ -387,14 +364,11 @@ bool GrowingFile::Sync() {
 }
 
 bool GrowingFile::Close() {
-    if (fd_ < 0)
-        return false;
     const bool synced = Sync();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
+    const bool open = fd_ >= 0;
+    if (!CloseDescriptor())
         return Fail("Error writing file", errno);
-    return synced;
+    return open && synced;
 }
 
 } // namespace files

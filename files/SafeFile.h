@@ -30,6 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace files {
 
 // Why a file operation failed: what was being done, to which file, and the
@@ -57,25 +59,50 @@ using WriteHook = void (*)(WriteStage stage, const std::string& target);
 // (nullptr removes it). For tests only.
 void SetWriteHook(WriteHook hook);
 
+// What both kinds of writer share: the file written (links followed), its
+// descriptor, and the first failure. After a failure every further write
+// fails.
+class FileWriter {
+public:
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // False when the target is refused or could not be opened; Problem()
+    // says why.
+    bool IsOpen() const { return fd_ >= 0; }
+    // The file written: the target with its symbolic links followed.
+    const std::string& Target() const { return target_; }
+    const Failure& Problem() const { return problem_; }
+
+protected:
+    FileWriter() = default;
+    ~FileWriter();
+    // Follows the links of target and checks that what it names may be
+    // written; false (with the failure) when not. Sets exists and, when
+    // the file exists, its status.
+    bool Admit(const std::string& target, bool& exists, struct stat& status);
+    bool Fail(const char* action, int error);
+    bool PutAt(std::uint64_t offset, const void* data, std::size_t size);
+    bool CloseDescriptor();
+
+    std::string target_;
+    int fd_ = -1;
+    Failure problem_;
+};
+
 // The new content of a file, written beside it and put in its place by
 // Commit. A ReplacementFile that is not committed removes its private file.
-class ReplacementFile {
+class ReplacementFile : public FileWriter {
 public:
     explicit ReplacementFile(const std::string& target);
     ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // False when the target is refused or the private file could not be
-    // made; Problem() says why.
-    bool IsOpen() const { return fd_ >= 0; }
     // Appends bytes; false on any short or failed write (full disk, ...).
-    // After a failure every further call fails and Commit does nothing.
     bool Write(const void* data, std::size_t size);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
     // Overwrites bytes written earlier, such as a header whose sizes are
     // known only at the end.
-    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) { return PutAt(offset, data, size); }
     // Syncs the private file, renames it over the target and syncs the
     // folder. False (the target as it was, unless the folder sync failed)
     // when a step fails.
@@ -83,20 +110,13 @@ public:
     // Removes the private file; the target stays as it was.
     void Discard();
 
-    // The file that Commit replaces: the target with its links followed.
-    const std::string& Target() const { return target_; }
     // The private file, for a writer that opens it by name itself (such as
     // a stream that seeks). Its bytes then reach the disk through Commit.
     const std::string& PrivatePath() const { return private_; }
-    const Failure& Problem() const { return problem_; }
 
 private:
-    bool Fail(const char* action, int error);
-    std::string target_;
     std::string private_;
-    int fd_ = -1;
     std::uint64_t written_ = 0;
-    Failure problem_;
 };
 
 // Replaces the whole content of target.
@@ -110,14 +130,10 @@ bool CopyFile(const std::string& source, const std::string& destination, std::si
 // A file that grows in place. Opening a missing file creates it, whole,
 // with the initial content (its header), the way ReplaceFile does; an
 // existing one is opened for writing at its end, under the same refusals.
-class GrowingFile {
+class GrowingFile : public FileWriter {
 public:
     GrowingFile(const std::string& target, std::string_view initialContent);
-    ~GrowingFile();
-    GrowingFile(const GrowingFile&) = delete;
-    GrowingFile& operator=(const GrowingFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
     // Writes bytes at the end of the file.
     bool Append(const void* data, std::size_t size);
     bool Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
@@ -130,15 +146,9 @@ public:
     bool Close();
 
     std::uint64_t Size() const { return size_; }
-    const std::string& Target() const { return target_; }
-    const Failure& Problem() const { return problem_; }
 
 private:
-    bool Fail(const char* action, int error);
-    std::string target_;
-    int fd_ = -1;
     std::uint64_t size_ = 0;
-    Failure problem_;
 };
 
 } // namespace files

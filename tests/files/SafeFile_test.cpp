@@ -226,7 +226,8 @@ TEST(SafeFileGrowing, AppendsAndSettlesAHeaderInPlace) {
         ASSERT_TRUE(file.Sync());
         EXPECT_FALSE(file.Settle(5, "xyz", 3)); // beyond the end
         EXPECT_EQ(file.Problem().Text(), "Error writing file \"" + journal + "\". Invalid argument");
-        EXPECT_TRUE(file.Close());
+        EXPECT_FALSE(file.Append("d")); // a writer that failed stays failed
+        EXPECT_FALSE(file.Close());
     }
     EXPECT_EQ(ModeOf(journal), 0600u);
     EXPECT_EQ(dir.read("take.journal"), "0003abc");
