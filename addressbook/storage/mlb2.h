@@ -86,7 +86,7 @@ public:
     static constexpr std::size_t MaxFileBytes = 16u * 1024u * 1024u;
     static constexpr int MaxRows = 100000;
     static constexpr int MaxFields = 1000;
-    static constexpr std::size_t MaxCells = 2000000; // rows times fields
+    static constexpr std::size_t MaxCells = 1000000; // rows times fields
 
     // Whether a table of that shape is within the budgets.
     static bool WithinBudget(std::size_t fields, std::size_t rows);
