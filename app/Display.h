@@ -1,6 +1,8 @@
 #pragma once
 // What the recorder display shows, worked out apart from the window.
 
+#include "platform/RecordingDevice.h"
+
 #include <QString>
 
 #include <optional>
@@ -19,5 +21,12 @@ int playbackPercent(qint64 positionMs, qint64 lengthMs);
 // "12 Sec." style texts, the unit coming from the message lookup.
 QString secondsText(qint64 ms);
 QString sizeText(qint64 kb);
+
+// What the user is told when a record or play command failed, through the
+// message lookup.
+QString deviceFailureText(RecordingDevice::Failure failure);
+
+// The text for a sound server without any microphone.
+QString noMicrophoneText();
 
 } // namespace RecorderDisplay

@@ -306,11 +306,9 @@ void TFMain::openDevice() {
 }
 
 void TFMain::checkMicrophone() {
-    // Recording errors are not reported later (their completion notice only
-    // says "< Ready >"), so a missing sound server or microphone is told now.
+    // Told at once, so that the user does not find out by recording silence.
     if (AudioServer::defaultInput().isNull())
-        UserDialogs::current().error(this, QStringLiteral("No microphone can be used: the sound server is not running or has no input device. "
-                                                          "Recording will not work until one is available."));
+        UserDialogs::current().error(this, RecorderDisplay::noMicrophoneText());
 }
 
 void TFMain::applyStoredPosition() {
@@ -500,6 +498,26 @@ void TFMain::DisplayEnBlanco(RecordingDevice::Notify result) {
     if (result == RecordingDevice::Notify::Superseded)
         return;
     setStatus(QStringLiteral("< Ready >"), QStringLiteral("Ready"));
+    if (result == RecordingDevice::Notify::Failure)
+        reportDeviceFailure();
+}
+
+// A failed record or play command is told, not just ended. A recording that
+// failed leaves the display as Stop would; if it failed before anything was
+// recorded, there is still no take, and Save and Send say so.
+void TFMain::reportDeviceFailure() {
+    const RecordingDevice::Failure failure = MediaPlayer1->failure();
+    const bool recordingFailed = failure != RecordingDevice::Failure::NoOutput && failure != RecordingDevice::Failure::OutputLost;
+    if (recordingFailed && !MediaPlayer1->isRecording()) {
+        IsRecording = false;
+        AudioLevel->setActive(false);
+        ProgressBar1->setValue(0);
+        if (MediaPlayer1->length() == 0) {
+            HasTake = false;
+            setStatus(QStringLiteral("New File -> Rec"), QStringLiteral("NewF"));
+        }
+    }
+    UserDialogs::current().message(this, RecorderDisplay::deviceFailureText(failure));
 }
 
 void TFMain::AudioLevelLevel(int percent) {

@@ -138,6 +138,7 @@ private:
     void runAutoNewFile(const QString& defaultValue);
     void showCompressing();
     void stopRecordingBeforeCompressing();
+    void reportDeviceFailure();
 
     std::unique_ptr<CompressionJob> job_;
     std::unique_ptr<SaveCommand> save_;

@@ -90,12 +90,12 @@ void RecordingDevice::record() {
     }
     endCommand(Notify::Superseded);
     if (mode_ == Mode::Closed) {
-        fail(QStringLiteral("The recording device is not open."));
+        fail(Failure::NotOpen, QStringLiteral("The recording device is not open."));
         return;
     }
     const QAudioDevice microphone = AudioServer::defaultInput();
     if (microphone.isNull()) {
-        fail(QStringLiteral("No microphone is available: the sound server is not running or has no input device."));
+        fail(Failure::NoMicrophone, QStringLiteral("No microphone is available: the sound server is not running or has no input device."));
         return;
     }
     source_ = new QAudioSource(microphone, format_.toQAudioFormat(), this);
@@ -103,7 +103,7 @@ void RecordingDevice::record() {
     QIODevice* io = source_->start();
     if (!io || source_->error() != QAudio::NoError) {
         dispose(source_);
-        fail(QStringLiteral("The microphone \"%1\" cannot be opened for recording.").arg(microphone.description()));
+        fail(Failure::NoMicrophone, QStringLiteral("The microphone \"%1\" cannot be opened for recording.").arg(microphone.description()));
         return;
     }
     captureIo_ = io;
@@ -132,7 +132,7 @@ void RecordingDevice::play() {
         from = playStartBytes_ + playedBytes();
     endCommand(Notify::Superseded);
     if (mode_ == Mode::Closed) {
-        fail(QStringLiteral("The recording device is not open."));
+        fail(Failure::NotOpen, QStringLiteral("The recording device is not open."));
         return;
     }
     positionBytes_ = qMin<qint64>(from, take_.size());
@@ -143,7 +143,7 @@ void RecordingDevice::play() {
     }
     const QAudioDevice output = AudioServer::defaultOutput();
     if (output.isNull()) {
-        fail(QStringLiteral("No sound output is available: the sound server is not running or has no output device."));
+        fail(Failure::NoOutput, QStringLiteral("No sound output is available: the sound server is not running or has no output device."));
         return;
     }
     playBuffer_ = new QBuffer(this);
@@ -164,6 +164,7 @@ void RecordingDevice::play() {
     playClock_.start();
     if (sink_ && (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)) {
         endPlayback(Notify::Failure, playStartBytes_);
+        failure_ = Failure::NoOutput;
         errorText_ = QStringLiteral("The sound output \"%1\" cannot be opened for playing.").arg(output.description());
     }
 }
@@ -243,6 +244,7 @@ void RecordingDevice::onCaptureStateChanged(QAudio::State state) {
     if (state == QAudio::StoppedState && source_->error() != QAudio::NoError) {
         // The server went away or the microphone vanished: keep what was
         // recorded and report the failure.
+        failure_ = Failure::MicrophoneLost;
         errorText_ = QStringLiteral("Recording stopped: the sound server or the microphone is no longer available.");
         endRecording(Notify::Failure);
     }
@@ -261,6 +263,7 @@ void RecordingDevice::onPlaybackStateChanged(QAudio::State state) {
         else
             endPlayback(Notify::Successful, take_.size());
     } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
+        failure_ = Failure::OutputLost;
         errorText_ = QStringLiteral("Playing stopped: the sound server or the output is no longer available.");
         endPlayback(Notify::Failure, playStartBytes_ + playedBytes());
     }
@@ -275,7 +278,8 @@ qint64 RecordingDevice::playedBytes() const {
     return qMax<qint64>(0, played - played % format_.bytesPerFrame());
 }
 
-void RecordingDevice::fail(const QString& text) {
+void RecordingDevice::fail(Failure failure, const QString& text) {
+    failure_ = failure;
     errorText_ = text;
     postNotify(Notify::Failure);
 }

@@ -18,7 +18,8 @@
 //   Superseded  a new record or play command took over;
 //   Aborted     stop or a seek ended it;
 //   Failure     no sound server, no microphone or output, the server went
-//               away, or the device was not open (errorText() says which).
+//               away, or the device was not open (failure() says which,
+//               errorText() in more detail).
 //
 // Closing the device ends its commands without a notice, and drops the
 // notices still on their way: they belong to the element that was closed,
@@ -46,6 +47,16 @@ class RecordingDevice : public QObject {
 public:
     enum class Notify { Successful, Superseded, Aborted, Failure };
     Q_ENUM(Notify)
+    // What the last failed command ran into.
+    enum class Failure {
+        None,
+        NotOpen,        // the device was not open
+        NoMicrophone,   // no server, no input device, or it cannot be opened
+        MicrophoneLost, // the server or the microphone went away while recording
+        NoOutput,       // no server, no output device, or it cannot be opened
+        OutputLost,     // the server or the output went away while playing
+    };
+    Q_ENUM(Failure)
 
     explicit RecordingDevice(QObject* parent = nullptr);
     ~RecordingDevice() override;
@@ -75,6 +86,8 @@ public:
 
     // The text of the last failure (open, save, record or play).
     QString errorText() const { return errorText_; }
+    // The kind of the last record or play failure.
+    Failure failure() const { return failure_; }
 
     // The recording format, read from the opened file.
     PcmFormat format() const { return format_; }
@@ -98,12 +111,13 @@ private:
     void onCaptureStateChanged(QAudio::State state);
     void onPlaybackStateChanged(QAudio::State state);
     qint64 playedBytes() const;
-    void fail(const QString& text);
+    void fail(Failure failure, const QString& text);
     void postNotify(Notify result);
 
     Mode mode_ = Mode::Closed;
     PcmFormat format_;
     QString errorText_;
+    Failure failure_ = Failure::None;
     quint64 generation_ = 0; // counts the closes; see postNotify
 
     // The take. While recording, take_ ends at the recording position and

@@ -5,7 +5,9 @@
 #
 #   bash scripts/stress-sound-tests.sh [RUNS] [REGEX]
 #
-# RUNS defaults to 20; REGEX (ctest -R) narrows the tests to run. The load is
+# RUNS defaults to 20; REGEX (ctest -R, on test names such as
+# "MainWindowAudioTest.RecDuringPlayKeepsTheRecordingStatus") narrows the
+# tests to run. The load is
 # one busy loop per core, or a parallel build of the Release tree with
 # PARLORA_STRESS_LOAD=build. Uses the sanitizer tree build-test, built first
 # unless PARLORA_STRESS_BUILD=0 (when its test programs are already built).
@@ -29,6 +31,8 @@ cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   audio_stop
+  # The logs stay when a run failed.
+  [ "${failed:-0}" -gt 0 ] || rm -rf "$work"
 }
 trap cleanup EXIT
 audio_start "$work/audio"
@@ -61,12 +65,14 @@ selection=(-L sound)
 failed=0
 for run in $(seq 1 "$runs"); do
   log="$work/run-$run.log"
-  if ctest --test-dir build-test "${selection[@]}" --output-on-failure >"$log" 2>&1; then
-    echo "run $run: passed ($(grep -Eo '[0-9]+ tests passed' "$log" | head -1 || true); $(grep -Eo 'Total Test time \(real\) = +[0-9.]+ sec' "$log" | grep -Eo '[0-9.]+ sec'))"
+  if ctest --test-dir build-test "${selection[@]}" --output-on-failure >"$log" 2>&1 &&
+     ! grep -q 'No tests were found' "$log"; then
+    echo "run $run: passed ($(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$') tests," \
+      "$(grep -Eo 'Total Test time \(real\) = *[0-9.]+ sec' "$log" | grep -Eo '[0-9.]+ sec'))"
   else
     failed=$((failed + 1))
     echo "run $run: FAILED, log kept in $log"
-    grep -E '\((Failed|Timeout|Subprocess aborted|SEGFAULT)\)' "$log" | sed 's/^/    /' || true
+    grep -E '\((Failed|Timeout|Subprocess aborted|SEGFAULT)\)|No tests were found' "$log" | sed 's/^/    /' || true
   fi
 done
 echo "$failed of $runs runs failed"

@@ -186,6 +186,12 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "Palyg", "Playing..."},
     {"Misc", "Ready", "< Ready >"},
     {"Misc", "EmpRecFirst", "Empty file, Please record your voice first"},
+    // the recorder's failures
+    {"Misc", "NoMic", "No microphone can be used: the sound server is not running or has no input device."},
+    {"Misc", "MicLost", "Recording stopped: the microphone or the sound server is gone. What was recorded until then is kept."},
+    {"Misc", "NoOutput", "The message cannot be played: the sound server is not running or has no output device."},
+    {"Misc", "OutputLost", "Playing stopped: the sound output or the sound server is gone."},
+    {"Misc", "DevClosed", "The recording device is not open: the file 00.Wav in the program folder is missing or damaged."},
     // compressing, saving, sending
     {"Misc", "ErCodFormat", "Error, Incompatible Format. Please, Select Other Codec"},
     {"Misc", "DelXNewF", "Delete > for New File"},
