@@ -1,10 +1,6 @@
 #include "AudioServer.h"
 
-#include <QAudioSink>
-#include <QAudioSource>
 #include <QDeadlineTimer>
-#include <QMediaDevices>
-#include <QPointer>
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -35,16 +31,22 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userda
     auto* query = static_cast<Query*>(userdata);
     if (eol)
         --query->pending;
-    else if (info && info->name)
+    else if (info && info->name) {
         query->devices.sources.append(info->name);
+        if (info->monitor_of_sink != PA_INVALID_INDEX)
+            query->devices.monitors.append(info->name);
+        query->devices.descriptions.insert(info->name, QString::fromUtf8(info->description ? info->description : info->name));
+    }
 }
 
 void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
     auto* query = static_cast<Query*>(userdata);
     if (eol)
         --query->pending;
-    else if (info && info->name)
+    else if (info && info->name) {
         query->devices.sinks.append(info->name);
+        query->devices.descriptions.insert(info->name, QString::fromUtf8(info->description ? info->description : info->name));
+    }
 }
 
 // One turn of the main loop that waits no longer than the deadline allows.
@@ -84,19 +86,11 @@ bool startQueries(pa_context* context, Query& query, std::vector<pa_operation*>&
     return true;
 }
 
-// Qt's device with the wanted id if the server has it, else Qt's default
-// if the server has that, else the first of Qt's devices the server has.
-QAudioDevice pick(const QList<QAudioDevice>& qtDevices, const QAudioDevice& qtDefault, const QByteArray& wanted,
-                  const QList<QByteArray>& serverHas) {
-    for (const QAudioDevice& device : qtDevices)
-        if (!wanted.isEmpty() && device.id() == wanted && serverHas.contains(device.id()))
-            return device;
-    if (!qtDefault.isNull() && serverHas.contains(qtDefault.id()))
-        return qtDefault;
-    for (const QAudioDevice& device : qtDevices)
-        if (serverHas.contains(device.id()))
-            return device;
-    return {};
+// The wanted device if the server has it, else the first one it has.
+AudioServer::Device pick(const QByteArray& wanted, const QList<QByteArray>& candidates,
+                         const QHash<QByteArray, QString>& descriptions) {
+    const QByteArray name = candidates.contains(wanted) ? wanted : candidates.value(0);
+    return {name, descriptions.value(name)};
 }
 
 } // namespace
@@ -149,31 +143,16 @@ Devices query(int timeoutMs) {
 
 QByteArray defaultSourceName(int timeoutMs) { return query(timeoutMs).defaultSource; }
 
-QAudioDevice defaultInput() {
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (inputs.isEmpty())
-        return {};
+Device defaultInput() {
     const Devices server = query();
-    return pick(inputs, QMediaDevices::defaultAudioInput(), server.defaultSource, server.sources);
+    QList<QByteArray> microphones = server.sources;
+    microphones.removeIf([&](const QByteArray& name) { return server.monitors.contains(name); });
+    return pick(server.defaultSource, microphones, server.descriptions);
 }
 
-QAudioDevice defaultOutput() {
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    if (outputs.isEmpty())
-        return {};
+Device defaultOutput() {
     const Devices server = query();
-    return pick(outputs, QMediaDevices::defaultAudioOutput(), server.defaultSink, server.sinks);
-}
-
-void deleteStreams(QObject* owner) {
-    // Guarded pointers: deleting one stream may let a deferred delete of
-    // another one run.
-    QList<QPointer<QObject>> streams;
-    for (QObject* child : owner->children())
-        if (qobject_cast<QAudioSource*>(child) || qobject_cast<QAudioSink*>(child))
-            streams.append(child);
-    for (const QPointer<QObject>& stream : streams)
-        delete stream.data();
+    return pick(server.defaultSink, server.sinks, server.descriptions);
 }
 
 } // namespace AudioServer

@@ -3,11 +3,10 @@
 // as the recorder's components need it: the microphone the user chose as the
 // server's default source, and the default output.
 
-#include <QAudioDevice>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
-
-class QObject;
+#include <QString>
 
 namespace AudioServer {
 
@@ -17,7 +16,9 @@ struct Devices {
     QByteArray defaultSource;      // "alsa_input...", "mic"
     QByteArray defaultSink;
     QList<QByteArray> sources;     // names, monitors included
+    QList<QByteArray> monitors;    // the sources that only echo a sink
     QList<QByteArray> sinks;
+    QHash<QByteArray, QString> descriptions; // of sources and sinks, by name
 };
 
 // Asks the server; gives up (answered == false) after timeoutMs.
@@ -26,22 +27,22 @@ Devices query(int timeoutMs = 1000);
 // The name of the server's default source, or empty without a server.
 QByteArray defaultSourceName(int timeoutMs = 1000);
 
-// The capture device to record from: the server's default source. Qt's own
-// default input is the first source in the server's list, not the default
-// one, so the default source is looked up by name; when Qt does not list it,
-// Qt's choice is taken. Only a device that the server has at this moment is
-// returned: Qt 6.4 waits for ever on a stream opened on a device that has
-// gone. Null when there is no server or no microphone.
-QAudioDevice defaultInput();
+// A device of the server, by name.
+struct Device {
+    QByteArray name;
+    QString description;
+    bool isNull() const { return name.isEmpty(); }
+    const QByteArray& id() const { return name; }
+};
 
-// The device to play on: the server's default sink, under the same rules.
-QAudioDevice defaultOutput();
+// The microphone to record from: the server's default source unless that
+// only echoes a sink (a monitor is no microphone), else the first source
+// that is not a monitor. Asked anew at each call, so that a server or a
+// microphone that appeared since is found. Null when there is no server or
+// no microphone.
+Device defaultInput();
 
-// Deletes the audio streams (QAudioSource, QAudioSink) among the owner's
-// children, those waiting for a deferred delete included. The owner calls
-// it from its destructor, before it loses its own type: closing a stream
-// runs the event loop for a moment, which must not reach an object half
-// destroyed.
-void deleteStreams(QObject* owner);
+// The device to play on: the server's default sink, else its first sink.
+Device defaultOutput();
 
 } // namespace AudioServer

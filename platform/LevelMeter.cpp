@@ -2,20 +2,19 @@
 
 #include "AudioServer.h"
 
-#include <QAudioFormat>
-#include <QAudioSource>
+#include "PulseStream.h"
+
 #include <QtEndian>
 
-LevelMeter::LevelMeter(QObject* parent) : QObject(parent) {}
-
-LevelMeter::~LevelMeter() {
-    if (source_)
-        disconnect(source_, nullptr, this, nullptr);
-    if (io_)
-        disconnect(io_, nullptr, this, nullptr);
-    source_ = nullptr;
-    AudioServer::deleteStreams(this);
+LevelMeter::LevelMeter(QObject* parent) : QObject(parent), stream_(new PulseStream(this)) {
+    connect(stream_, &PulseStream::readyRead, this, &LevelMeter::readBuffers);
+    // The server went away: the meter goes quiet.
+    connect(stream_, &PulseStream::failed, this, &LevelMeter::stopCapture);
 }
+
+LevelMeter::~LevelMeter() { stream_->disconnect(this); }
+
+bool LevelMeter::isActive() const { return stream_->isActive(); }
 
 void LevelMeter::setActive(bool active) {
     if (active == isActive())
@@ -24,29 +23,13 @@ void LevelMeter::setActive(bool active) {
         stopCapture();
         return;
     }
-    const QAudioDevice microphone = AudioServer::defaultInput();
+    const AudioServer::Device microphone = AudioServer::defaultInput();
     if (microphone.isNull())
         return;
-    QAudioFormat format;
-    format.setSampleRate(kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    // The stream's own buffer stays at its default, one 50 ms fragment:
-    // a larger one makes the server deliver several buffers at once, and
-    // the meter would jump instead of following the voice.
-    source_ = new QAudioSource(microphone, format, this);
-    connect(source_, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        // The server went away: the meter goes quiet.
-        if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
-            stopCapture();
-    });
-    QIODevice* io = source_->start();
-    if (!io || source_->error() != QAudio::NoError) {
-        stopCapture();
-        return;
-    }
-    io_ = io;
-    connect(io, &QIODevice::readyRead, this, &LevelMeter::readBuffers);
+    // The server hands over one 50 ms buffer at a time: larger pieces would
+    // make the meter jump instead of following the voice.
+    pending_.clear();
+    stream_->startCapture(microphone.name, PcmFormat{1, kSampleRate, 16}, kBufferBytes);
 }
 
 int LevelMeter::peakPercent(QByteArrayView samples) {
@@ -57,9 +40,7 @@ int LevelMeter::peakPercent(QByteArrayView samples) {
 }
 
 void LevelMeter::readBuffers() {
-    if (!io_)
-        return;
-    pending_.append(io_->readAll());
+    pending_.append(stream_->readAll());
     qsizetype at = 0;
     for (; at + kBufferBytes <= pending_.size(); at += kBufferBytes)
         emit level(peakPercent(QByteArrayView(pending_).sliced(at, kBufferBytes)));
@@ -67,12 +48,6 @@ void LevelMeter::readBuffers() {
 }
 
 void LevelMeter::stopCapture() {
-    if (source_) {
-        disconnect(source_, nullptr, this, nullptr);
-        source_->stop();
-        source_->deleteLater();
-        source_ = nullptr;
-    }
-    io_ = nullptr;
+    stream_->stop();
     pending_.clear();
 }

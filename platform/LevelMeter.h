@@ -8,10 +8,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
-#include <QPointer>
 
-class QAudioSource;
-class QIODevice;
+class PulseStream;
 
 class LevelMeter : public QObject {
     Q_OBJECT
@@ -24,9 +22,10 @@ public:
     ~LevelMeter() override;
 
     // Switches the meter on or off. Without a sound server or a microphone
-    // it stays off and reports nothing.
+    // it stays off and reports nothing; switched on again later, it finds
+    // a server or microphone that has appeared meanwhile.
     void setActive(bool active);
-    bool isActive() const { return source_ != nullptr; }
+    bool isActive() const;
 
     // The level of one buffer of 16-bit little-endian samples: the highest
     // sample value as a whole percentage (0..100) of 32767; a buffer with no
@@ -40,7 +39,6 @@ private:
     void readBuffers();
     void stopCapture();
 
-    QAudioSource* source_ = nullptr;
-    QPointer<QIODevice> io_;
+    PulseStream* stream_;
     QByteArray pending_;
 };

@@ -1,57 +1,49 @@
 #include "RecordingDevice.h"
 
 #include "AudioServer.h"
+#include "PulseStream.h"
 
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QTimer>
 
 namespace {
 
-// Time the server needs, beyond the length of the audio, to play the end
-// of a stream after the sink has handed it over.
-constexpr int kOutputLatencyMarginMs = 60;
-
-// PulseAudio's largest stream buffer (4 MiB).
-constexpr qint64 kLargestServerBuffer = 4 * 1024 * 1024;
-
-// Drops a finished audio object later: its own signal may be what ended it.
-template <typename T>
-void dispose(T*& object) {
-    if (!object)
-        return;
-    QObject::disconnect(object, nullptr, nullptr, nullptr);
-    object->stop();
-    object->deleteLater();
-    object = nullptr;
-}
+// The capture arrives in pieces this long; stopping loses nothing of them.
+constexpr int kCaptureFragmentMs = 50;
 
 } // namespace
 
-RecordingDevice::RecordingDevice(QObject* parent) : QObject(parent), playEndTimer_(new QTimer(this)) {
-    playEndTimer_->setSingleShot(true);
-    playEndTimer_->setTimerType(Qt::PreciseTimer);
-    connect(playEndTimer_, &QTimer::timeout, this, [this] {
+RecordingDevice::RecordingDevice(QObject* parent)
+    : QObject(parent), capture_(new PulseStream(this)), playback_(new PulseStream(this)) {
+    connect(capture_, &PulseStream::readyRead, this, &RecordingDevice::readCapture);
+    connect(capture_, &PulseStream::failed, this, [this] {
+        if (mode_ != Mode::Recording)
+            return;
+        // The server went away or the microphone vanished: keep what was
+        // recorded and report the failure.
+        failure_ = Failure::MicrophoneLost;
+        errorText_ = QStringLiteral("Recording stopped: the sound server or the microphone is no longer available.");
+        endRecording(Notify::Failure);
+    });
+    connect(playback_, &PulseStream::finished, this, [this] {
         if (mode_ == Mode::Playing)
             endPlayback(Notify::Successful, take_.size());
+    });
+    connect(playback_, &PulseStream::failed, this, [this] {
+        if (mode_ != Mode::Playing)
+            return;
+        failure_ = Failure::OutputLost;
+        errorText_ = QStringLiteral("Playing stopped: the sound server or the output is no longer available.");
+        endPlayback(Notify::Failure, playStartBytes_ + playedBytes());
     });
 }
 
 RecordingDevice::~RecordingDevice() {
     // No notice may come out of a device being destroyed: drop those on
-    // their way, including any posted while the streams close.
+    // their way. The streams stop without signalling.
     ++generation_;
-    playEndTimer_->stop();
-    for (QObject* stream : {static_cast<QObject*>(source_), static_cast<QObject*>(captureIo_.data()),
-                            static_cast<QObject*>(sink_)})
-        if (stream)
-            disconnect(stream, nullptr, this, nullptr);
-    source_ = nullptr;
-    sink_ = nullptr;
-    AudioServer::deleteStreams(this);
+    capture_->disconnect(this);
+    playback_->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
@@ -93,24 +85,19 @@ void RecordingDevice::record() {
         fail(Failure::NotOpen, QStringLiteral("The recording device is not open."));
         return;
     }
-    const QAudioDevice microphone = AudioServer::defaultInput();
+    const AudioServer::Device microphone = AudioServer::defaultInput();
     if (microphone.isNull()) {
         fail(Failure::NoMicrophone, QStringLiteral("No microphone is available: the sound server is not running or has no input device."));
         return;
     }
-    source_ = new QAudioSource(microphone, format_.toQAudioFormat(), this);
-    connect(source_, &QAudioSource::stateChanged, this, &RecordingDevice::onCaptureStateChanged);
-    QIODevice* io = source_->start();
-    if (!io || source_->error() != QAudio::NoError) {
-        dispose(source_);
-        fail(Failure::NoMicrophone, QStringLiteral("The microphone \"%1\" cannot be opened for recording.").arg(microphone.description()));
+    if (!capture_->startCapture(microphone.name, format_, static_cast<int>(format_.msToBytes(kCaptureFragmentMs)))) {
+        fail(Failure::NoMicrophone, QStringLiteral("The microphone \"%1\" cannot be opened for recording: %2")
+                                        .arg(microphone.description, capture_->errorText()));
         return;
     }
-    captureIo_ = io;
     partialFrame_.clear();
     tail_ = take_.mid(positionBytes_);
     take_.truncate(positionBytes_);
-    connect(io, &QIODevice::readyRead, this, &RecordingDevice::readCapture);
     mode_ = Mode::Recording;
 }
 
@@ -141,32 +128,18 @@ void RecordingDevice::play() {
         postNotify(Notify::Successful);
         return;
     }
-    const QAudioDevice output = AudioServer::defaultOutput();
+    const AudioServer::Device output = AudioServer::defaultOutput();
     if (output.isNull()) {
         fail(Failure::NoOutput, QStringLiteral("No sound output is available: the sound server is not running or has no output device."));
         return;
     }
-    playBuffer_ = new QBuffer(this);
-    playBuffer_->setData(take_);
-    playBuffer_->open(QIODevice::ReadOnly);
-    playBuffer_->seek(positionBytes_);
-    sink_ = new QAudioSink(output, format_.toQAudioFormat(), this);
-    // Hand the server as much of the take as it will buffer at once (it
-    // caps the buffer, at about 1 s on a null sink): the sink then stops
-    // writing early. Qt 6.4's PulseAudio sink can hang for good when the
-    // server dies during one of its writes (the write's error path keeps the
-    // server lock), so the fewer writes the better.
-    sink_->setBufferSize(qMin<qint64>(take_.size() - positionBytes_, kLargestServerBuffer));
-    connect(sink_, &QAudioSink::stateChanged, this, &RecordingDevice::onPlaybackStateChanged);
+    if (!playback_->startPlayback(output.name, format_, take_.mid(positionBytes_))) {
+        fail(Failure::NoOutput, QStringLiteral("The sound output \"%1\" cannot be opened for playing: %2")
+                                    .arg(output.description, playback_->errorText()));
+        return;
+    }
     playStartBytes_ = positionBytes_;
     mode_ = Mode::Playing;
-    sink_->start(playBuffer_);
-    playClock_.start();
-    if (sink_ && (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)) {
-        endPlayback(Notify::Failure, playStartBytes_);
-        failure_ = Failure::NoOutput;
-        errorText_ = QStringLiteral("The sound output \"%1\" cannot be opened for playing.").arg(output.description());
-    }
 }
 
 bool RecordingDevice::save(const QString& fileName) {
@@ -203,11 +176,9 @@ void RecordingDevice::endCommand(Notify result) {
 }
 
 void RecordingDevice::endRecording(Notify result) {
-    // Take what the server has delivered before stopping: stopping drops
-    // whatever is still waiting to be read.
+    // The stream keeps what the server delivered before the stop.
+    capture_->stop();
     readCapture();
-    dispose(source_);
-    captureIo_ = nullptr;
     partialFrame_.clear();
     positionBytes_ = take_.size();
     take_.append(tail_);
@@ -217,66 +188,23 @@ void RecordingDevice::endRecording(Notify result) {
 }
 
 void RecordingDevice::endPlayback(Notify result, qint64 positionBytes) {
-    playEndTimer_->stop();
-    dispose(sink_);
-    if (playBuffer_) {
-        playBuffer_->deleteLater();
-        playBuffer_ = nullptr;
-    }
+    playback_->stop();
     positionBytes_ = qBound<qint64>(0, positionBytes, take_.size());
     mode_ = Mode::Stopped;
     postNotify(result);
 }
 
 void RecordingDevice::readCapture() {
-    if (!captureIo_)
+    if (mode_ != Mode::Recording)
         return;
-    QByteArray data = partialFrame_ + captureIo_->readAll();
+    QByteArray data = partialFrame_ + capture_->readAll();
     const qsizetype whole = data.size() - data.size() % format_.bytesPerFrame();
     partialFrame_ = data.mid(whole);
     data.truncate(whole);
     take_.append(data);
 }
 
-void RecordingDevice::onCaptureStateChanged(QAudio::State state) {
-    if (mode_ != Mode::Recording || !source_)
-        return;
-    if (state == QAudio::StoppedState && source_->error() != QAudio::NoError) {
-        // The server went away or the microphone vanished: keep what was
-        // recorded and report the failure.
-        failure_ = Failure::MicrophoneLost;
-        errorText_ = QStringLiteral("Recording stopped: the sound server or the microphone is no longer available.");
-        endRecording(Notify::Failure);
-    }
-}
-
-void RecordingDevice::onPlaybackStateChanged(QAudio::State state) {
-    if (mode_ != Mode::Playing || !sink_)
-        return;
-    if (state == QAudio::IdleState && playBuffer_ && playBuffer_->atEnd()) {
-        // Let the server play what it still holds before closing the
-        // stream, which would drop it.
-        const qint64 duration = format_.bytesToMs(take_.size() - playStartBytes_);
-        const qint64 remaining = duration + kOutputLatencyMarginMs - playClock_.elapsed();
-        if (remaining > 0)
-            playEndTimer_->start(static_cast<int>(remaining));
-        else
-            endPlayback(Notify::Successful, take_.size());
-    } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
-        failure_ = Failure::OutputLost;
-        errorText_ = QStringLiteral("Playing stopped: the sound server or the output is no longer available.");
-        endPlayback(Notify::Failure, playStartBytes_ + playedBytes());
-    }
-}
-
-qint64 RecordingDevice::playedBytes() const {
-    if (!sink_ || !playClock_.isValid())
-        return 0;
-    // The whole take is with the server from the start, so what has been
-    // heard is told by the clock.
-    const qint64 played = qMin(format_.msToBytes(playClock_.elapsed()), qint64(take_.size()) - playStartBytes_);
-    return qMax<qint64>(0, played - played % format_.bytesPerFrame());
-}
+qint64 RecordingDevice::playedBytes() const { return mode_ == Mode::Playing ? playback_->playedBytes() : 0; }
 
 void RecordingDevice::fail(Failure failure, const QString& text) {
     failure_ = failure;

@@ -25,22 +25,17 @@
 // notices still on their way: they belong to the element that was closed,
 // and a window that opens a new take must not hear of the old one.
 //
-// Capture and playback go through Qt Multimedia to the sound server.
+// Capture and playback go straight to the sound server (PulseStream), which
+// is looked for anew at every record and play command: one that was away
+// when the program started, or restarted since, is found again.
 
 #include "AudioWave.h"
 
-#include <QAudio>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QAudioSink;
-class QAudioSource;
-class QBuffer;
-class QIODevice;
-class QTimer;
+class PulseStream;
 
 class RecordingDevice : public QObject {
     Q_OBJECT
@@ -108,8 +103,6 @@ private:
     void endRecording(Notify result);
     void endPlayback(Notify result, qint64 positionBytes);
     void readCapture();
-    void onCaptureStateChanged(QAudio::State state);
-    void onPlaybackStateChanged(QAudio::State state);
     qint64 playedBytes() const;
     void fail(Failure failure, const QString& text);
     void postNotify(Notify result);
@@ -126,16 +119,9 @@ private:
     QByteArray tail_;
     qint64 positionBytes_ = 0;
 
-    QAudioSource* source_ = nullptr;
-    // The server can delete the capture device under us (daemon gone).
-    QPointer<QIODevice> captureIo_;
+    PulseStream* capture_;
     QByteArray partialFrame_;
 
-    QAudioSink* sink_ = nullptr;
-    QBuffer* playBuffer_ = nullptr;
+    PulseStream* playback_;
     qint64 playStartBytes_ = 0;
-    // The sink reports the end when it has handed the last bytes to the
-    // server, before they have been heard; the playback ends by the clock.
-    QElapsedTimer playClock_;
-    QTimer* playEndTimer_ = nullptr;
 };

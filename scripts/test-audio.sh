@@ -46,6 +46,9 @@ PA
   fi
   # A null sink without a low-latency client works in blocks of about 2 s;
   # one permanent stream of silence into each keeps capture in real time.
+  # Until the streams have connected, a sink reports no configured latency
+  # or its 2 s one, and it takes a while to drain what it queued meanwhile:
+  # both figures must have come down. (mawk knows no "\s".)
   AUDIO_SILENCE_PIDS=()
   local sink
   for sink in speaker micfeed; do
@@ -53,7 +56,7 @@ PA
     AUDIO_SILENCE_PIDS+=($!)
   done
   for i in $(seq 1 100); do
-    if pactl list sinks | awk '/^\s*Latency:/ { if ($2 + 0 >= 100000) slow = 1 } END { exit slow }'; then
+    if pactl list sinks | awk '/^[ \t]*Latency:/ { if ($2 + 0 >= 100000 || $5 + 0 == 0 || $5 + 0 >= 100000) slow = 1 } END { exit slow }'; then
       break
     fi
     sleep 0.1

@@ -4,18 +4,26 @@
 // data, and waits for signals that end in failure instead of hanging.
 
 #include "platform/AudioWave.h"
+#include "platform/LevelMeter.h"
+#include "platform/RecordingDevice.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/types.h>
 #include <vector>
 
 namespace audiotest {
@@ -153,6 +161,138 @@ inline QByteArray tone(int ms, double frequency = 440, double amplitude = 8000) 
         qToLittleEndian(s, out.data() + 2 * i);
     }
     return out;
+}
+
+// A private sound server for this process (that of scripts/test-audio.sh),
+// which a test can kill and start again.
+class PrivateSoundServer {
+public:
+    // Points this process's sound clients at the server's folder, whether
+    // the server runs there yet or not.
+    void pointClientsHere() const {
+        const QByteArray root = dir_.path().toLocal8Bit();
+        ::setenv("XDG_RUNTIME_DIR", root + "/runtime", 1);
+        ::setenv("PULSE_RUNTIME_PATH", root + "/runtime/pulse", 1);
+        ::setenv("PULSE_COOKIE", root + "/cookie", 1);
+        ::setenv("PULSE_SERVER", "unix:" + root + "/runtime/pulse/native", 1);
+        ::setenv("PARLORA_TEST_SPEECH", root + "/speech.wav", 1);
+    }
+
+    // Starts the server (again, after killDaemon) and points the clients at it.
+    bool start() {
+        if (!dir_.isValid())
+            return false;
+        const QByteArray script = QByteArray(PARLORA_SOURCE_DIR) + "/scripts/test-audio.sh";
+        // The background processes get /dev/null as output so that reading
+        // the PIDs does not wait for them.
+        const QByteArray command = "bash -c 'source \"$0\" && audio_start \"$1\" >/dev/null 2>&1 && "
+                                   "echo $AUDIO_DAEMON_PID ${AUDIO_SILENCE_PIDS[*]}' '" +
+                                   script + "' '" + dir_.path().toLocal8Bit() + "'";
+        FILE* out = ::popen(command.constData(), "r");
+        if (!out)
+            return false;
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof line, out) != nullptr;
+        const int status = ::pclose(out);
+        if (!read || status != 0)
+            return false;
+        const size_t before = pids_.size();
+        for (const QByteArray& pid : QByteArray(line).simplified().split(' '))
+            pids_.push_back(pid.toInt());
+        if (pids_.size() == before || pids_.front() <= 0)
+            return false;
+        daemon_ = pids_[before];
+        pointClientsHere();
+        return true;
+    }
+
+    // Kills the daemon as a crash would, and waits until it is gone.
+    bool killDaemon() {
+        if (daemon_ <= 0)
+            return false;
+        ::kill(daemon_, SIGKILL);
+        for (int i = 0; i < 500 && ::kill(daemon_, 0) == 0; ++i)
+            QTest::qWait(10);
+        return ::kill(daemon_, 0) != 0;
+    }
+
+    ~PrivateSoundServer() {
+        for (pid_t pid : pids_)
+            ::kill(pid, SIGTERM);
+    }
+
+private:
+    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/parlora-serverloss-XXXXXX")};
+    std::vector<pid_t> pids_; // the daemons and their streams of silence
+    pid_t daemon_ = 0;
+};
+
+
+// A stream of silence into a null sink for as long as the object lives,
+// as scripts/test-audio.sh keeps one in each of its sinks: without a
+// low-latency client a null sink works in blocks of about 2 s.
+class SilenceInto {
+public:
+    explicit SilenceInto(const QString& sink) {
+        pacat_.setStandardInputFile(QStringLiteral("/dev/zero"));
+        pacat_.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--latency-msec=20"), QStringLiteral("-d"), sink,
+                                               QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"), QStringLiteral("--format=s16le")});
+        pacat_.waitForStarted(5000);
+    }
+    ~SilenceInto() {
+        pacat_.kill();
+        pacat_.waitForFinished(5000);
+    }
+
+private:
+    QProcess pacat_;
+};
+
+// Whether the named sink runs in real time: a configured latency and the
+// present one both below 100 ms.
+inline bool sinkRunsInRealTime(const QByteArray& sink) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sinks")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return false;
+    QByteArray name;
+    for (const QByteArray& line : pactl.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words[0] == "Name:")
+            name = words[1];
+        if (name != sink || words.size() < 5 || words[0] != "Latency:")
+            continue;
+        const qint64 now = words[1].toLongLong(), configured = words[4].toLongLong();
+        return now < 100000 && configured > 0 && configured < 100000;
+    }
+    return false;
+}
+
+// Records speech for a second (after what the device holds), with the
+// level meter on, and plays the take back: the whole recorder works.
+inline void expectRecordPlayAndMeterWork(RecordingDevice& device, LevelMeter& meter) {
+    QSignalSpy notices(&device, &RecordingDevice::notify);
+    QSignalSpy levels(&meter, &LevelMeter::level);
+    SpeechIntoMicrophone speech;
+    ASSERT_TRUE(speech.started());
+    const qint64 before = device.length();
+    device.seekToEnd();
+    device.record();
+    ASSERT_TRUE(device.isRecording()) << device.errorText().toStdString();
+    meter.setActive(true);
+    EXPECT_TRUE(meter.isActive());
+    QTest::qWait(1000);
+    device.stop();
+    meter.setActive(false);
+    EXPECT_GT(device.length() - before, 700);
+    EXPECT_GT(levels.count(), 5);
+    EXPECT_GT(rms(device.samples().mid(int(before) * 16)), 300.0);
+
+    device.rewind();
+    device.play();
+    ASSERT_TRUE(device.isPlaying()) << device.errorText().toStdString();
+    ASSERT_TRUE(waitForSignals(notices, 2, device.length() + 5000));
+    EXPECT_EQ(notices.at(1).at(0).value<RecordingDevice::Notify>(), RecordingDevice::Notify::Successful);
 }
 
 } // namespace audiotest

@@ -147,4 +147,25 @@ TEST_F(NoMicrophone, PlayingStillWorks) {
     EXPECT_EQ(device.position(), 500);
 }
 
+TEST_F(NoMicrophone, AMicrophoneThatAppearsIsUsedAtTheNextRec) {
+    LevelMeter meter;
+    device.seekToEnd();
+    device.record();
+    ASSERT_TRUE(waitForSignals(notices, 1));
+    EXPECT_EQ(device.failure(), RecordingDevice::Failure::NoMicrophone);
+
+    // The microphone of scripts/test-audio.sh, plugged in now.
+    for (const QStringList& module : {QStringList{"module-null-sink", "sink_name=micfeed"},
+                                      QStringList{"module-remap-source", "source_name=mic", "master=micfeed.monitor", "channels=1"}}) {
+        QProcess pactl;
+        pactl.start("pactl", QStringList{"load-module"} + module);
+        ASSERT_TRUE(pactl.waitForFinished(5000) && pactl.exitCode() == 0) << module.join(' ').toStdString();
+    }
+    SilenceInto realTime("micfeed");
+    ASSERT_TRUE(QTest::qWaitFor([] { return sinkRunsInRealTime("micfeed"); }, 10000));
+    // The speech comes from the test sound server's own script.
+    ASSERT_FALSE(speechFile().isEmpty()) << kNoServerHint;
+    expectRecordPlayAndMeterWork(device, meter);
+}
+
 } // namespace

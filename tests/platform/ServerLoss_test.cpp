@@ -5,6 +5,7 @@
 
 #include "AudioTestSupport.h"
 
+#include "platform/AudioServer.h"
 #include "platform/LevelMeter.h"
 #include "platform/RecordingDevice.h"
 #include "support/TestFolder.h"
@@ -24,60 +25,6 @@ using namespace audiotest;
 using Notify = RecordingDevice::Notify;
 
 namespace {
-
-// A private sound server for this process. It must be started before the
-// first use of Qt Multimedia, whose connection to the server is made once.
-class PrivateSoundServer {
-public:
-    bool start() {
-        if (!dir_.isValid())
-            return false;
-        const QByteArray script = QByteArray(PARLORA_SOURCE_DIR) + "/scripts/test-audio.sh";
-        // The background processes get /dev/null as output so that reading
-        // the PIDs does not wait for them.
-        const QByteArray command = "bash -c 'source \"$0\" && audio_start \"$1\" >/dev/null 2>&1 && "
-                                   "echo $AUDIO_DAEMON_PID ${AUDIO_SILENCE_PIDS[*]}' '" +
-                                   script + "' '" + dir_.path().toLocal8Bit() + "'";
-        FILE* out = ::popen(command.constData(), "r");
-        if (!out)
-            return false;
-        char line[256] = {};
-        const bool read = std::fgets(line, sizeof line, out) != nullptr;
-        const int status = ::pclose(out);
-        if (!read || status != 0)
-            return false;
-        for (const QByteArray& pid : QByteArray(line).simplified().split(' '))
-            pids_.push_back(pid.toInt());
-        if (pids_.empty() || pids_.front() <= 0)
-            return false;
-        const QByteArray root = dir_.path().toLocal8Bit();
-        ::setenv("XDG_RUNTIME_DIR", root + "/runtime", 1);
-        ::setenv("PULSE_RUNTIME_PATH", root + "/runtime/pulse", 1);
-        ::setenv("PULSE_COOKIE", root + "/cookie", 1);
-        ::setenv("PULSE_SERVER", "unix:" + root + "/runtime/pulse/native", 1);
-        ::setenv("PARLORA_TEST_SPEECH", root + "/speech.wav", 1);
-        return true;
-    }
-
-    // Kills the daemon as a crash would, and waits until it is gone.
-    bool killDaemon() {
-        if (pids_.empty())
-            return false;
-        ::kill(pids_.front(), SIGKILL);
-        for (int i = 0; i < 500 && ::kill(pids_.front(), 0) == 0; ++i)
-            QTest::qWait(10);
-        return ::kill(pids_.front(), 0) != 0;
-    }
-
-    ~PrivateSoundServer() {
-        for (pid_t pid : pids_)
-            ::kill(pid, SIGTERM);
-    }
-
-private:
-    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/parlora-serverloss-XXXXXX")};
-    std::vector<pid_t> pids_;
-};
 
 class ServerLoss : public ::testing::Test {
 protected:
@@ -153,6 +100,33 @@ TEST_F(ServerLoss, RecordPlayAndMeterEndInAnOrderlyWay) {
     for (const QList<QVariant>& n : recorderNotices)
         EXPECT_NE(n.at(0).value<Notify>(), Notify::Successful);
     EXPECT_FALSE(recorder.isRecording());
+}
+
+TEST_F(ServerLoss, RecordingPlayingAndTheMeterComeBackWithTheServer) {
+    ASSERT_TRUE(started_) << "the private sound server did not start";
+    // Run in one process after the other case, the server is gone already.
+    if (!AudioServer::query().answered)
+        ASSERT_TRUE(server_->start());
+    TestFolder folder;
+    RecordingDevice device;
+    LevelMeter meter;
+    QSignalSpy notices(&device, &RecordingDevice::notify);
+    ASSERT_TRUE(device.open(folder.file("00.Wav")));
+    device.record();
+    ASSERT_TRUE(device.isRecording()) << device.errorText().toStdString();
+    QTest::qWait(500);
+
+    ASSERT_TRUE(server_->killDaemon());
+    ASSERT_TRUE(waitForSignals(notices, 1));
+    EXPECT_EQ(device.failure(), RecordingDevice::Failure::MicrophoneLost);
+    device.record();
+    ASSERT_TRUE(waitForSignals(notices, 2));
+    EXPECT_EQ(device.failure(), RecordingDevice::Failure::NoMicrophone);
+    // Longer than a client library waits before its one attempt to reconnect.
+    QTest::qWait(4000);
+
+    ASSERT_TRUE(server_->start());
+    expectRecordPlayAndMeterWork(device, meter);
 }
 
 } // namespace
