@@ -13,4 +13,10 @@ IniFile file();
 QString read(const QString& section, const QString& key, const QString& defaultValue);
 bool write(const QString& section, const QString& key, const QString& value);
 
+// Makes "PRL"/"Version" and "PRL"/"VersionCode" those of the running
+// program, so that a settings file left by an older version shows the right
+// caption and the update check compares against the right version. False
+// when the file could not be written.
+bool recordRunningVersion();
+
 } // namespace Config

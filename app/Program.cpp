@@ -1,10 +1,12 @@
 #include "app/Program.h"
 
+#include "app/Config.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "app/Windows.h"
 #include "mail/USetMail.h"
 #include "platform/ProgramFolder.h"
+#include "platform/UserDialogs.h"
 #include "update/UCheckUpdate.h"
 
 #include <QApplication>
@@ -12,6 +14,9 @@
 int RunProgram(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Parlora"));
     ProgramFolder::init(QCoreApplication::applicationDirPath());
+    if (!Config::recordRunningVersion())
+        UserDialogs::current().error(nullptr, QStringLiteral("The program's version cannot be written into %1.")
+                                                  .arg(ProgramFolder::resolve(QStringLiteral("Config.ini"))));
 
     TFMain mainWindow;
     Windows::FMain = &mainWindow;

@@ -45,13 +45,23 @@ QString findEntry(const QString& dir, const QString& name) {
     return {};
 }
 
+// An installed program finds its shipped files in <prefix>/share/parlora
+// beside <prefix>/bin; empty for a build or an unpacked copy.
+QString installedDataFolder(const QString& exeDir) {
+    const QString dir = withSlash(QDir::cleanPath(QFileInfo(exeDir).absoluteFilePath() + QStringLiteral("/../share/parlora")));
+    return QFileInfo::exists(dir + QStringLiteral("Config.ini")) ? dir : QString();
+}
+
 } // namespace
 
 namespace ProgramFolder {
 
 QString init(const QString& exeDir) {
-    const QString shipped = withSlash(QFileInfo(exeDir).absoluteFilePath());
-    if (isWritableFolder(shipped)) {
+    // An installed program never writes beside its executable, even where
+    // it could (root in /usr/bin): every user gets a folder of their own.
+    const QString installed = installedDataFolder(exeDir);
+    const QString shipped = installed.isEmpty() ? withSlash(QFileInfo(exeDir).absoluteFilePath()) : installed;
+    if (installed.isEmpty() && isWritableFolder(shipped)) {
         g_folder = shipped;
     } else {
         g_folder = perUserFolder();

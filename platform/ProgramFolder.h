@@ -1,7 +1,9 @@
 #pragma once
 // The program folder: where Config.ini, the shipped files, the temporary
 // recordings and PRL-Photo live. It is the executable's folder when that is
-// writable; otherwise a per-user folder seeded with the shipped files.
+// writable; otherwise, and always for an installed program (shipped files in
+// <prefix>/share/parlora beside <prefix>/bin), a per-user folder
+// ($XDG_DATA_HOME/parlora) seeded with the shipped files.
 // Names inside it resolve without regard to case ("temp1.wav" and
 // "Temp1.wav" are one file), and '\' in stored names is taken as '/'.
 

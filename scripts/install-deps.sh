@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libgsm1-dev libsoxr-dev libpulse-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # install and package: icon sizes, checks of the desktop entry, AppStream data and package
+  librsvg2-bin appstream lintian dpkg-dev
   # run
   pulseaudio pulseaudio-utils lame xdg-utils desktop-file-utils
   qt6-qpa-plugins libqt6svg6

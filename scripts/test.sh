@@ -57,6 +57,9 @@ status=0
 run_suite build-test || status=1
 run_suite build-release || status=1
 
+# What users install: the Release build installed, packaged, started.
+bash scripts/release-check.sh build-release || status=1
+
 # The fuzz targets: a clang build of the Qt-free libraries, each target run
 # over its corpus and then for a short while.
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then

@@ -40,8 +40,13 @@ bool SameFile(const std::string& a, const std::string& b)
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(ConvertUsage(), stdout);
+        return 0;
+    }
     std::string error;
-    const auto options = ParseConvertOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options = ParseConvertOptions(args, error);
     if (!options) {
         std::fprintf(stderr, "parlora-convert: %s\n%s", error.c_str(), ConvertUsage());
         return 2;

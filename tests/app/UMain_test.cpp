@@ -9,6 +9,8 @@
 #include "support/TestFolder.h"
 #include "tests/mail/MailTestSupport.h"
 #include "tests/platform/AudioTestSupport.h"
+#include "support/TestHttpServer.h"
+#include "update/UCheckUpdate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -136,6 +139,22 @@ TEST_F(MainWindowTest, EveryCommandOfTheMenusIsPresentWithItsSeparators) {
     for (QPushButton* b : {window->xpbRec, window->xpbStop, window->xpbPlay, window->xpbDelete, window->xpbSend, window->xpbSave,
                            window->xpbtWave, window->xpbtMic})
         EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, CheckForUpdateShowsTheUpdateDialogModally) {
+    auto window = open();
+    TFCheckUpdate dialog(window.get());
+    dialog.WebGet->URL = QStringLiteral("127.0.0.1:%1/version.upd").arg(TestHttpServer::closedPort());
+    Windows::FCheckUpdate = &dialog;
+    bool shownModally = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shownModally = dialog.isVisible() && dialog.isModal();
+        dialog.reject();
+    });
+    window->menuAction("AlertMeAboutUpdates1")->trigger();
+    Windows::FCheckUpdate = nullptr;
+    EXPECT_TRUE(shownModally);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(MainWindowTest, CodecDialogStoresTheChoiceAndUpdatesTheLabel) {

@@ -67,6 +67,25 @@ TEST(ProgramFolderInit, UnwritableExecutableFolderFallsBackToASeededUserFolder) 
     EXPECT_TRUE(QFileInfo(chosen).isDir());
 }
 
+TEST(ProgramFolderInit, InstalledProgramUsesASeededUserFolderEvenWhenItCouldWriteBesideItself) {
+    QTemporaryDir prefix, dataHome;
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("bin")));
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("share/parlora/Languages")));
+    for (const char* name : {"share/parlora/Config.ini", "share/parlora/Languages/English.ini"}) {
+        QFile f(prefix.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PRL]\n");
+    }
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    const QString chosen = ProgramFolder::init(prefix.filePath("bin"));
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(chosen, dataHome.path() + "/parlora/");
+    EXPECT_TRUE(QFileInfo::exists(chosen + "Config.ini"));
+    EXPECT_TRUE(QFileInfo::exists(chosen + "Languages/English.ini"));
+    EXPECT_FALSE(QFileInfo::exists(prefix.filePath("bin/Config.ini")));
+}
+
 TEST(ProgramFolderSeed, CopiesOnlyShippedFilesAndNeverOverwrites) {
     QTemporaryDir shipped, user;
     auto write = [](const QString& path, const QByteArray& bytes) {
