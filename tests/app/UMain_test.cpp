@@ -2,6 +2,7 @@
 #include "app/USetCodec.h"
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
+#include "platform/HTTPGet.h"
 #include "platform/IniFile.h"
 #include "platform/LevelMeter.h"
 #include "platform/RecordingDevice.h"
