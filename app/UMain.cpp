@@ -12,7 +12,9 @@
 #include "diagnostics/BugReport.h"
 #include "i18n/IniLang.h"
 #include "mixer/AMyMixer.h"
+#include "mixer/InputChoice.h"
 #include "mixer/MicSetup.h"
+#include "mixer/UMicrophone.h"
 #include "mixer/VolumePanels.h"
 #include "platform/AudioServer.h"
 #include "platform/LevelMeter.h"
@@ -255,6 +257,7 @@ void TFMain::buildMenus() {
     addSeparator(configuration);
     connect(addItem(configuration, "WaveControl1", "Speakers control"), &QAction::triggered, this, &TFMain::xpbtWaveClick);
     connect(addItem(configuration, "MicWaveControls1", "Microphone control"), &QAction::triggered, this, &TFMain::MicWaveControls1Click);
+    connect(addItem(configuration, "Microphone1", "Microphone..."), &QAction::triggered, this, &TFMain::Microphone1Click);
 
     QMenu* help = addMenu("Help1", "Help");
     connect(addItem(help, "AyudaDeParlora1", "PRL help"), &QAction::triggered, this, [this] { help_->OpenHelp(); });
@@ -283,6 +286,7 @@ QAction* TFMain::menuAction(const QString& objectName) const {
 void TFMain::FormmCreate() {
     ProgramFolder::makeCurrent();
     HasTake = false;
+    InputChoice::Apply(Config::file());
     openDevice();
 
     setWindowTitle(QStringLiteral("Parlora  v ") + Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
@@ -421,6 +425,11 @@ void TFMain::xpbRecClick() {
     HasTake = true;
     IsRecording = true;
     setStatus(QStringLiteral("Recording..."), QStringLiteral("Recg"));
+    // A chosen microphone that is gone: the default one records, and the
+    // user is told so.
+    const QByteArray chosen = AudioServer::preferredInput();
+    if (!chosen.isEmpty() && !AudioServer::query().sources.contains(chosen))
+        lbEstado->setText(lbEstado->text() + QStringLiteral("\n") + InputChoice::GoneNotice());
     MediaPlayer1->record();
     AudioLevel->setActive(true);
 }
@@ -604,6 +613,11 @@ void TFMain::MicWaveControls1Click() {
 
 void TFMain::xpbtWaveClick() {
     VolumePanels::Open(VolumePanels::Page::Output, this);
+}
+
+void TFMain::Microphone1Click() {
+    TFMicrophone dialog(this);
+    dialog.exec();
 }
 
 // --- Bug report ----------------------------------------------------------------

@@ -92,6 +92,8 @@ public:
     void BuscarMic();
     void MicWaveControls1Click();
     void xpbtWaveClick();
+    // The input device choice.
+    void Microphone1Click();
     // Bug report.
     void BugReport1Click();
 

@@ -143,11 +143,22 @@ Devices query(int timeoutMs) {
 
 QByteArray defaultSourceName(int timeoutMs) { return query(timeoutMs).defaultSource; }
 
+namespace {
+QByteArray& preferredSource() {
+    static QByteArray name;
+    return name;
+}
+} // namespace
+
+void setPreferredInput(const QByteArray& sourceName) { preferredSource() = sourceName; }
+QByteArray preferredInput() { return preferredSource(); }
+
 Device defaultInput() {
     const Devices server = query();
     QList<QByteArray> microphones = server.sources;
     microphones.removeIf([&](const QByteArray& name) { return server.monitors.contains(name); });
-    return pick(server.defaultSource, microphones, server.descriptions);
+    const QByteArray& preferred = preferredSource();
+    return pick(microphones.contains(preferred) ? preferred : server.defaultSource, microphones, server.descriptions);
 }
 
 Device defaultOutput() {

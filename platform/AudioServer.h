@@ -35,7 +35,13 @@ struct Device {
     const QByteArray& id() const { return name; }
 };
 
-// The microphone to record from: the server's default source unless that
+// The source the user chose to record from (its server name); empty for the
+// server's default. The recorder and the level meter follow it.
+void setPreferredInput(const QByteArray& sourceName);
+QByteArray preferredInput();
+
+// The microphone to record from: the preferred source when the server has
+// it now, else the server's default source unless that
 // only echoes a sink (a monitor is no microphone), else the first source
 // that is not a monitor. Asked anew at each call, so that a server or a
 // microphone that appeared since is found. Null when there is no server or

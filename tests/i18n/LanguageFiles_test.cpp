@@ -103,6 +103,7 @@ const RequiredKey kRequiredKeys[] = {
     {"FMain", "FMain.SetCoedec1.Caption", "Codec"},
     {"FMain", "FMain.WaveControl1.Caption", "Speakers control"},
     {"FMain", "FMain.MicWaveControls1.Caption", "Microphone control"},
+    {"FMain", "FMain.Microphone1.Caption", "Microphone..."},
     {"FMain", "FMain.Help1.Caption", "Help"},
     {"FMain", "FMain.AyudaDeParlora1.Caption", "PRL help"},
     {"FMain", "FMain.FAQ1.Caption", "F.A.Q."},
@@ -245,6 +246,12 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "BugRep2", "Please, don't remove the attached file (BugReport.log)"},
     {"Misc", "BugRep3", "Because have important information for fix any bug"},
     {"Misc", "BugRepErr", "The bug report could not be made:"},
+    // input device choice
+    {"Misc", "MicDlgTitle", "Microphone"},
+    {"Misc", "MicDlgLabel", "Record from:"},
+    {"Misc", "MicDefault", "Default microphone of the system"},
+    {"Misc", "MicGone", "The chosen microphone is not connected: recording from the default one."},
+    {"Misc", "MicNotStored", "The choice could not be stored in Config.ini."},
     // volume panels
     {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
 };
