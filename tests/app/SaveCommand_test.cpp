@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -266,6 +270,68 @@ TEST_P(SaveToBadDestination, LosesNothingAndASecondSaveSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Destinations, SaveToBadDestination,
                          ::testing::Values(FailingDestination{"FullDisk", true}, FailingDestination{"Unwritable", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A saved message is private under a private umask, keeps the mode of the
+// file it replaces, is written through a link, and never replaces a file
+// the user made read-only.
+TEST_F(SaveTest, SavedMessagesKeepModesLinksAndReadOnlyFiles) {
+    setCodec("GSM 6.10");
+    struct Case {
+        const char* name;
+        mode_t umask;
+        int existingMode; // -1: no file before the save
+        bool throughLink;
+        mode_t expectedMode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"new under umask 077", 077, -1, false, 0600, true},
+        {"new under umask 022", 022, -1, false, 0644, true},
+        {"replacing a 0640 file", 022, 0640, false, 0640, true},
+        {"through a link", 022, 0600, true, 0600, true},
+        {"replacing a read-only file", 022, 0444, false, 0444, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = destination.filePath(QStringLiteral("message.wav"));
+        const QString real = destination.filePath(QStringLiteral("real.wav"));
+        QFile::remove(file);
+        QFile::remove(real);
+        const QString written = c.throughLink ? real : file;
+        if (c.existingMode >= 0) {
+            QFile earlier(written);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier message");
+            earlier.close();
+            ::chmod(QFile::encodeName(written).constData(), static_cast<mode_t>(c.existingMode));
+        }
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(real, file));
+        }
+        dialogs.shown.clear();
+        dialogs.saveAnswers = {file};
+        const mode_t previous = ::umask(c.umask);
+        const SaveOutcome outcome = window->saveCommand().Salvar(window->compressionJob());
+        ::umask(previous);
+        EXPECT_EQ(outcome, c.saved ? SaveOutcome::Saved : SaveOutcome::CopyFailed);
+        QFile result(written);
+        ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+        if (c.saved) {
+            EXPECT_EQ(WaveFormatTag(result.readAll()), 49);
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+        } else {
+            EXPECT_EQ(result.readAll(), "earlier message");
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_TRUE(dialogs.shown[0].contains("read-only")) << dialogs.shown[0].toStdString();
+        }
+        EXPECT_EQ(QFileInfo(file).isSymLink(), c.throughLink);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expectedMode);
+        const QStringList hidden = QDir(destination.path()).entryList(QDir::Hidden | QDir::Files | QDir::System);
+        EXPECT_EQ(hidden.filter(QRegularExpression("^\\.")), QStringList()); // no private file left
+    }
+}
 
 TEST(SavedMessageName, DayShortMonthYearAndTime) {
     const QDateTime when(QDate(2007, 3, 5), QTime(14, 7, 9));
