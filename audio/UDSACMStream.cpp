@@ -248,7 +248,7 @@ TDSACMConversionStream::~TDSACMConversionStream()
     // unpreparation leaves nothing to roll back.
     try {
         if (FDirection == dsWriting && FStreamFormat)
-            Flush();
+            Finish();
         if (FACMStream && FHeader && FHeader->IsPrepared())
             FACMStream->Unprepare(*FHeader);
     } catch (const EDSError&) {
@@ -424,10 +424,10 @@ int32_t TDSACMConversionStream::Write(const TDSArea& area)
     return int32_t(sum);
 }
 
-bool TDSACMConversionStream::Flush()
+bool TDSACMConversionStream::Finish()
 {
     if (FDirection != dsWriting)
-        RaiseDSError();
+        return true;
     while (!FFailed && !FCodecDrained) {
         if (!ConvertEndOnce() || !WriteDestination())
             FFailed = true;

@@ -147,7 +147,8 @@ public:
     // Writing stage: converts what is still buffered, lets the codec release
     // its tail and writes it all to the inner stream. Runs at destruction
     // unless called before; false when the codec or the inner stream failed.
-    bool Flush();
+    // A reading stage has nothing to complete.
+    bool Finish() override;
 
 private:
     TDSACMConversionStream(Direction direction, TDSStream& inner);

@@ -147,6 +147,14 @@ TDSCombinedStream::~TDSCombinedStream()
         FStreams.pop_back();
 }
 
+bool TDSCombinedStream::Finish()
+{
+    bool finished = true;
+    for (auto stream = FStreams.rbegin(); stream != FStreams.rend(); ++stream)
+        finished = (*stream)->Finish() && finished;
+    return finished;
+}
+
 // ---- TDSTStream ----
 
 TDSTStream::TDSTStream(TStream& stream) : FStream(stream) {}

@@ -32,6 +32,13 @@ public:
     // Takes area.Size bytes from area.Start: the count accepted, or -1.
     virtual int32_t Write(const TDSArea& area);
     virtual bool Seek(const TDSSeek& seek);
+    // Completes what a writing stream still holds (buffered data, a codec's
+    // tail, a file's chunk sizes) and reports whether all of it reached its
+    // destination; afterwards the stream takes no more data. Destruction
+    // completes an unfinished stream too, but cannot report a failure, so a
+    // writer that must know calls Finish. Streams that hold nothing back keep
+    // this default.
+    virtual bool Finish() { return true; }
 
     // The byte-stream view of this stream, made at the first call.
     TStream& AsTStream();
@@ -110,6 +117,9 @@ public:
     int32_t Read(const TDSArea& area) override { return Last().Read(area); }
     int32_t Write(const TDSArea& area) override { return Last().Write(area); }
     bool Seek(const TDSSeek& seek) override { return Last().Seek(seek); }
+    // Finishes every stream from the last to the first, so that each one's
+    // tail reaches the next before that one finishes; false when any failed.
+    bool Finish() override;
 
 private:
     TDSStream& Last() { return *FStreams.back(); }

@@ -100,8 +100,9 @@ TDSMMIOWaveStream::~TDSMMIOWaveStream()
 
 bool TDSMMIOWaveStream::Finish()
 {
+    // A second call reports what the first one did.
     if (!FStream)
-        return false;
+        return FSettled;
     FWindow.reset();
     FFormat.reset();
     TDSMMIO& mmio = FStream->MMIO();
@@ -113,6 +114,7 @@ bool TDSMMIOWaveStream::Finish()
         settled = false;
     }
     FStream.reset();
+    FSettled = settled;
     return settled;
 }
 

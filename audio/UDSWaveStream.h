@@ -65,7 +65,7 @@ public:
     // Settles the "data" and RIFF sizes (and pad bytes) and closes the file.
     // True when all of that succeeded, so that a writer can tell a complete
     // file from a damaged one. Afterwards the stream reads and writes nothing.
-    bool Finish();
+    bool Finish() override;
 
     // The "data" chunk's record.
     const TDSRiffChunk& DataChunk() const { return *FData; }
@@ -86,4 +86,5 @@ private:
     std::unique_ptr<TDSRiffChunk> FData;
     std::unique_ptr<TDSWaveStreamFormat> FFormat;
     std::unique_ptr<TDSChildStream> FWindow;
+    bool FSettled = false; // what Finish reported
 };

@@ -37,9 +37,9 @@ bool ConvertWaveFile(const std::string& input, const std::string& output, const 
         if (destination) {
             written = TDSStream::Copy(*source, *destination);
             source.reset();
-            // Settles the chunk sizes; a failure there leaves a damaged file.
-            if (auto* writer = dynamic_cast<TDSMMIOWaveStream*>(destination.get()); writer != nullptr && written)
-                written = writer->Finish();
+            // Writes the codec's tail and settles the chunk sizes; a failure
+            // there leaves a damaged file.
+            written = destination->Finish() && written;
         }
     }
     const bool closed = file.Close();

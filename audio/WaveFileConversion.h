@@ -10,7 +10,9 @@
 #include <string>
 
 // False when the input cannot be read or converted into the target, or the
-// output cannot be written completely; `error` then says which. The output
-// is written beside its name and renamed over it only when complete, so a
-// failure leaves an existing file of that name untouched and nothing new.
+// output cannot be written completely (the codec's tail and the chunk sizes
+// included); `error` then says which. A failed read or write of a file
+// raises the library's exception instead. The output is written beside its
+// name and renamed over it only when complete, so a failure leaves an
+// existing file of that name untouched and nothing new.
 bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error);

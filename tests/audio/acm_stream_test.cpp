@@ -279,7 +279,7 @@ TEST(AcmWritingStage, ADestinationThatTakesTooLittleFailsTheWrite)
     const auto bytes = Bytes(Tone(40000));
     EXPECT_EQ(stage->Write(MakeMemoryArea(bytes.data(), uint32_t(bytes.size()))), -1);
     EXPECT_EQ(stage->Write(MakeMemoryArea(bytes.data(), 2)), -1);
-    EXPECT_FALSE(stage->Flush());
+    EXPECT_FALSE(stage->Finish());
 }
 
 TEST(AcmResamplingStage, ReleasesTheWholeSignalIncludingTheFilterTail)

@@ -7,10 +7,12 @@
 #include "audio/UDSObject.h"
 #include "audio/UDSWaveStream.h"
 #include "audio/UDSWaveStreamFactory.h"
+#include "audio/WaveFileConversion.h"
 #include "support/GsmReference.h"
 #include "support/SpeechQuality.h"
 #include "support/TestSpeech.h"
 #include "support/WaveFormats.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -44,30 +46,13 @@ size_t OpenDescriptors()
     return n;
 }
 
-// The compression road: read chain to the target, Reset, write chain over
-// a file stream, Copy; everything released in reverse order.
+// The compression road, as the program takes it.
 bool CompressFile(const std::string& in, const std::string& out, const TDSWaveFormat& target)
 {
-    TDSWaveStreamFactory factory;
-    factory.SetTargetFormat(&target);
-    auto source = factory.OpenReadStream(in);
-    if (!source)
-        return false;
-    factory.Reset();
-    TFileStream file(out, TFileStream::fmCreate);
-    if (!file.IsOpen())
-        return false;
-    bool copied = false;
-    {
-        TDSTStream bytes(file);
-        auto destination = factory.OpenWriteStream(bytes, *source->GetFormat());
-        if (!destination)
-            return false;
-        copied = TDSStream::Copy(*source, *destination);
-        source.reset();
-        destination.reset();
-    }
-    return copied && file.Close();
+    std::string error;
+    const bool converted = ConvertWaveFile(in, out, target, error);
+    EXPECT_EQ(converted, error.empty()) << error;
+    return converted;
 }
 
 // Everything a stream delivers.
@@ -299,6 +284,30 @@ TEST_F(WaveFactory, FailuresGiveNothingAndLeaveNoFileOpen)
     // And the successful road closes everything it opened.
     ASSERT_TRUE(CompressFile(Path("speech8k.wav"), Path("closed.wav"), *TagOnly(49)));
     EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(WaveFactory, ACodecTailThatCannotBeWrittenFailsTheConversion)
+{
+    // A tenth of a second stays in the codec stage's buffer until the end,
+    // so the copy succeeds and only the last flush meets the full disk.
+    const std::string in = Path("short.wav");
+    ASSERT_EQ(test_speech::Run({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", in, "synth", "0.1", "sine", "440"}),
+              0);
+    const std::string out = Path("tail.wav");
+    std::string error;
+    bool converted = true;
+    {
+        // The GSM 6.10 file's header (48 bytes) fits, its data does not.
+        FileSizeLimit limit(48);
+        // A failed write of the file raises the library's exception, which
+        // the program turns into the same message as a false result.
+        try {
+            converted = ConvertWaveFile(in, out, *TagOnly(49), error);
+        } catch (const EDSError&) {
+            converted = false;
+        }
+    }
+    EXPECT_FALSE(converted) << "the lost tail was reported as success";
 }
 
 TEST_F(WaveFactory, AThreadStageNeedsACompleteFormat)

@@ -9,11 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "audio/ByteStream.h"
 #include "audio/UDSACM.h"
 #include "audio/UDSObject.h"
-#include "audio/UDSWaveStream.h"
-#include "audio/UDSWaveStreamFactory.h"
+#include "audio/WaveFileConversion.h"
 #include "audio/acm/PcmDriver.h"
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechDriver.h"
@@ -303,27 +301,10 @@ TEST(TrueSpeechDriver, CompressedRecordingDecodesInFfmpegAtTheTakesLength)
         const std::string compressed = dir.file("compressed.wav");
         ASSERT_TRUE(test_speech::MakeSpeech(dir.file(""), recording, test_speech::DefaultSentence(), c.format));
 
-        TDSWaveStreamFactory factory;
         TDSWaveFormat target;
         target.SetFormatTag(kTagTrueSpeech);
-        factory.SetTargetFormat(&target);
-        auto source = factory.OpenReadStream(recording);
-        ASSERT_NE(source, nullptr);
-        factory.Reset();
-        {
-            TFileStream file(compressed, TFileStream::fmCreate);
-            ASSERT_TRUE(file.IsOpen());
-            TDSTStream bytes(file);
-            auto destination = factory.OpenWriteStream(bytes, *source->GetFormat());
-            ASSERT_NE(destination, nullptr);
-            ASSERT_TRUE(TDSStream::Copy(*source, *destination));
-            source.reset();
-            if (auto* writer = dynamic_cast<TDSMMIOWaveStream*>(destination.get())) {
-                ASSERT_TRUE(writer->Finish());
-            }
-            destination.reset();
-            ASSERT_TRUE(file.Close());
-        }
+        std::string error;
+        ASSERT_TRUE(ConvertWaveFile(recording, compressed, target, error)) << error;
         const std::vector<uint8_t> file = truespeech_test::readBytes(compressed);
         ASSERT_GT(file.size(), 70u);
         EXPECT_EQ(file[20] | file[21] << 8, kTagTrueSpeech);
