@@ -6,35 +6,20 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 namespace {
 
-constexpr quint16 kFormatPcm = 1;
-constexpr quint16 kFormatExtensible = 0xFFFE;
-
-quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
-
-// The sample format of a "fmt " chunk, if it is PCM the sound server can take.
-std::optional<PcmFormat> pcmFormatOf(const char* fmt, qsizetype size, QString* error) {
-    if (size < 16) {
-        *error = QStringLiteral("the format description is damaged");
-        return std::nullopt;
-    }
-    quint16 tag = le16(fmt);
-    // WAVE_FORMAT_EXTENSIBLE carries the real tag in the first two bytes of
-    // its sub-format GUID.
-    if (tag == kFormatExtensible && size >= 26)
-        tag = le16(fmt + 24);
-    PcmFormat format;
-    format.channels = le16(fmt + 2);
-    format.sampleRate = le32(fmt + 4);
-    format.bitsPerSample = le16(fmt + 14);
-    if (tag != kFormatPcm) {
+// The sample format of a wave format, if it is PCM the sound server can take.
+std::optional<PcmFormat> pcmFormatOf(TDSWaveFormat& waveFormat, QString* error) {
+    const quint16 tag = waveFormat.GetFormatTag();
+    if (tag != WaveFormatRecord::TagPCM) {
         *error = QStringLiteral("the recording format is not PCM (format tag %1)").arg(tag);
         return std::nullopt;
     }
+    PcmFormat format;
+    format.channels = waveFormat.GetChannels();
+    format.sampleRate = waveFormat.GetSamplesPerSec();
+    format.bitsPerSample = waveFormat.GetBitsPerSample();
     const bool supportedBits = format.bitsPerSample == 8 || format.bitsPerSample == 16 || format.bitsPerSample == 32;
     if (!supportedBits || format.channels == 0 || format.channels > 8 || format.sampleRate < 1000 ||
         format.sampleRate > 192000) {
@@ -45,6 +30,52 @@ std::optional<PcmFormat> pcmFormatOf(const char* fmt, qsizetype size, QString* e
         return std::nullopt;
     }
     return format;
+}
+
+// Everything the "data" chunk holds; a size running past the end of the
+// file (a file cut short) keeps what is there.
+QByteArray readAllSamples(TDSStream& wave) {
+    QByteArray samples;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const int32_t n = wave.Read(MakeMemoryArea(block.data(), static_cast<uint32_t>(block.size())));
+        if (n <= 0)
+            break;
+        samples.append(block.constData(), n);
+    }
+    return samples;
+}
+
+// The take of a WAVE file opened by the audio library's reader, the one
+// that also reads it for compression, so that a take the device accepts is
+// one the compression road accepts too.
+std::optional<PcmWave> pcmWaveOf(std::unique_ptr<TDSMMIOWaveStream> wave, QString* error) {
+    if (!wave) {
+        *error = QStringLiteral("it is not a WAVE file with a format description and audio data");
+        return std::nullopt;
+    }
+    auto* streamFormat = dynamic_cast<TDSWaveStreamFormat*>(wave->GetFormat());
+    if (!streamFormat) {
+        *error = QStringLiteral("the WAVE file has no format description");
+        return std::nullopt;
+    }
+    auto format = pcmFormatOf(streamFormat->WaveFormat(), error);
+    if (!format)
+        return std::nullopt;
+    PcmWave result{*format, readAllSamples(*wave)};
+    result.samples.truncate(result.samples.size() - result.samples.size() % format->bytesPerFrame());
+    return result;
+}
+
+// Runs a read of the library, whose failures inside a damaged file raise.
+template <typename Read>
+std::optional<PcmWave> readGuarded(Read read, QString* error) {
+    try {
+        return read();
+    } catch (const EDSError&) {
+        *error = QStringLiteral("the WAVE file is damaged");
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -79,36 +110,13 @@ std::optional<PcmWave> parsePcmWave(const QByteArray& bytes, QString* error) {
     QString ignored;
     if (!error)
         error = &ignored;
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
-        *error = QStringLiteral("it is not a WAVE file");
-        return std::nullopt;
-    }
-    std::optional<PcmFormat> format;
-    std::optional<QByteArray> samples;
-    qsizetype at = 12;
-    // Chunks: four-letter id, 32-bit size, data padded to an even size. A
-    // size running past the end (a file cut short) keeps what is there.
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qint64 declared = le32(bytes.constData() + at + 4);
-        const qsizetype body = at + 8;
-        const qsizetype available = static_cast<qsizetype>(qMin<qint64>(declared, bytes.size() - body));
-        if (id == "fmt " && !format) {
-            format = pcmFormatOf(bytes.constData() + body, available, error);
-            if (!format)
-                return std::nullopt;
-        } else if (id == "data" && !samples) {
-            samples = bytes.mid(body, available);
-        }
-        at = body + static_cast<qsizetype>(qMin<qint64>(declared + (declared & 1), bytes.size() - body));
-    }
-    if (!format) {
-        *error = QStringLiteral("the WAVE file has no format description");
-        return std::nullopt;
-    }
-    PcmWave wave{*format, samples.value_or(QByteArray())};
-    wave.samples.truncate(wave.samples.size() - wave.samples.size() % format->bytesPerFrame());
-    return wave;
+    return readGuarded(
+        [&]() -> std::optional<PcmWave> {
+            TMemoryStream memory(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            TDSTStream stream(memory);
+            return pcmWaveOf(TDSMMIOWaveStream::OpenForReading(stream), error);
+        },
+        error);
 }
 
 std::optional<PcmWave> readPcmWave(const QString& fileName, QString* error) {
@@ -122,8 +130,11 @@ std::optional<PcmWave> readPcmWave(const QString& fileName, QString* error) {
                      : QStringLiteral("The file \"%1\" cannot be found.").arg(fileName);
         return std::nullopt;
     }
+    file.close();
     QString reason;
-    auto wave = parsePcmWave(file.readAll(), &reason);
+    auto wave = readGuarded(
+        [&] { return pcmWaveOf(TDSMMIOWaveStream::OpenForReading(QFile::encodeName(fileName).toStdString()), &reason); },
+        &reason);
     if (!wave)
         *error = QStringLiteral("The file \"%1\" cannot be used: %2.").arg(fileName, reason);
     return wave;
@@ -134,7 +145,7 @@ QByteArray pcmWaveBytes(const PcmFormat& format, const QByteArray& samples) {
     // has one WAVE writer: RIFF, an 18-byte "fmt " chunk, "data", samples
     // and a pad byte when their count is odd.
     TDSWaveFormat waveFormat;
-    waveFormat.SetFormatTag(kFormatPcm)
+    waveFormat.SetFormatTag(WaveFormatRecord::TagPCM)
         .SetChannels(format.channels)
         .SetSamplesPerSec(format.sampleRate)
         .SetBitsPerSample(format.bitsPerSample);

@@ -33,8 +33,9 @@ struct PcmWave {
     QByteArray samples; // whole frames only
 };
 
-// Parses the bytes of a RIFF/WAVE file. On failure returns nothing and puts
-// the reason, fit for the user, into *error.
+// Reads the bytes of a RIFF/WAVE file through the audio library's WAVE
+// reader, the one the compression road reads the take with. On failure
+// returns nothing and puts the reason, fit for the user, into *error.
 std::optional<PcmWave> parsePcmWave(const QByteArray& fileBytes, QString* error);
 
 // Reads and parses a file; the error names the file.
