@@ -1,6 +1,7 @@
 // GSM 6.10 driver over libgsm (WAV49 packing).
 
 #include "audio/acm/Gsm610Driver.h"
+#include "audio/acm/BlockStream.h"
 #include "audio/acm/PcmDriver.h"
 
 #include <gsm.h>
@@ -54,76 +55,6 @@ private:
     gsm handle_;
 };
 
-// Converts between a PCM sample size (8 or 16 bits) and libgsm's 16-bit
-// samples.
-void pcmToSignal(const uint8_t* pcm, uint16_t bits, int count, gsm_signal* out)
-{
-    for (int i = 0; i < count; ++i) {
-        out[i] = bits == 8 ? static_cast<gsm_signal>((pcm[i] - 128) * 256)
-                           : static_cast<gsm_signal>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
-    }
-}
-
-void signalToPcm(const gsm_signal* in, int count, uint16_t bits, uint8_t* pcm)
-{
-    for (int i = 0; i < count; ++i) {
-        if (bits == 8) {
-            pcm[i] = static_cast<uint8_t>((std::min((in[i] + 128) >> 8, 127)) + 128);
-        } else {
-            pcm[2 * i] = static_cast<uint8_t>(in[i]);
-            pcm[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(in[i]) >> 8);
-        }
-    }
-}
-
-// Shared block bookkeeping of both directions: a conversion takes whole
-// source blocks and makes whole destination blocks.
-class BlockStream : public CodecStream {
-protected:
-    BlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
-        : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock)
-    {
-    }
-
-    uint32_t destinationSizeFor(uint32_t sourceBytes) const override
-    {
-        const uint64_t blocks = (static_cast<uint64_t>(sourceBytes) + sourceBlock_ - 1) / sourceBlock_;
-        return static_cast<uint32_t>(std::min<uint64_t>(blocks * destinationBlock_, UINT32_MAX));
-    }
-
-    uint32_t sourceSizeFor(uint32_t destinationBytes) const override
-    {
-        const uint64_t blocks = destinationBytes / destinationBlock_;
-        return static_cast<uint32_t>(std::min<uint64_t>(blocks * sourceBlock_, UINT32_MAX));
-    }
-
-    bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
-                 bool blockAlign, Used& used) override
-    {
-        used = {};
-        const uint32_t room = destinationLength / destinationBlock_;
-        const uint32_t whole = std::min(sourceLength / sourceBlock_, room);
-        for (uint32_t b = 0; b < whole; ++b) {
-            if (!convertBlock(source + b * sourceBlock_, destination + b * destinationBlock_))
-                return false;
-        }
-        used = {whole * sourceBlock_, whole * destinationBlock_};
-        const uint32_t rest = sourceLength - used.source;
-        if (!blockAlign && rest > 0 && rest < sourceBlock_ && whole < room)
-            return convertTail(source + used.source, rest, destination + used.destination, used);
-        return true;
-    }
-
-    // One whole source block into one whole destination block.
-    virtual bool convertBlock(const uint8_t* source, uint8_t* destination) = 0;
-
-    // A remainder shorter than a block, handed over at the end of the data.
-    virtual bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) = 0;
-
-    uint32_t sourceBlock_;
-    uint32_t destinationBlock_;
-};
-
 class GsmEncoder final : public BlockStream {
 public:
     explicit GsmEncoder(uint16_t bits)
@@ -133,9 +64,10 @@ public:
     bool valid() const { return handle_.get() != nullptr; }
 
 private:
-    bool convertBlock(const uint8_t* source, uint8_t* destination) override
+    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
     {
-        pcmToSignal(source, bits_, kGsmSamplesPerBlock, samples_.data());
+        for (size_t i = 0; i < samples_.size(); ++i)
+            samples_[i] = readPcmSample(source + offset, bits_, i);
         encodePair(destination);
         return true;
     }
@@ -144,9 +76,10 @@ private:
     // decode whole blocks.
     bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override
     {
-        const int count = static_cast<int>(length / (bits_ / 8));
+        const size_t count = length / (bits_ / 8);
         samples_.fill(0);
-        pcmToSignal(source, bits_, count, samples_.data());
+        for (size_t i = 0; i < count; ++i)
+            samples_[i] = readPcmSample(source, bits_, i);
         encodePair(destination);
         used.source += length;
         used.destination += kGsmBlockBytes;
@@ -173,14 +106,15 @@ public:
     bool valid() const { return handle_.get() != nullptr; }
 
 private:
-    bool convertBlock(const uint8_t* source, uint8_t* destination) override
+    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
     {
         // libgsm's decoder takes a non-const block pointer but only reads it.
-        std::copy_n(source, kGsmBlockBytes, block_.begin());
+        std::copy_n(source + offset, kGsmBlockBytes, block_.begin());
         if (gsm_decode(handle_.get(), block_.data(), samples_.data()) != 0 ||
             gsm_decode(handle_.get(), block_.data() + kDecoderSecondFrameOffset, samples_.data() + kFrameSamples) != 0)
             return false;
-        signalToPcm(samples_.data(), kGsmSamplesPerBlock, bits_, destination);
+        for (size_t i = 0; i < samples_.size(); ++i)
+            writePcmSample(samples_[i], bits_, destination, i);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "audio/acm/BlockStream.h"
 #include "audio/acm/PcmDriver.h"
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechEncoder.h"
@@ -27,91 +28,33 @@ bool isTrueSpeech(const TWaveFormatRecord& f)
            f.samplesPerSec == truespeech::kSampleRate && f.blockAlign == truespeech::kBlockAlign;
 }
 
-int16_t readSample(const uint8_t* pcm, uint16_t bits, int i)
-{
-    if (bits == 8)
-        return int16_t((pcm[i] - 128) * 256);
-    return int16_t(uint16_t(pcm[2 * i] | pcm[2 * i + 1] << 8));
-}
-
-void writeSample(int16_t s, uint16_t bits, uint8_t* pcm, int i)
-{
-    if (bits == 8) {
-        pcm[i] = uint8_t(std::min((s + 128) >> 8, 127) + 128);
-    } else {
-        pcm[2 * i] = uint8_t(s);
-        pcm[2 * i + 1] = uint8_t(uint16_t(s) >> 8);
-    }
-}
-
-// Whole-block bookkeeping shared by both directions.
-class FrameStream : public CodecStream {
-protected:
-    FrameStream(uint32_t sourceBlock, uint32_t destinationBlock)
-        : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock)
-    {
-    }
-
-    uint32_t destinationSizeFor(uint32_t sourceBytes) const override
-    {
-        const uint64_t blocks = (uint64_t(sourceBytes) + sourceBlock_ - 1) / sourceBlock_;
-        return uint32_t(std::min<uint64_t>(blocks * destinationBlock_, UINT32_MAX));
-    }
-
-    uint32_t sourceSizeFor(uint32_t destinationBytes) const override
-    {
-        return uint32_t(std::min<uint64_t>(uint64_t(destinationBytes / destinationBlock_) * sourceBlock_, UINT32_MAX));
-    }
-
-    bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
-                 bool blockAlign, Used& used) override
-    {
-        used = {};
-        const uint32_t room = destinationLength / destinationBlock_;
-        const uint32_t whole = std::min(sourceLength / sourceBlock_, room);
-        for (uint32_t b = 0; b < whole; ++b)
-            convertBlock(source, sourceLength, b * sourceBlock_, destination + b * destinationBlock_);
-        used = {whole * sourceBlock_, whole * destinationBlock_};
-        const uint32_t rest = sourceLength - used.source;
-        if (!blockAlign && rest > 0 && rest < sourceBlock_ && whole < room)
-            convertRest(source + used.source, rest, destination + used.destination, used);
-        return true;
-    }
-
-    // The block at `offset` of the source; the bytes after it are there for
-    // a look ahead.
-    virtual void convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset, uint8_t* destination) = 0;
-    virtual void convertRest(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) = 0;
-
-    uint32_t sourceBlock_;
-    uint32_t destinationBlock_;
-};
-
-class TrueSpeechEncoding final : public FrameStream {
+class TrueSpeechEncoding final : public BlockStream {
 public:
-    explicit TrueSpeechEncoding(uint16_t bits) : FrameStream(kFrameSamples * (bits / 8), kFrameBytes), bits_(bits) {}
+    explicit TrueSpeechEncoding(uint16_t bits) : BlockStream(kFrameSamples * (bits / 8), kFrameBytes), bits_(bits) {}
 
 private:
-    void convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset, uint8_t* destination) override
+    bool convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset, uint8_t* destination) override
     {
         const int bytesPerSample = bits_ / 8;
         const int available = int((sourceLength - offset) / uint32_t(bytesPerSample));
         const int count = std::min(available, kFrameSamples + truespeech::Encoder::kLookahead);
         for (int i = 0; i < count; ++i)
-            samples_[size_t(i)] = readSample(source + offset, bits_, i);
+            samples_[size_t(i)] = readPcmSample(source + offset, bits_, size_t(i));
         encoder_.encodeFrame(samples_.data(), samples_.data() + kFrameSamples, count - kFrameSamples, destination);
+        return true;
     }
 
     // The end of a take: the last samples, completed with silence.
-    void convertRest(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override
+    bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override
     {
-        const int count = int(length / uint32_t(bits_ / 8));
+        const size_t count = length / uint32_t(bits_ / 8);
         samples_.fill(0);
-        for (int i = 0; i < count; ++i)
-            samples_[size_t(i)] = readSample(source, bits_, i);
+        for (size_t i = 0; i < count; ++i)
+            samples_[i] = readPcmSample(source, bits_, i);
         encoder_.encodeFrame(samples_.data(), nullptr, 0, destination);
         used.source += length;
         used.destination += kFrameBytes;
+        return true;
     }
 
     uint16_t bits_;
@@ -119,21 +62,26 @@ private:
     std::array<int16_t, kFrameSamples + truespeech::Encoder::kLookahead> samples_{};
 };
 
-class TrueSpeechDecoding final : public FrameStream {
+class TrueSpeechDecoding final : public BlockStream {
 public:
-    explicit TrueSpeechDecoding(uint16_t bits) : FrameStream(kFrameBytes, kFrameSamples * (bits / 8)), bits_(bits) {}
+    explicit TrueSpeechDecoding(uint16_t bits) : BlockStream(kFrameBytes, kFrameSamples * (bits / 8)), bits_(bits) {}
 
 private:
-    void convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
+    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
     {
         std::array<int16_t, kFrameSamples> samples;
         decoder_.decodeFrame(source + offset, samples.data());
-        for (int i = 0; i < kFrameSamples; ++i)
-            writeSample(samples[size_t(i)], bits_, destination, i);
+        for (size_t i = 0; i < samples.size(); ++i)
+            writePcmSample(samples[i], bits_, destination, i);
+        return true;
     }
 
     // A partial frame cannot be decoded; its bytes are dropped.
-    void convertRest(const uint8_t*, uint32_t length, uint8_t*, Used& used) override { used.source += length; }
+    bool convertTail(const uint8_t*, uint32_t length, uint8_t*, Used& used) override
+    {
+        used.source += length;
+        return true;
+    }
 
     uint16_t bits_;
     truespeech::Decoder decoder_;
