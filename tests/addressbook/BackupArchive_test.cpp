@@ -5,6 +5,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/LittleEndianBytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,12 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string I32(int32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-    return out;
-}
+using test_bytes::I32;
 
 std::string Zlib(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));

@@ -1,6 +1,7 @@
 #include "audio/ByteStream.h"
 #include "audio/UDSMMIO.h"
 #include "audio/WaveFormatRecord.h"
+#include "tests/support/LittleEndianBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,7 @@ uint32_t Code(const char* text) { return TDSMMIO::StringToFourCC(text); }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// A chunk as stored: id, little-endian size, data, pad byte when odd.
-std::string Chunk(const std::string& id, const std::string& data, int64_t declaredSize = -1)
-{
-    uint32_t size = declaredSize < 0 ? uint32_t(data.size()) : uint32_t(declaredSize);
-    std::string out = id;
-    for (int i = 0; i < 4; ++i)
-        out += char(size >> (8 * i));
-    out += data;
-    if (data.size() % 2)
-        out += '\0';
-    return out;
-}
+using test_bytes::Chunk;
 
 uint32_t SizeAt(const std::vector<uint8_t>& bytes, size_t offset) { return WaveFormatRecord::Load32(&bytes[offset]); }
 

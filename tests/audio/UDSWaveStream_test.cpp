@@ -2,6 +2,7 @@
 #include "audio/UDSWaveStream.h"
 #include "audio/WaveFormatRecord.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/LittleEndianBytes.h"
 
 #include <gsm/gsm.h>
 #include <gtest/gtest.h>
@@ -21,23 +22,9 @@ using namespace WaveFormatRecord;
 
 // ---- building files ----
 
-std::string Le32(uint32_t v)
-{
-    std::string out;
-    for (int i = 0; i < 4; ++i)
-        out += char(v >> (8 * i));
-    return out;
-}
-
-std::string Le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
-
-std::string Chunk(const std::string& id, const std::string& data, int64_t declaredSize = -1)
-{
-    std::string out = id + Le32(declaredSize < 0 ? uint32_t(data.size()) : uint32_t(declaredSize)) + data;
-    if (data.size() % 2)
-        out += '\0';
-    return out;
-}
+using test_bytes::Chunk;
+using test_bytes::Le16;
+using test_bytes::Le32;
 
 std::string Riff(const std::string& body, int64_t declaredSize = -1, const std::string& form = "WAVE")
 {

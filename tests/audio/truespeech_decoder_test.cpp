@@ -25,14 +25,6 @@ std::vector<uint8_t> randomFrames(int count, uint32_t seed)
     return bytes;
 }
 
-std::vector<int16_t> decodeAll(const std::vector<uint8_t>& frames)
-{
-    Decoder decoder;
-    std::vector<int16_t> samples(frames.size() / kFrameBytes * kFrameSamples);
-    for (size_t i = 0; i < frames.size() / kFrameBytes; ++i)
-        decoder.decodeFrame(frames.data() + i * kFrameBytes, samples.data() + i * kFrameSamples);
-    return samples;
-}
 
 // Index of the first sample where the two differ, or -1.
 long firstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
@@ -123,7 +115,7 @@ TEST(TrueSpeechDecoder, StartsFromSilenceAsTheReferenceVectorsSay)
          {42, -50, -11, 9, 18, -7, 7, 6, -13, -3, -24, 23, 12, -3, -5, 2}},
     };
     for (const Case& c : cases) {
-        const std::vector<int16_t> samples = decodeAll(c.frame);
+        const std::vector<int16_t> samples = decodeFrames(c.frame);
         ASSERT_EQ(samples.size(), size_t(kFrameSamples));
         EXPECT_TRUE(std::equal(c.firstSamples.begin(), c.firstSamples.end(), samples.begin()));
     }
@@ -161,7 +153,7 @@ TEST(TrueSpeechDecoder, EqualsFfmpegSampleForSampleOnRandomFrames)
         ASSERT_TRUE(writeBytes(dir.file("random.wav"), trueSpeechWave(frames, sampleCount)));
 
         const std::vector<int16_t> reference = decodeWithFfmpeg(dir.file("random.wav"), dir.file("random.raw"));
-        const std::vector<int16_t> ours = decodeAll(frames);
+        const std::vector<int16_t> ours = decodeFrames(frames);
         ASSERT_EQ(reference.size(), size_t(sampleCount)) << "seed " << c.seed;
         EXPECT_EQ(firstDifference(ours, reference), -1) << "seed " << c.seed;
     }

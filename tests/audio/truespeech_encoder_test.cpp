@@ -47,14 +47,6 @@ Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& option
     return coded;
 }
 
-std::vector<int16_t> decodeFrames(const std::vector<uint8_t>& frames)
-{
-    Decoder decoder;
-    std::vector<int16_t> samples(frames.size() / kFrameBytes * kFrameSamples);
-    for (size_t i = 0; i < frames.size() / kFrameBytes; ++i)
-        decoder.decodeFrame(frames.data() + i * kFrameBytes, samples.data() + i * kFrameSamples);
-    return samples;
-}
 
 std::vector<int16_t> ffmpegDecode(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& frames,
                                   size_t sampleCount)

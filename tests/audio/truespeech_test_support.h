@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechFormat.h"
 
 namespace truespeech_test {
@@ -43,6 +44,17 @@ public:
 private:
     fs::path path_;
 };
+
+// Our decoder's output for whole frames, one frame after the other.
+inline std::vector<int16_t> decodeFrames(const std::vector<uint8_t>& frames)
+{
+    using namespace truespeech;
+    Decoder decoder;
+    std::vector<int16_t> samples(frames.size() / kFrameBytes * kFrameSamples);
+    for (size_t i = 0; i < frames.size() / kFrameBytes; ++i)
+        decoder.decodeFrame(frames.data() + i * kFrameBytes, samples.data() + i * kFrameSamples);
+    return samples;
+}
 
 inline void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
 {
