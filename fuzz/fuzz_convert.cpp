@@ -1,6 +1,7 @@
 // Fuzzes the conversion road: a WAVE file read through the factory's read
-// chain into PCM or GSM 6.10, which runs the negotiation, the codec manager
-// and the conversion stages on whatever the file's "fmt " claims.
+// chain into PCM, GSM 6.10 or TrueSpeech, which runs the negotiation, the
+// codec manager and the conversion stages on whatever the file's "fmt "
+// claims (a GSM 6.10 or TrueSpeech file decodes to PCM).
 // The first byte picks the target; the rest is the file.
 
 #include "audio/UDSObject.h"
@@ -50,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file.ok())
         return 0;
     TDSWaveFormat target;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: target.SetFormatTag(1); break;
     case 1: target.SetFormatTag(49); break;
-    default: target.SetFormatTag(1).SetSamplesPerSec(22050).SetChannels(2); break;
+    case 2: target.SetFormatTag(1).SetSamplesPerSec(22050).SetChannels(2); break;
+    default: target.SetFormatTag(34); break;
     }
     try {
         TDSWaveStreamFactory factory;
