@@ -21,7 +21,18 @@ void TDSWaveStreamFactory::Reset()
 std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenReadStream(const std::string& fileName)
 {
     TDSReadStreamFactory builder(fileName);
-    auto source = builder.OpenSource();
+    return BuildReadChain(builder, builder.OpenSource());
+}
+
+std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenReadStream(std::unique_ptr<TDSStream> source)
+{
+    TDSReadStreamFactory builder(std::string{});
+    return BuildReadChain(builder, std::move(source));
+}
+
+std::unique_ptr<TDSStream> TDSWaveStreamFactory::BuildReadChain(TDSStreamFactory& builder,
+                                                                std::unique_ptr<TDSStream> source)
+{
     if (!source)
         return nullptr;
     builder.Add(std::move(source));

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class TDSStreamFactory;
+
 class TDSWaveStreamFactory : public TDSObject {
 public:
     TDSWaveStreamFactory();
@@ -28,6 +30,10 @@ public:
     // The file's audio in the target format, or nothing (the file is then
     // closed again).
     std::unique_ptr<TDSStream> OpenReadStream(const std::string& fileName);
+    // The audio of a stream that the chain takes over (a read chain built
+    // before, for a conversion in two steps) in the target format, or
+    // nothing (the stream is then destroyed).
+    std::unique_ptr<TDSStream> OpenReadStream(std::unique_ptr<TDSStream> source);
     // A WAVE writer over stream for data of `format` (a TDSWaveStreamFormat
     // or a complete TDSWaveFormat), converting into the target when one is
     // set; nothing when the chain cannot be built.
@@ -45,6 +51,8 @@ public:
     uint32_t ThreadBufferTime = 3000;
 
 private:
+    std::unique_ptr<TDSStream> BuildReadChain(TDSStreamFactory& builder, std::unique_ptr<TDSStream> source);
+
     std::unique_ptr<TDSWaveFormat> FTarget;
 };
 

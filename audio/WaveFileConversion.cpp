@@ -8,10 +8,34 @@
 
 #include <memory>
 
-bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error) {
+namespace {
+
+// The input read through each step of the road, or nothing.
+std::unique_ptr<TDSStream> OpenRoad(TDSWaveStreamFactory& factory, const std::string& input,
+                                    const std::vector<const TDSWaveFormat*>& road)
+{
+    std::unique_ptr<TDSStream> source;
+    for (const TDSWaveFormat* step : road) {
+        factory.SetTargetFormat(step);
+        source = source ? factory.OpenReadStream(std::move(source)) : factory.OpenReadStream(input);
+        if (!source)
+            return nullptr;
+    }
+    return source;
+}
+
+} // namespace
+
+bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error)
+{
+    return ConvertWaveFile(input, output, std::vector<const TDSWaveFormat*>{&target}, error);
+}
+
+bool ConvertWaveFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
+                     std::string& error)
+{
     TDSWaveStreamFactory factory;
-    factory.SetTargetFormat(&target);
-    std::unique_ptr<TDSStream> source = factory.OpenReadStream(input);
+    std::unique_ptr<TDSStream> source = OpenRoad(factory, input, road);
     if (!source) {
         error = "cannot read " + input + " or convert it into that format";
         return false;

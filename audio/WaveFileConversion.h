@@ -8,6 +8,7 @@
 #include "audio/UDSWaveFormat.h"
 
 #include <string>
+#include <vector>
 
 // False when the input cannot be read or converted into the target, or the
 // output cannot be written completely (the codec's tail and the chunk sizes
@@ -16,3 +17,9 @@
 // name and renamed over it only when complete, so a failure leaves an
 // existing file of that name untouched and nothing new.
 bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error);
+
+// The same in steps: the input is converted into each format of `road` in
+// turn, each step negotiated from where the one before ended; the last
+// format is the output's.
+bool ConvertWaveFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
+                     std::string& error);

@@ -1,6 +1,8 @@
 // parlora-convert: converts a WAVE file the way the program compresses a
 // take: a read chain from the input to the target format, then a WAVE
-// writer over the output file, and a copy in 8192-byte blocks. The output is
+// writer over the output file, and a copy in 8192-byte blocks. A recording
+// of a rate that the program's negotiation does not walk (16000 or 48000 Hz)
+// is first resampled to the nearest rate that the codec takes. The output is
 // written beside its name and renamed over it on success, so a failure
 // leaves whatever had that name as it was and nothing new. Exit status 0 on
 // success, 1 when the conversion fails, 2 for a wrong command line.
@@ -8,6 +10,7 @@
 #include "audio/UDSObject.h"
 #include "audio/WaveFileConversion.h"
 #include "tools/ConvertOptions.h"
+#include "tools/ConvertRoad.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -58,7 +61,14 @@ int main(int argc, char** argv)
     }
     bool converted = false;
     try {
-        converted = ConvertWaveFile(options->input, options->output, *TargetFormat(*options), error);
+        InstallResampling();
+        const auto target = TargetFormat(*options);
+        const auto resample = ResampleStepFor(options->input, *target);
+        std::vector<const TDSWaveFormat*> road;
+        if (resample)
+            road.push_back(resample.get());
+        road.push_back(target.get());
+        converted = ConvertWaveFile(options->input, options->output, road, error);
     } catch (const EDSError&) {
         error = "the conversion failed";
     }

@@ -112,4 +112,8 @@ public:
 // The installed drivers, in the order in which the manager asks them.
 const std::vector<const CodecDriver*>& installedDrivers();
 
+// Adds a driver behind the installed ones (once). Call it before the first
+// use of the codec manager: the list is not guarded against other threads.
+void installDriver(const CodecDriver& driver);
+
 } // namespace acm

@@ -11,14 +11,27 @@ const CodecDriver& pcmDriver();
 const CodecDriver& gsm610Driver();
 const CodecDriver& trueSpeechDriver();
 
-const std::vector<const CodecDriver*>& installedDrivers()
+namespace {
+
+std::vector<const CodecDriver*>& driverList()
 {
-    static const std::vector<const CodecDriver*> drivers = {
+    static std::vector<const CodecDriver*> drivers = {
         &pcmDriver(),
         &gsm610Driver(),
         &trueSpeechDriver(),
     };
     return drivers;
+}
+
+} // namespace
+
+const std::vector<const CodecDriver*>& installedDrivers() { return driverList(); }
+
+void installDriver(const CodecDriver& driver)
+{
+    auto& drivers = driverList();
+    if (std::find(drivers.begin(), drivers.end(), &driver) == drivers.end())
+        drivers.push_back(&driver);
 }
 
 } // namespace acm

@@ -10,6 +10,8 @@
 
 #include "audio/acm/PcmDriver.h"
 
+#include "audio/acm/PcmSamples.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -21,27 +23,22 @@ namespace {
 
 constexpr std::array<uint32_t, 5> kRates = {8000, 11025, 22050, 44100, 48000};
 
+// The range of rates that the any-rate driver converts.
+constexpr uint32_t kLowestRate = 1000;
+constexpr uint32_t kHighestRate = 192000;
+
 bool isSupportedRate(uint32_t rate)
 {
     return std::find(kRates.begin(), kRates.end(), rate) != kRates.end();
 }
 
-int16_t decodeSample(const uint8_t* p, uint16_t bits)
+// The supported formats' rules for channels, sample size and consistent
+// fields, at any rate.
+bool isConsistentPcm(const TWaveFormatRecord& f)
 {
-    if (bits == 8)
-        return static_cast<int16_t>((static_cast<int>(p[0]) - 128) * 256);
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
-void encodeSample(int16_t s, uint8_t* p, uint16_t bits)
-{
-    if (bits == 8) {
-        const int rounded = std::min((static_cast<int>(s) + 128) >> 8, 127);
-        p[0] = static_cast<uint8_t>(rounded + 128);
-        return;
-    }
-    p[0] = static_cast<uint8_t>(s);
-    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
+    return f.formatTag == kTagPcm && (f.channels == 1 || f.channels == 2) &&
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+           f.blockAlign == f.channels * (f.bitsPerSample / 8) && f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
 }
 
 class PcmStream final : public CodecStream {
@@ -175,10 +172,10 @@ private:
             const uint8_t* frame = source + static_cast<size_t>(f) * src_.blockAlign;
             if (src_.channels == mixChannels_) {
                 for (uint16_t c = 0; c < mixChannels_; ++c)
-                    mixIn_[f * mixChannels_ + c] = decodeSample(frame + c * bytesPerSample, src_.bitsPerSample);
+                    mixIn_[f * mixChannels_ + c] = readPcmSample(frame + c * bytesPerSample, src_.bitsPerSample, 0);
             } else { // stereo to mono: the mean of both channels
-                const int left = decodeSample(frame, src_.bitsPerSample);
-                const int right = decodeSample(frame + bytesPerSample, src_.bitsPerSample);
+                const int left = readPcmSample(frame, src_.bitsPerSample, 0);
+                const int right = readPcmSample(frame + bytesPerSample, src_.bitsPerSample, 0);
                 mixIn_[f] = static_cast<int16_t>((left + right) / 2);
             }
         }
@@ -196,7 +193,7 @@ private:
         for (size_t f = 0; f < frames; ++f) {
             for (uint16_t c = 0; c < dst_.channels; ++c) {
                 const int16_t s = samples[f * mixChannels_ + std::min<uint16_t>(c, mixChannels_ - 1)];
-                encodeSample(s, out + f * dst_.blockAlign + c * bytesPerSample, dst_.bitsPerSample);
+                writePcmSample(s, dst_.bitsPerSample, out + f * dst_.blockAlign + c * bytesPerSample, 0);
             }
         }
     }
@@ -232,7 +229,9 @@ private:
 
 class PcmDriver final : public CodecDriver {
 public:
-    const char* name() const override { return "PCM conversion"; }
+    explicit PcmDriver(bool anyRate) : anyRate_(anyRate) {}
+
+    const char* name() const override { return anyRate_ ? "PCM conversion, any rate" : "PCM conversion"; }
 
     uint32_t maxFormatSize() const override { return kFormatHeaderSize; }
 
@@ -243,7 +242,7 @@ public:
     std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                         uint32_t restrict) const override
     {
-        if (!isSupportedPcm(source) || !honours(restrict, kRestrictTag, templ.formatTag, kTagPcm))
+        if (!converts(source) || !honours(restrict, kRestrictTag, templ.formatTag, kTagPcm))
             return std::nullopt;
         auto pick = [restrict](uint32_t bit, auto templateValue, auto sourceValue) {
             return (restrict & bit) ? templateValue : sourceValue;
@@ -251,7 +250,7 @@ public:
         TWaveFormatRecord result = makePcm(pick(kRestrictChannels, templ.channels, source.channels),
                                       pick(kRestrictSamplesPerSec, templ.samplesPerSec, source.samplesPerSec),
                                       pick(kRestrictBitsPerSample, templ.bitsPerSample, source.bitsPerSample));
-        if (!isSupportedPcm(result))
+        if (!converts(result))
             return std::nullopt;
         return result;
     }
@@ -259,13 +258,23 @@ public:
     std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
                                       bool /*nonRealTime*/) const override
     {
-        if (!isSupportedPcm(source) || !isSupportedPcm(destination))
+        if (!converts(source) || !converts(destination))
             return nullptr;
         auto stream = std::make_unique<PcmStream>(source, destination);
         if (!stream->init())
             return nullptr;
         return stream;
     }
+
+private:
+    bool converts(const TWaveFormatRecord& f) const
+    {
+        if (!anyRate_)
+            return isSupportedPcm(f);
+        return isConsistentPcm(f) && f.samplesPerSec >= kLowestRate && f.samplesPerSec <= kHighestRate;
+    }
+
+    bool anyRate_;
 };
 
 } // namespace
@@ -284,14 +293,24 @@ TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bi
 
 bool isSupportedPcm(const TWaveFormatRecord& f)
 {
-    return f.formatTag == kTagPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && isSupportedRate(f.samplesPerSec) &&
-           f.blockAlign == f.channels * (f.bitsPerSample / 8) && f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
+    return isConsistentPcm(f) && isSupportedRate(f.samplesPerSec);
+}
+
+const std::vector<uint32_t>& supportedPcmRates()
+{
+    static const std::vector<uint32_t> rates(kRates.begin(), kRates.end());
+    return rates;
 }
 
 const CodecDriver& pcmDriver()
 {
-    static const PcmDriver driver;
+    static const PcmDriver driver(false);
+    return driver;
+}
+
+const CodecDriver& anyRatePcmDriver()
+{
+    static const PcmDriver driver(true);
     return driver;
 }
 

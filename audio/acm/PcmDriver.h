@@ -9,6 +9,15 @@ namespace acm {
 
 const CodecDriver& pcmDriver();
 
+// The same conversions between any two rates from 1000 to 192000 Hz. Not
+// installed by default: a caller that must resample recordings of other
+// rates (parlora-convert) installs it behind the others, so that the
+// negotiation's answers for the rates above stay those of pcmDriver().
+const CodecDriver& anyRatePcmDriver();
+
+// The sample rates of pcmDriver(), lowest first.
+const std::vector<uint32_t>& supportedPcmRates();
+
 // True for a PCM record that this driver converts from or to (fields
 // consistent: block align and byte rate follow from the basic fields).
 bool isSupportedPcm(const TWaveFormatRecord& format);

@@ -2,8 +2,10 @@
 
 #include "../audio/support/SpeechQuality.h"
 #include "../audio/support/TestSpeech.h"
+#include "audio/UDSWaveFormat.h"
 #include "tools/ConvertOptions.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tools/ConvertRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,75 @@ TEST_F(ConvertTool, ASuccessReplacesTheOutputAndKeepsItsMode)
     ASSERT_EQ(Convert({speech_, output, "--tag", "49"}), 0);
     EXPECT_GT(fs::file_size(output), 1000u);
     EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
+namespace {
+
+std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint16_t bits)
+{
+    auto f = std::make_unique<TDSWaveFormat>();
+    f->SetFormatTag(1).SetChannels(channels).SetSamplesPerSec(rate).SetBitsPerSample(bits);
+    return f;
+}
+
+std::unique_ptr<TDSWaveFormat> Target(uint16_t tag, uint32_t rate = 0)
+{
+    auto f = std::make_unique<TDSWaveFormat>();
+    f->SetFormatTag(tag);
+    if (rate != 0)
+        f->SetSamplesPerSec(rate);
+    return f;
+}
+
+} // namespace
+
+TEST(ConvertRoadPlanning, ResamplesOnlyWhatTheNegotiationCannotReach)
+{
+    InstallResampling();
+    const struct {
+        const char* name;
+        std::unique_ptr<TDSWaveFormat> input, target;
+        std::optional<uint32_t> rate;
+    } cases[] = {
+        {"Gsm_from_16000", Pcm(1, 16000, 16), Target(49), 8000u},
+        {"TrueSpeech_from_48000_stereo", Pcm(2, 48000, 16), Target(34), 8000u},
+        {"Gsm_from_12000_eight_bits", Pcm(1, 12000, 8), Target(49), 8000u},
+        {"Gsm_from_96000", Pcm(1, 96000, 16), Target(49), 8000u},
+        {"Direct_8000", Pcm(1, 8000, 16), Target(49), std::nullopt},
+        {"Walked_11025", Pcm(1, 11025, 16), Target(34), std::nullopt},
+        {"Rate_asked_for_that_no_codec_takes", Pcm(1, 16000, 16), Target(49, 16000), std::nullopt},
+        {"Pcm_target", Pcm(1, 16000, 16), Target(1), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ResampleRateFor(*c.input, *c.target), c.rate);
+    }
+}
+
+TEST_F(ConvertTool, RecordingsOfOtherRatesAreResampledForTheCodec)
+{
+    const struct {
+        const char* rate;
+        const char* channels;
+        const char* tag;
+    } cases[] = {
+        {"16000", "1", "49"}, {"48000", "2", "49"}, {"16000", "1", "34"}, {"48000", "1", "34"}, {"32000", "1", "49"},
+    };
+    const auto reference = speech_quality::LoadSamples(speech_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " Hz, " + c.channels + " channels, tag " + c.tag);
+        const std::string input = Path(std::string("in") + c.rate + "_" + c.channels + ".wav");
+        ASSERT_TRUE(test_speech::MakeSpeech(folder_.string(), input, "Please call me back.",
+                                            {"-r", c.rate, "-c", c.channels, "-b", "16"}));
+        const std::string output = Path(std::string("out") + c.rate + "_" + c.channels + "_" + c.tag + ".wav");
+        ASSERT_EQ(Convert({input, output, "--tag", c.tag}), 0);
+        const std::string raw = output + ".raw";
+        ASSERT_EQ(test_speech::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", output, "-f", "s16le",
+                                    "-ac", "1", "-ar", "8000", raw}),
+                  0);
+        const auto decoded = speech_quality::LoadSamples(raw);
+        // The codec's own rate, about as long as the speech.
+        EXPECT_NEAR(double(decoded.size()), double(reference.size()), 400.0);
+        // The same sentence made by sox at 8000 Hz: the resamplers differ,
+        // so a little below the direct road's figures.
+        EXPECT_GT(speech_quality::Measure(reference, decoded).segmentalSnrDb, 6.0);
+    }
 }
