@@ -108,9 +108,8 @@ TEST(AudioWave, TheDeviceAcceptsExactlyTheFilesTheCompressionRoadAccepts) {
         EXPECT_EQ(wave.has_value(), c.accepted) << error.toStdString();
         for (uint16_t tag : {uint16_t(34), uint16_t(49)})
             EXPECT_EQ(compresses(folder.file(name), folder.file("out.wav"), tag), c.accepted) << "tag " << tag;
-        if (wave && c.file.isEmpty())
-            EXPECT_EQ(wave->samples, samples);
-        if (wave && !c.file.isEmpty())
-            EXPECT_EQ(wave->samples, sox.data);
+        if (wave) {
+            EXPECT_EQ(wave->samples, c.file.isEmpty() ? samples : sox.data);
+        }
     }
 }
