@@ -173,6 +173,8 @@ TEST_F(ConvertTool, ASuccessReplacesTheOutputAndKeepsItsMode)
     ASSERT_EQ(Convert({speech_, output, "--tag", "49"}), 0);
     EXPECT_GT(fs::file_size(output), 1000u);
     EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
+}
+
 namespace {
 
 std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint16_t bits)
