@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -271,15 +272,21 @@ protected:
 TEST_F(MainWindowAudioTest, RecordStopPlayShowsTheTakeOnTheDisplay) {
     folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n");
     auto window = open();
+    QElapsedTimer beforeRec, afterRec;
+    beforeRec.start();
     window->xpbRecClick();
+    afterRec.start();
     EXPECT_EQ(window->lbEstado->text(), "Recording...");
     EXPECT_TRUE(window->HasTake && window->IsRecording);
     speakFor(2100);
-    window->xpbStopClick();
+    const qint64 recordedAtLeast = afterRec.elapsed();
+    window->xpbStopClick(); // records 200 ms more before it stops
+    const qint64 recordedAtMost = beforeRec.elapsed();
     EXPECT_FALSE(window->IsRecording);
     EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, 3000));
     const qint64 length = window->MediaPlayer1->length();
-    EXPECT_NEAR(length, 2300, 400); // the wait before stopping adds 200 ms
+    audiotest::expectTakeSpans(length, recordedAtMost, recordedAtLeast);
+    EXPECT_GT(length, 2100);
     window->DisplayTick();
     EXPECT_EQ(window->lbPeso->text(), QStringLiteral("%1 Sec.").arg(length / 1000));
     EXPECT_EQ(window->lbSize->text(), QStringLiteral("%1 KB").arg(length / 625));
@@ -308,16 +315,24 @@ TEST_F(MainWindowAudioTest, RecordStopPlayShowsTheTakeOnTheDisplay) {
 
 TEST_F(MainWindowAudioTest, SecondRecordingAddsToTheTake) {
     auto window = open();
-    window->xpbRecClick();
-    speakFor(1000);
-    window->xpbStopClick();
+    // Records one part; gives the clock's bounds of how long it recorded.
+    auto recordPart = [&] {
+        QElapsedTimer beforeRec, afterRec;
+        beforeRec.start();
+        window->xpbRecClick();
+        afterRec.start();
+        speakFor(1000);
+        const qint64 atLeast = afterRec.elapsed();
+        window->xpbStopClick();
+        return std::pair<qint64, qint64>(beforeRec.elapsed(), atLeast);
+    };
+    const auto [firstAtMost, firstAtLeast] = recordPart();
     const qint64 first = window->MediaPlayer1->length();
-    window->xpbRecClick();
-    speakFor(1000);
-    window->xpbStopClick();
+    const auto [secondAtMost, secondAtLeast] = recordPart();
     const qint64 both = window->MediaPlayer1->length();
     EXPECT_GT(first, 900);
-    EXPECT_NEAR(both - first, first, 400);
+    audiotest::expectTakeSpans(first, firstAtMost, firstAtLeast);
+    audiotest::expectTakeSpans(both - first, secondAtMost, secondAtLeast);
 }
 
 // The capture streams this process has open on the sound server right now

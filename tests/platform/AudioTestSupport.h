@@ -228,6 +228,17 @@ private:
 };
 
 
+// A take recorded for a time the test can only bound by the clock: at most
+// the time from before the record command to after the stop, and at least
+// the time from after the record command to before the stop, less what the
+// server had not handed over yet at either end. Checked against the clock
+// and not against the planned waits, which a busy machine stretches.
+inline void expectTakeSpans(qint64 takeMs, qint64 atMostMs, qint64 atLeastMs) {
+    EXPECT_LE(takeMs, atMostMs + 20) << "at most " << atMostMs << " ms";
+    EXPECT_GE(takeMs, atLeastMs - 400) << "at least " << atLeastMs << " ms";
+}
+inline void expectTakeSpans(qint64 takeMs, qint64 elapsedMs) { expectTakeSpans(takeMs, elapsedMs, elapsedMs); }
+
 // A stream of silence into a null sink for as long as the object lives,
 // as scripts/test-audio.sh keeps one in each of its sinks: without a
 // low-latency client a null sink works in blocks of about 2 s.

@@ -29,15 +29,20 @@ protected:
 
     Notify notice(int i) const { return notices.at(i).at(0).value<Notify>(); }
 
-    // Records for about `ms` with speech at the microphone, then stops.
-    void recordSpeech(int ms) {
+    // Records for about `ms` with speech at the microphone, then stops;
+    // gives how long the recording really ran.
+    qint64 recordSpeech(int ms) {
         SpeechIntoMicrophone speech;
-        ASSERT_TRUE(speech.started());
+        EXPECT_TRUE(speech.started());
+        QElapsedTimer clock;
+        clock.start();
         device.record();
-        ASSERT_TRUE(device.isRecording()) << device.errorText().toStdString();
+        EXPECT_TRUE(device.isRecording()) << device.errorText().toStdString();
         QTest::qWait(ms);
         device.stop();
+        const qint64 elapsed = clock.elapsed();
         device.seekToEnd();
+        return elapsed;
     }
 
     std::optional<PcmWave> saved(const QString& name) {
@@ -186,10 +191,10 @@ protected:
 };
 
 TEST_F(RecordingFromMicrophone, RecordsAboutTwoSecondsOfSpeech) {
-    recordSpeech(2000);
+    const qint64 elapsed = recordSpeech(2000);
     ASSERT_TRUE(waitForSignals(notices, 1));
     EXPECT_EQ(notice(0), Notify::Aborted); // stopping a running record
-    EXPECT_NEAR(device.length(), 2000, 300);
+    expectTakeSpans(device.length(), elapsed);
     EXPECT_EQ(device.position(), device.length());
     RecordProperty("take_ms", int(device.length()));
 
@@ -205,15 +210,15 @@ TEST_F(RecordingFromMicrophone, RecordsAboutTwoSecondsOfSpeech) {
 }
 
 TEST_F(RecordingFromMicrophone, RecStopRecStopMakesOneTakeOfBothParts) {
-    recordSpeech(1000);
+    const qint64 firstElapsed = recordSpeech(1000);
     const qint64 first = device.length();
     const QByteArray firstPart = device.samples();
-    EXPECT_NEAR(first, 1000, 300);
-    recordSpeech(1000);
+    expectTakeSpans(first, firstElapsed);
+    const qint64 secondElapsed = recordSpeech(1000);
     ASSERT_TRUE(waitForSignals(notices, 2));
     EXPECT_EQ(notice(0), Notify::Aborted);
     EXPECT_EQ(notice(1), Notify::Aborted);
-    EXPECT_NEAR(device.length() - first, 1000, 300);
+    expectTakeSpans(device.length() - first, secondElapsed);
     EXPECT_TRUE(device.samples().startsWith(firstPart));
     const auto wave = saved("temp1.wav");
     ASSERT_TRUE(wave);
@@ -224,28 +229,33 @@ TEST_F(RecordingFromMicrophone, RecordAfterRewindGoesBeforeWhatWasThere) {
     const QByteArray old = tone(1000);
     openOn(old);
     device.rewind();
+    QElapsedTimer clock;
+    clock.start();
     device.record();
     ASSERT_TRUE(device.isRecording());
     QTest::qWait(500);
     EXPECT_GT(device.length(), 1000); // the take grows while recording
     device.stop();
-    EXPECT_NEAR(device.length(), 1500, 300);
+    expectTakeSpans(device.length() - 1000, clock.elapsed());
     EXPECT_EQ(device.position(), device.length() - 1000);
     EXPECT_TRUE(device.samples().endsWith(old));
 }
 
 TEST_F(RecordingFromMicrophone, RecordWhileRecordingGoesOnWithoutAGap) {
     SpeechIntoMicrophone speech;
+    QElapsedTimer clock;
+    clock.start();
     device.record();
     QTest::qWait(600);
     device.record();
     EXPECT_TRUE(device.isRecording());
     QTest::qWait(600);
     device.stop();
+    const qint64 elapsed = clock.elapsed();
     ASSERT_TRUE(waitForSignals(notices, 2));
     EXPECT_EQ(notice(0), Notify::Superseded);
     EXPECT_EQ(notice(1), Notify::Aborted);
-    EXPECT_NEAR(device.length(), 1200, 300);
+    expectTakeSpans(device.length(), elapsed);
 }
 
 TEST_F(RecordingFromMicrophone, ADestroyedDeviceSendsNoMoreNotices) {
@@ -305,33 +315,39 @@ TEST_F(RecordingFromMicrophone, StopEndsPlayWithAnAbortedNoticeInsideTheTake) {
     openOn(tone(3000, 1900, 8000));
     SpeakerMonitor speaker(folder.file("speaker.raw"));
     ASSERT_TRUE(speaker.started());
+    QElapsedTimer clock;
+    clock.start();
     device.play();
     QTest::qWait(800);
     device.stop();
+    const qint64 elapsed = clock.elapsed();
     ASSERT_TRUE(waitForSignals(notices, 1));
     EXPECT_EQ(notice(0), Notify::Aborted);
     EXPECT_GT(device.position(), 300);
-    EXPECT_LT(device.position(), 2000);
+    EXPECT_LE(device.position(), elapsed);
     QTest::qWait(300);
     EXPECT_EQ(notices.count(), 1);
     // The sound stops with the command, although the server holds the rest.
     const int heardMs = toneWindows(speaker.finish(), 1900).soundingMs();
     EXPECT_GT(heardMs, 300);
-    EXPECT_LT(heardMs, 1300);
+    EXPECT_LT(heardMs, elapsed + 300);
 }
 
 TEST_F(RecordingFromMicrophone, RecordDuringPlaySupersedesThePlay) {
     openOn(tone(3000));
     device.play();
     QTest::qWait(500);
+    QElapsedTimer clock;
+    clock.start();
     device.record();
     EXPECT_TRUE(device.isRecording());
     QTest::qWait(300);
     device.stop();
+    const qint64 elapsed = clock.elapsed();
     ASSERT_TRUE(waitForSignals(notices, 2));
     EXPECT_EQ(notice(0), Notify::Superseded);
     EXPECT_EQ(notice(1), Notify::Aborted);
-    EXPECT_NEAR(device.length(), 3300, 300);
+    expectTakeSpans(device.length() - 3000, elapsed);
 }
 
 } // namespace
