@@ -9,7 +9,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
-#include <functional>
+#include <utility>
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -272,20 +271,20 @@ protected:
 TEST_F(MainWindowAudioTest, RecordStopPlayShowsTheTakeOnTheDisplay) {
     folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n");
     auto window = open();
-    QElapsedTimer beforeRec, afterRec;
-    beforeRec.start();
+    audiotest::RecordingClock clock;
+    clock.beforeRecord();
     window->xpbRecClick();
-    afterRec.start();
+    clock.afterRecord();
     EXPECT_EQ(window->lbEstado->text(), "Recording...");
     EXPECT_TRUE(window->HasTake && window->IsRecording);
     speakFor(2100);
-    const qint64 recordedAtLeast = afterRec.elapsed();
+    clock.beforeStop();
     window->xpbStopClick(); // records 200 ms more before it stops
-    const qint64 recordedAtMost = beforeRec.elapsed();
+    clock.afterStop();
     EXPECT_FALSE(window->IsRecording);
     EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, 3000));
     const qint64 length = window->MediaPlayer1->length();
-    audiotest::expectTakeSpans(length, recordedAtMost, recordedAtLeast);
+    audiotest::expectTakeSpans(length, clock);
     EXPECT_GT(length, 2100);
     window->DisplayTick();
     EXPECT_EQ(window->lbPeso->text(), QStringLiteral("%1 Sec.").arg(length / 1000));
@@ -315,24 +314,25 @@ TEST_F(MainWindowAudioTest, RecordStopPlayShowsTheTakeOnTheDisplay) {
 
 TEST_F(MainWindowAudioTest, SecondRecordingAddsToTheTake) {
     auto window = open();
-    // Records one part; gives the clock's bounds of how long it recorded.
+    // Records one part; gives how long it recorded.
     auto recordPart = [&] {
-        QElapsedTimer beforeRec, afterRec;
-        beforeRec.start();
+        audiotest::RecordingClock clock;
+        clock.beforeRecord();
         window->xpbRecClick();
-        afterRec.start();
+        clock.afterRecord();
         speakFor(1000);
-        const qint64 atLeast = afterRec.elapsed();
+        clock.beforeStop();
         window->xpbStopClick();
-        return std::pair<qint64, qint64>(beforeRec.elapsed(), atLeast);
+        clock.afterStop();
+        return clock;
     };
-    const auto [firstAtMost, firstAtLeast] = recordPart();
+    const audiotest::RecordingClock firstClock = recordPart();
     const qint64 first = window->MediaPlayer1->length();
-    const auto [secondAtMost, secondAtLeast] = recordPart();
+    const audiotest::RecordingClock secondClock = recordPart();
     const qint64 both = window->MediaPlayer1->length();
     EXPECT_GT(first, 900);
-    audiotest::expectTakeSpans(first, firstAtMost, firstAtLeast);
-    audiotest::expectTakeSpans(both - first, secondAtMost, secondAtLeast);
+    audiotest::expectTakeSpans(first, firstClock);
+    audiotest::expectTakeSpans(both - first, secondClock);
 }
 
 // The capture streams this process has open on the sound server right now

@@ -228,16 +228,30 @@ private:
 };
 
 
-// A take recorded for a time the test can only bound by the clock: at most
-// the time from before the record command to after the stop, and at least
-// the time from after the record command to before the stop, less what the
-// server had not handed over yet at either end. Checked against the clock
-// and not against the planned waits, which a busy machine stretches.
-inline void expectTakeSpans(qint64 takeMs, qint64 atMostMs, qint64 atLeastMs) {
-    EXPECT_LE(takeMs, atMostMs + 20) << "at most " << atMostMs << " ms";
-    EXPECT_GE(takeMs, atLeastMs - 400) << "at least " << atLeastMs << " ms";
+// How long a recording ran, as far as the clock can tell: at most from just
+// before the record command to just after the stop, at least from just
+// after the record command (the stream is running) to just before the stop.
+class RecordingClock {
+public:
+    void beforeRecord() { outer_.start(); }
+    void afterRecord() { inner_.start(); }
+    void beforeStop() { atLeast_ = inner_.elapsed(); }
+    void afterStop() { atMost_ = outer_.elapsed(); }
+    qint64 atMost() const { return atMost_; }
+    qint64 atLeast() const { return atLeast_; }
+
+private:
+    QElapsedTimer outer_, inner_;
+    qint64 atMost_ = 0, atLeast_ = 0;
+};
+
+// A take holds what the clock says, less what the server had not handed
+// over yet when it stopped. Checked against the clock and not against the
+// planned waits, which a busy machine stretches.
+inline void expectTakeSpans(qint64 takeMs, const RecordingClock& clock) {
+    EXPECT_LE(takeMs, clock.atMost() + 20) << "at most " << clock.atMost() << " ms";
+    EXPECT_GE(takeMs, clock.atLeast() - 400) << "at least " << clock.atLeast() << " ms";
 }
-inline void expectTakeSpans(qint64 takeMs, qint64 elapsedMs) { expectTakeSpans(takeMs, elapsedMs, elapsedMs); }
 
 // A stream of silence into a null sink for as long as the object lives,
 // as scripts/test-audio.sh keeps one in each of its sinks: without a

@@ -31,18 +31,20 @@ protected:
 
     // Records for about `ms` with speech at the microphone, then stops;
     // gives how long the recording really ran.
-    qint64 recordSpeech(int ms) {
+    RecordingClock recordSpeech(int ms) {
         SpeechIntoMicrophone speech;
         EXPECT_TRUE(speech.started());
-        QElapsedTimer clock;
-        clock.start();
+        RecordingClock clock;
+        clock.beforeRecord();
         device.record();
+        clock.afterRecord();
         EXPECT_TRUE(device.isRecording()) << device.errorText().toStdString();
         QTest::qWait(ms);
+        clock.beforeStop();
         device.stop();
-        const qint64 elapsed = clock.elapsed();
+        clock.afterStop();
         device.seekToEnd();
-        return elapsed;
+        return clock;
     }
 
     std::optional<PcmWave> saved(const QString& name) {
@@ -191,10 +193,10 @@ protected:
 };
 
 TEST_F(RecordingFromMicrophone, RecordsAboutTwoSecondsOfSpeech) {
-    const qint64 elapsed = recordSpeech(2000);
+    const RecordingClock clock = recordSpeech(2000);
     ASSERT_TRUE(waitForSignals(notices, 1));
     EXPECT_EQ(notice(0), Notify::Aborted); // stopping a running record
-    expectTakeSpans(device.length(), elapsed);
+    expectTakeSpans(device.length(), clock);
     EXPECT_EQ(device.position(), device.length());
     RecordProperty("take_ms", int(device.length()));
 
@@ -210,15 +212,15 @@ TEST_F(RecordingFromMicrophone, RecordsAboutTwoSecondsOfSpeech) {
 }
 
 TEST_F(RecordingFromMicrophone, RecStopRecStopMakesOneTakeOfBothParts) {
-    const qint64 firstElapsed = recordSpeech(1000);
+    const RecordingClock firstClock = recordSpeech(1000);
     const qint64 first = device.length();
     const QByteArray firstPart = device.samples();
-    expectTakeSpans(first, firstElapsed);
-    const qint64 secondElapsed = recordSpeech(1000);
+    expectTakeSpans(first, firstClock);
+    const RecordingClock secondClock = recordSpeech(1000);
     ASSERT_TRUE(waitForSignals(notices, 2));
     EXPECT_EQ(notice(0), Notify::Aborted);
     EXPECT_EQ(notice(1), Notify::Aborted);
-    expectTakeSpans(device.length() - first, secondElapsed);
+    expectTakeSpans(device.length() - first, secondClock);
     EXPECT_TRUE(device.samples().startsWith(firstPart));
     const auto wave = saved("temp1.wav");
     ASSERT_TRUE(wave);
@@ -229,33 +231,38 @@ TEST_F(RecordingFromMicrophone, RecordAfterRewindGoesBeforeWhatWasThere) {
     const QByteArray old = tone(1000);
     openOn(old);
     device.rewind();
-    QElapsedTimer clock;
-    clock.start();
+    RecordingClock clock;
+    clock.beforeRecord();
     device.record();
+    clock.afterRecord();
     ASSERT_TRUE(device.isRecording());
     QTest::qWait(500);
     EXPECT_GT(device.length(), 1000); // the take grows while recording
+    clock.beforeStop();
     device.stop();
-    expectTakeSpans(device.length() - 1000, clock.elapsed());
+    clock.afterStop();
+    expectTakeSpans(device.length() - 1000, clock);
     EXPECT_EQ(device.position(), device.length() - 1000);
     EXPECT_TRUE(device.samples().endsWith(old));
 }
 
 TEST_F(RecordingFromMicrophone, RecordWhileRecordingGoesOnWithoutAGap) {
     SpeechIntoMicrophone speech;
-    QElapsedTimer clock;
-    clock.start();
+    RecordingClock clock;
+    clock.beforeRecord();
     device.record();
+    clock.afterRecord();
     QTest::qWait(600);
     device.record();
     EXPECT_TRUE(device.isRecording());
     QTest::qWait(600);
+    clock.beforeStop();
     device.stop();
-    const qint64 elapsed = clock.elapsed();
+    clock.afterStop();
     ASSERT_TRUE(waitForSignals(notices, 2));
     EXPECT_EQ(notice(0), Notify::Superseded);
     EXPECT_EQ(notice(1), Notify::Aborted);
-    expectTakeSpans(device.length(), elapsed);
+    expectTakeSpans(device.length(), clock);
 }
 
 TEST_F(RecordingFromMicrophone, ADestroyedDeviceSendsNoMoreNotices) {
@@ -337,17 +344,19 @@ TEST_F(RecordingFromMicrophone, RecordDuringPlaySupersedesThePlay) {
     openOn(tone(3000));
     device.play();
     QTest::qWait(500);
-    QElapsedTimer clock;
-    clock.start();
+    RecordingClock clock;
+    clock.beforeRecord();
     device.record();
+    clock.afterRecord();
     EXPECT_TRUE(device.isRecording());
     QTest::qWait(300);
+    clock.beforeStop();
     device.stop();
-    const qint64 elapsed = clock.elapsed();
+    clock.afterStop();
     ASSERT_TRUE(waitForSignals(notices, 2));
     EXPECT_EQ(notice(0), Notify::Superseded);
     EXPECT_EQ(notice(1), Notify::Aborted);
-    expectTakeSpans(device.length() - 3000, elapsed);
+    expectTakeSpans(device.length() - 3000, clock);
 }
 
 } // namespace
