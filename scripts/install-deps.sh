@@ -8,11 +8,13 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libgsm1-dev libsoxr-dev libpulse-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
+  libsqlite3-dev libebook1.2-dev libedataserver1.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # install and package: icon sizes, checks of the desktop entry, AppStream data and package
   librsvg2-bin appstream lintian dpkg-dev
   # run
   pulseaudio pulseaudio-utils lame xdg-utils desktop-file-utils
+  evolution-data-server dbus-daemon
   qt6-qpa-plugins libqt6svg6
   # test peers and tools
   espeak-ng sox libsox-fmt-all ffmpeg xvfb xauth hyperfine jq python3-aiosmtpd procps

@@ -1,11 +1,14 @@
 #include "DesktopMailClient.h"
 
+#include "AddressDialog.h"
 #include "AttachmentOutbox.h"
 #include "ClientLauncher.h"
 #include "ComposeCommand.h"
 #include "DesktopEntry.h"
 #include "MailtoHandler.h"
+#include "addressbooks/AddressBookReader.h"
 
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -62,4 +65,15 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     if (!plan->attachmentsIncluded)
         result.attachmentsLeftOut = staged.paths;
     return result;
+}
+
+std::optional<QList<PickedRecipient>> DesktopMailClient::pickAddresses(const AddressDialogTexts& texts, unsigned) {
+    AddressDialog dialog(texts, QApplication::activeWindow());
+    dialog.addBooks(readDesktopAddressBooks());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const auto chosen = dialog.chosen();
+    if (!chosen)
+        return std::nullopt;
+    return QList<PickedRecipient>{PickedRecipient{1, chosen->address}};
 }

@@ -18,4 +18,7 @@
 class DesktopMailClient final : public MailClient {
 public:
     MailHandoverResult compose(const MailMessage& message) override;
+    // The people of the user's desktop address books (AddressDialog); the
+    // chosen address is one To recipient.
+    std::optional<QList<PickedRecipient>> pickAddresses(const AddressDialogTexts& texts, unsigned editFields) override;
 };

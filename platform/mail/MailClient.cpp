@@ -6,7 +6,7 @@ namespace {
 MailClient* g_installed = nullptr;
 } // namespace
 
-std::optional<QList<PickedRecipient>> MailClient::pickAddresses(const QString&, unsigned) {
+std::optional<QList<PickedRecipient>> MailClient::pickAddresses(const AddressDialogTexts&, unsigned) {
     return std::nullopt;
 }
 

@@ -45,6 +45,16 @@ struct PickedRecipient {
     QString address;
 };
 
+// The texts of the address dialog, in the user's language.
+struct AddressDialogTexts {
+    QString caption;
+    QString search = QStringLiteral("Search:");
+    QString openFile = QStringLiteral("Open vCard file...");
+    QString fileFilter = QStringLiteral("vCard files (*.vcf *.vcard)");
+    // Heads the list of address books that could not be read.
+    QString notRead = QStringLiteral("These address books could not be read:");
+};
+
 class MailClient {
 public:
     virtual ~MailClient() = default;
@@ -52,10 +62,9 @@ public:
     // Opens the client's compose window with the message.
     virtual MailHandoverResult compose(const MailMessage& message) = 0;
 
-    // The client's address dialog: the chosen recipients, or nothing when
-    // there is no such dialog or it was cancelled. Desktop clients offer no
-    // such dialog to other programs.
-    virtual std::optional<QList<PickedRecipient>> pickAddresses(const QString& caption, unsigned editFields);
+    // The address dialog: the chosen recipients, or nothing when there is
+    // no such dialog or it was cancelled.
+    virtual std::optional<QList<PickedRecipient>> pickAddresses(const AddressDialogTexts& texts, unsigned editFields);
 
     // The client in use: the desktop's unless a test installed another.
     static MailClient& current();

@@ -256,6 +256,12 @@ TEST_F(QuickMailTest, PickedAddressesGoToTheListOfTheirClass) {
     EXPECT_EQ(to, (QStringList{"kept", "SMTP:to@x"}));
     EXPECT_EQ(bcc, QStringList{"bcc@x"});
     EXPECT_EQ(client.pickCaptions, QStringList{"Select an address by double click"});
+    // The dialog's own texts come through the message lookup; the file
+    // filter keeps its patterns whatever the language.
+    ASSERT_EQ(client.pickTexts.size(), 1);
+    EXPECT_FALSE(client.pickTexts[0].search.isEmpty());
+    EXPECT_FALSE(client.pickTexts[0].notRead.isEmpty());
+    EXPECT_TRUE(client.pickTexts[0].fileFilter.endsWith(QStringLiteral(" (*.vcf *.vcard)")));
 }
 
 TEST_F(QuickMailTest, PickAddressesFailsWithoutEditFieldsOrDialog) {

@@ -355,8 +355,9 @@ public:
             duringCompose();
         return result;
     }
-    std::optional<QList<PickedRecipient>> pickAddresses(const QString& caption, unsigned editFields) override {
-        pickCaptions.append(caption);
+    std::optional<QList<PickedRecipient>> pickAddresses(const AddressDialogTexts& texts, unsigned editFields) override {
+        pickCaptions.append(texts.caption);
+        pickTexts.append(texts);
         pickEditFields.append(editFields);
         return picked;
     }
@@ -365,5 +366,6 @@ public:
     std::function<void()> duringCompose;
     std::optional<QList<PickedRecipient>> picked;
     QStringList pickCaptions;
+    QList<AddressDialogTexts> pickTexts;
     QList<unsigned> pickEditFields;
 };

@@ -1,0 +1,95 @@
+#include "AddressDialog.h"
+
+#include "addressbooks/VCardContacts.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
+    : QDialog(parent), texts_(texts), search_(new QLineEdit(this)), list_(new QListWidget(this)), notes_(new QLabel(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+    setWindowTitle(texts.caption);
+    setObjectName(QStringLiteral("AddressDialog"));
+    search_->setObjectName(QStringLiteral("edSearch"));
+    list_->setObjectName(QStringLiteral("lbAddresses"));
+    notes_->setObjectName(QStringLiteral("lbNotes"));
+    notes_->setWordWrap(true);
+    notes_->setTextFormat(Qt::PlainText);
+    notes_->hide();
+    auto* openFile = new QPushButton(texts.openFile, this);
+    openFile->setObjectName(QStringLiteral("xpbOpenVCard"));
+    // Enter in the list or the search field means OK, never "open a file".
+    openFile->setAutoDefault(false);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+
+    auto* searchRow = new QHBoxLayout;
+    auto* searchLabel = new QLabel(texts.search, this);
+    searchLabel->setBuddy(search_);
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(search_, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(openFile);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(buttons_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(list_, 1);
+    layout->addWidget(notes_);
+    layout->addLayout(buttonRow);
+    resize(480, 400);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        picker_.setSearch(text);
+        showAddresses();
+    });
+    connect(list_, &QListWidget::currentRowChanged, this,
+            [this](int row) { buttons_->button(QDialogButtonBox::Ok)->setEnabled(row >= 0); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { chooseRow(list_->row(item)); });
+    connect(buttons_, &QDialogButtonBox::accepted, this, [this] { chooseRow(list_->currentRow()); });
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(openFile, &QPushButton::clicked, this, &AddressDialog::askForVCardFile);
+}
+
+void AddressDialog::addBooks(const AddressBookContents& contents) {
+    picker_.add(contents);
+    showAddresses();
+    showNotes();
+}
+
+void AddressDialog::openVCardFile(const QString& path) {
+    addBooks(readVCardFile(path));
+}
+
+void AddressDialog::askForVCardFile() {
+    const QString path = QFileDialog::getOpenFileName(this, texts_.openFile, QString(), texts_.fileFilter);
+    if (!path.isEmpty())
+        openVCardFile(path);
+}
+
+void AddressDialog::showAddresses() {
+    list_->clear();
+    for (qsizetype row = 0; row < picker_.visibleCount(); ++row)
+        list_->addItem(picker_.visibleLine(row));
+    if (list_->count() > 0)
+        list_->setCurrentRow(0);
+}
+
+void AddressDialog::showNotes() {
+    QStringList lines{texts_.notRead};
+    for (const AddressBookNote& note : picker_.notes())
+        lines.append(note.book + QStringLiteral(": ") + note.reason);
+    notes_->setText(lines.join(u'\n'));
+    notes_->setVisible(!picker_.notes().isEmpty());
+}
+
+void AddressDialog::chooseRow(int row) {
+    chosen_ = picker_.visibleAt(row);
+    if (chosen_)
+        accept();
+}

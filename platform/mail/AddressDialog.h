@@ -1,0 +1,43 @@
+#pragma once
+// The address dialog: the people of the user's desktop address books in
+// one list with a search field; a double click (or OK) chooses the line,
+// "Open vCard file..." adds the cards of a file. The logic is AddressPicker's.
+
+#include "AddressPicker.h"
+#include "MailClient.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QDialogButtonBox;
+
+class AddressDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AddressDialog(const AddressDialogTexts& texts, QWidget* parent = nullptr);
+
+    void addBooks(const AddressBookContents& contents);
+    // Adds the cards of a .vcf file (what the open button does once the
+    // user has picked the file).
+    void openVCardFile(const QString& path);
+    // The line chosen when the dialog was accepted.
+    const std::optional<DesktopAddress>& chosen() const { return chosen_; }
+
+    const AddressPicker& picker() const { return picker_; }
+
+private:
+    void showAddresses();
+    void showNotes();
+    void askForVCardFile();
+    void chooseRow(int row);
+
+    AddressDialogTexts texts_;
+    AddressPicker picker_;
+    std::optional<DesktopAddress> chosen_;
+    QLineEdit* search_;
+    QListWidget* list_;
+    QLabel* notes_;
+    QDialogButtonBox* buttons_;
+};

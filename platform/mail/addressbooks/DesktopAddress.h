@@ -1,0 +1,28 @@
+#pragma once
+// What the desktop's address books hold for the address dialog: one line
+// per address (a contact with three addresses gives three lines), and a
+// note for every book that could not be read.
+
+#include <QList>
+#include <QString>
+
+struct DesktopAddress {
+    QString name;    // the contact's display name; may be empty
+    QString address; // one e-mail address
+    QString book;    // where it came from, shown to the user
+};
+
+struct AddressBookNote {
+    QString book;   // the book (file or address book name) that was skipped
+    QString reason; // what went wrong, as the library said it
+};
+
+struct AddressBookContents {
+    QList<DesktopAddress> addresses;
+    QList<AddressBookNote> notes;
+
+    void append(const AddressBookContents& other) {
+        addresses += other.addresses;
+        notes += other.notes;
+    }
+};

@@ -1,0 +1,450 @@
+#include "platform/mail/addressbooks/AddressBookReader.h"
+#include "platform/mail/addressbooks/ThunderbirdProfiles.h"
+#include "platform/mail/addressbooks/ThunderbirdReader.h"
+#include "platform/mail/addressbooks/VCardContacts.h"
+#include "platform/mail/AddressDialog.h"
+#include "platform/mail/AddressPicker.h"
+#include "platform/mail/DesktopMailClient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QLocale>
+#include <QSet>
+#include <QLineEdit>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sqlite3.h>
+
+namespace {
+
+// A private home: HOME and XDG_DATA_HOME in a temporary folder, and no
+// session bus (the desktop's own books never leak into a test). Restores
+// the environment when it goes.
+class PrivateHome {
+public:
+    PrivateHome() {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("HOME", dir_.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/.local/share")).toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ~PrivateHome() {
+        for (const Saved& s : saved_) {
+            if (s.wasSet)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+    QString path(const QString& relative) const { return dir_.path() + u'/' + relative; }
+    void write(const QString& relative, const QByteArray& bytes) const {
+        const QString file = path(relative);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QTemporaryDir dir_;
+    QList<Saved> saved_;
+};
+
+// --- Thunderbird books, made with Thunderbird's own table layout ----------------
+
+// Since Thunderbird 102 a book has no table of cards: a card is its
+// properties, the whole contact in "_vCard".
+const char kCurrentLayout[] =
+    "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);"
+    "CREATE TABLE lists (uid TEXT PRIMARY KEY, name TEXT, nickName TEXT, description TEXT);"
+    "CREATE TABLE list_cards (list TEXT, card TEXT, PRIMARY KEY(list, card));"
+    "CREATE INDEX properties_card ON properties(card);"
+    "CREATE INDEX properties_name ON properties(name);";
+// The first SQLite books (Thunderbird 78 to 91) also had a table of cards.
+const char kOldLayout[] =
+    "PRAGMA user_version = 1;"
+    "CREATE TABLE cards (uid TEXT PRIMARY KEY, localId INTEGER);"
+    "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);"
+    "CREATE TABLE lists (uid TEXT PRIMARY KEY, localId INTEGER, name TEXT, nickName TEXT, description TEXT);"
+    "CREATE TABLE list_cards (list TEXT, card TEXT, PRIMARY KEY(list, card));";
+
+struct Property {
+    const char* card;
+    const char* name;
+    const char* value;
+};
+
+class SqliteBook {
+public:
+    SqliteBook(const QString& path, const char* layout, const std::vector<Property>& properties) {
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, layout, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db_, "INSERT INTO properties (card, name, value) VALUES (?, ?, ?)", -1, &insert, nullptr);
+        for (const Property& p : properties) {
+            sqlite3_bind_text(insert, 1, p.card, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, p.name, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, p.value, -1, SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    ~SqliteBook() { sqlite3_close(db_); }
+    // Holds an exclusive lock, as a writer in the middle of a change does.
+    void lock() { EXPECT_EQ(sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+const std::vector<Property> kCurrentCards = {
+    {"c1", "_vCard",
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0\r\n"
+     "EMAIL;PREF=1:juergen@example.org\r\nEMAIL;TYPE=work:jm@work.example.com\r\nUID:c1\r\nEND:VCARD\r\n"},
+    {"c1", "DisplayName", "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0"},
+    {"c1", "PrimaryEmail", "juergen@example.org"},
+    // A card whose vCard holds no address: the older properties still do.
+    {"c2", "_vCard", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Smith\r\nEND:VCARD\r\n"},
+    {"c2", "DisplayName", "Ann Smith"},
+    {"c2", "PrimaryEmail", "ann@example.org"},
+};
+const std::vector<Property> kOldCards = {
+    {"o1", "FirstName", "Bo"},
+    {"o1", "LastName", "Berg"},
+    {"o1", "PrimaryEmail", "bo@example.se"},
+    {"o1", "SecondEmail", "bo.berg@example.se"},
+    {"o2", "DisplayName", "Nobody"}, // no address: no line
+};
+
+QStringList linesOf(const QList<DesktopAddress>& addresses) {
+    QStringList lines;
+    for (const DesktopAddress& a : addresses)
+        lines.append(AddressPicker::lineOf(a));
+    return lines;
+}
+
+TEST(ThunderbirdBook, ReadsTheVCardPropertyElseTheOlderAddressProperties) {
+    QTemporaryDir dir;
+    const QString current = dir.filePath(QStringLiteral("abook.sqlite"));
+    const QString old = dir.filePath(QStringLiteral("abook-1.sqlite"));
+    { SqliteBook book(current, kCurrentLayout, kCurrentCards); }
+    { SqliteBook book(old, kOldLayout, kOldCards); }
+
+    const AddressBookContents fromCurrent = Thunderbird::readAddressBook(current);
+    EXPECT_TRUE(fromCurrent.notes.isEmpty());
+    EXPECT_EQ(linesOf(fromCurrent.addresses),
+              (QStringList{QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <juergen@example.org>"),
+                           QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"),
+                           QStringLiteral("Ann Smith <ann@example.org>")}));
+
+    const AddressBookContents fromOld = Thunderbird::readAddressBook(old);
+    EXPECT_TRUE(fromOld.notes.isEmpty());
+    EXPECT_EQ(linesOf(fromOld.addresses), (QStringList{"Bo Berg <bo@example.se>", "Bo Berg <bo.berg@example.se>"}));
+}
+
+TEST(ThunderbirdBook, ReadingChangesNothingOnDisk) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("abook.sqlite"));
+    { SqliteBook book(path, kCurrentLayout, kCurrentCards); }
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+
+    Thunderbird::readAddressBook(path);
+
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+}
+
+TEST(ThunderbirdBook, DamagedLockedAndMissingFilesGiveANoteNotAddresses) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.sqlite"));
+    QFile garbage(damaged);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, '\x5a'));
+    garbage.close();
+    const QString truncated = dir.filePath(QStringLiteral("truncated.sqlite"));
+    {
+        SqliteBook book(truncated, kCurrentLayout, kCurrentCards);
+    }
+    QFile cut(truncated);
+    ASSERT_TRUE(cut.resize(1500)); // the header survives, the tables do not
+    const QString locked = dir.filePath(QStringLiteral("locked.sqlite"));
+    SqliteBook writer(locked, kCurrentLayout, kCurrentCards);
+    writer.lock();
+
+    for (const QString& path : {damaged, truncated, locked, dir.filePath(QStringLiteral("missing.sqlite"))}) {
+        const AddressBookContents contents = Thunderbird::readAddressBook(path);
+        EXPECT_TRUE(contents.addresses.isEmpty()) << path.toStdString();
+        ASSERT_EQ(contents.notes.size(), 1) << path.toStdString();
+        EXPECT_EQ(contents.notes[0].book, path);
+        EXPECT_FALSE(contents.notes[0].reason.isEmpty());
+    }
+}
+
+// --- Thunderbird profiles ---------------------------------------------------------
+
+TEST(ThunderbirdProfiles, FindTheDefaultProfileOfEachInstallation) {
+    struct Case {
+        const char* what;
+        const char* root;
+        const char* profilesIni;
+        const char* installsIni;
+        const char* expected; // relative to the root; empty: none
+    } const cases[] = {
+        {"installs.ini names it", ".thunderbird", "[Profile0]\nName=a\nIsRelative=1\nPath=a.default\nDefault=1\n",
+         "[8216C80C92C4E828]\nDefault=b.default-release\nLocked=1\n", "b.default-release"},
+        {"install section of profiles.ini", ".thunderbird",
+         "[Install8216C80C92C4E828]\nDefault=b.default-release\n[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr,
+         "b.default-release"},
+        {"profile marked Default=1", ".thunderbird",
+         "[Profile1]\nIsRelative=1\nPath=b.default-release\n[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr, "a.default"},
+        {"the only profile", ".thunderbird", "[General]\nStartWithLastProfile=1\n[Profile0]\nIsRelative=1\nPath=a.default\n", nullptr,
+         "a.default"},
+        {"two profiles, none marked", ".thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\n[Profile1]\nIsRelative=1\nPath=b.default-release\n",
+         nullptr, ""},
+        {"Flatpak", ".var/app/org.mozilla.Thunderbird/.thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr,
+         "a.default"},
+        {"Snap", "snap/thunderbird/common/.thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr, "a.default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateHome home;
+        const QString root = QLatin1String(c.root);
+        home.write(root + QStringLiteral("/profiles.ini"), c.profilesIni);
+        if (c.installsIni)
+            home.write(root + QStringLiteral("/installs.ini"), c.installsIni);
+        QDir().mkpath(home.path(root + QStringLiteral("/a.default")));
+        QDir().mkpath(home.path(root + QStringLiteral("/b.default-release")));
+
+        ASSERT_EQ(Thunderbird::profileRoots(), QStringList{home.path(root)});
+        const auto profile = Thunderbird::defaultProfile(home.path(root));
+        if (*c.expected == '\0')
+            EXPECT_FALSE(profile);
+        else
+            EXPECT_EQ(profile.value_or(QString()), home.path(root + u'/' + QLatin1String(c.expected)));
+    }
+}
+
+TEST(ThunderbirdProfiles, AProfileHoldsItsMainBookCollectedAddressesAndNumberedBooks) {
+    QTemporaryDir profile;
+    for (const char* name : {"abook.sqlite", "history.sqlite", "abook-1.sqlite", "abook-12.sqlite", "abook.sqlite-wal", "other.sqlite"}) {
+        QFile file(profile.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList names;
+    for (const QString& file : Thunderbird::addressBookFiles(profile.path()))
+        names.append(QFileInfo(file).fileName());
+    EXPECT_EQ(names, (QStringList{"abook.sqlite", "history.sqlite", "abook-1.sqlite", "abook-12.sqlite"}));
+}
+
+// --- vCard files ----------------------------------------------------------------------
+
+TEST(VCardText, EveryVersionShowsNamesAndEveryAddress) {
+    struct Case {
+        const char* what;
+        const char* text;
+        QStringList expected;
+    } const cases[] = {
+        {"2.1, quoted-printable with a soft line break",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
+         "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\nller\r\n"
+         "EMAIL;INTERNET;PREF:jm@example.org\r\nEMAIL;INTERNET:juergen@example.de\r\nEND:VCARD\r\n",
+         {QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller <jm@example.org>"), QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller <juergen@example.de>")}},
+        {"3.0, folded lines",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Smith;Ann;;;\nFN:Ann\n  Smith\nEMAIL;TYPE=INTERNET,HOME:ann@exam\n ple.org\nEND:VCARD\n",
+         {QStringLiteral("Ann Smith <ann@example.org>")}},
+        {"4.0, UTF-8, two cards in one file",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e\r\nEMAIL:yamada@example.jp\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xce\x9d\xce\xaf\xce\xba\xce\xbf\xcf\x82\r\nEMAIL;TYPE=work:nikos@example.gr\r\nEND:VCARD\r\n",
+         {QString::fromUtf8("\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e <yamada@example.jp>"),
+          QString::fromUtf8("\xce\x9d\xce\xaf\xce\xba\xce\xbf\xcf\x82 <nikos@example.gr>")}},
+        {"no formatted name: given and family name",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Bo;;;\r\nEMAIL:bo@example.se\r\nEND:VCARD\r\n", {QStringLiteral("Bo Berg <bo@example.se>")}},
+        {"no name at all, and a card without address",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:x@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Mail\r\nEND:VCARD\r\n",
+         {QStringLiteral("x@example.org")}},
+        {"not a vCard", "hello\nworld\n", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesOf(addressesOfVCards(QByteArray(c.text), QStringLiteral("test.vcf"))), c.expected) << c.what;
+}
+
+TEST(VCardFile, AnUnreadableFileGivesANote) {
+    const AddressBookContents contents = readVCardFile(QStringLiteral("/nonexistent/people.vcf"));
+    EXPECT_TRUE(contents.addresses.isEmpty());
+    ASSERT_EQ(contents.notes.size(), 1);
+    EXPECT_EQ(contents.notes[0].book, QStringLiteral("/nonexistent/people.vcf"));
+}
+
+// --- Every desktop book together --------------------------------------------------
+
+const char kKdeCard[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kai Krause\r\nEMAIL:kai@example.de\r\nEND:VCARD\r\n";
+
+// A home with a Thunderbird profile (a good book and a damaged one) and a
+// card in KDE's local contact folder.
+void fillHome(const PrivateHome& home) {
+    home.write(QStringLiteral(".thunderbird/profiles.ini"), "[Profile0]\nIsRelative=1\nPath=p.default\nDefault=1\n");
+    { SqliteBook book(home.path(QStringLiteral(".thunderbird/p.default/abook.sqlite")), kCurrentLayout, kCurrentCards); }
+    home.write(QStringLiteral(".thunderbird/p.default/abook-1.sqlite"), QByteArray(2048, '\x11'));
+    home.write(QStringLiteral(".local/share/contacts/kai.vcf"), kKdeCard);
+}
+
+TEST(DesktopBooks, ADamagedBookLeavesTheOthersReadable) {
+    PrivateHome home;
+    fillHome(home);
+    const AddressBookContents all = readDesktopAddressBooks();
+    EXPECT_EQ(linesOf(all.addresses).size(), 4);
+    EXPECT_TRUE(linesOf(all.addresses).contains(QStringLiteral("Kai Krause <kai@example.de>")));
+    EXPECT_TRUE(linesOf(all.addresses).contains(QStringLiteral("Ann Smith <ann@example.org>")));
+    ASSERT_EQ(all.notes.size(), 1);
+    EXPECT_TRUE(all.notes[0].book.endsWith(QStringLiteral("abook-1.sqlite")));
+}
+
+TEST(DesktopBooks, AnEmptyHomeHasNoBooksAndNoNotes) {
+    PrivateHome home;
+    const AddressBookContents all = readDesktopAddressBooks();
+    EXPECT_TRUE(all.addresses.isEmpty());
+    EXPECT_TRUE(all.notes.isEmpty());
+}
+
+// --- The dialog's logic -------------------------------------------------------------
+
+TEST(AddressPickerLogic, SortsByNameSearchesNameAndAddressAndShowsEachLineOnce) {
+    // Names sort in the user's language ("C" would put accented letters last).
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AddressPicker picker;
+    picker.add({{{QStringLiteral("zoe@example.org"), QStringLiteral("zoe@example.org"), QStringLiteral("a")},
+                 {QString(), QStringLiteral("nameless@example.org"), QStringLiteral("a")},
+                 {QString::fromUtf8("\xc3\x89mile Zola"), QStringLiteral("emile@example.fr"), QStringLiteral("a")},
+                 {QStringLiteral("anna"), QStringLiteral("anna@example.org"), QStringLiteral("a")}},
+                {{QStringLiteral("broken.sqlite"), QStringLiteral("file is not a database")}}});
+    // The same person from a second book shows once.
+    picker.add({{{QStringLiteral("anna"), QStringLiteral("ANNA@example.org"), QStringLiteral("b")}}, {}});
+
+    QStringList shown;
+    for (qsizetype row = 0; row < picker.visibleCount(); ++row)
+        shown.append(picker.visibleLine(row));
+    EXPECT_EQ(shown, (QStringList{"anna <anna@example.org>", QString::fromUtf8("\xc3\x89mile Zola <emile@example.fr>"),
+                                  "zoe@example.org", "nameless@example.org"}));
+    ASSERT_EQ(picker.notes().size(), 1);
+
+    struct Case {
+        const char* search;
+        QStringList addresses;
+    } const cases[] = {
+        {"ZOLA", {"emile@example.fr"}},
+        {"\xc3\xa9mile", {"emile@example.fr"}},
+        {"example.org", {"anna@example.org", "zoe@example.org", "nameless@example.org"}},
+        {"  anna ", {"anna@example.org"}},
+        {"nobody", {}},
+        {"", {"anna@example.org", "emile@example.fr", "zoe@example.org", "nameless@example.org"}},
+    };
+    for (const Case& c : cases) {
+        picker.setSearch(QString::fromUtf8(c.search));
+        QStringList found;
+        for (qsizetype row = 0; row < picker.visibleCount(); ++row)
+            found.append(picker.visibleAt(row)->address);
+        EXPECT_EQ(found, c.addresses) << c.search;
+    }
+    EXPECT_FALSE(picker.visibleAt(-1));
+    EXPECT_FALSE(picker.visibleAt(picker.visibleCount()));
+    QLocale::setDefault(before);
+}
+
+// --- The dialog, driven offscreen -----------------------------------------------------
+
+// Runs `act` on the address dialog once it is shown modally.
+void whenDialogShows(std::function<void(AddressDialog&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<AddressDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        act(*dialog);
+    });
+}
+
+void doubleClickLine(AddressDialog& dialog, int row) {
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbAddresses"));
+    ASSERT_TRUE(list);
+    ASSERT_LT(row, list->count());
+    QListWidgetItem* item = list->item(row);
+    const QPoint centre = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+}
+
+TEST(AddressDialogWindow, SearchThenDoubleClickReturnsTheAddressInTheToList) {
+    PrivateHome home;
+    fillHome(home);
+    AddressDialogTexts texts;
+    texts.caption = QStringLiteral("Select an address by double click");
+    whenDialogShows([](AddressDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select an address by double click"));
+        auto* notes = dialog.findChild<QLabel*>(QStringLiteral("lbNotes"));
+        ASSERT_TRUE(notes);
+        EXPECT_FALSE(notes->isHidden());
+        EXPECT_TRUE(notes->text().contains(QStringLiteral("abook-1.sqlite")));
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edSearch")), QStringLiteral("work"));
+        ASSERT_EQ(dialog.findChild<QListWidget*>(QStringLiteral("lbAddresses"))->count(), 1);
+        doubleClickLine(dialog, 0);
+    });
+    const auto picked = DesktopMailClient().pickAddresses(texts, 1);
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(picked->size(), 1);
+    EXPECT_EQ(picked->first().recipientClass, 1);
+    EXPECT_EQ(picked->first().address, QStringLiteral("jm@work.example.com"));
+}
+
+TEST(AddressDialogWindow, CancelReturnsNothingAndOkTakesTheSelectedLine) {
+    PrivateHome home;
+    fillHome(home);
+    whenDialogShows([](AddressDialog& dialog) { dialog.reject(); });
+    EXPECT_FALSE(DesktopMailClient().pickAddresses({}, 1));
+
+    whenDialogShows([](AddressDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbAddresses"));
+        list->setCurrentRow(list->count() - 1);
+        QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("edSearch")), Qt::Key_Return);
+    });
+    const auto picked = DesktopMailClient().pickAddresses({}, 1);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->first().address, QStringLiteral("kai@example.de"));
+}
+
+TEST(AddressDialogWindow, AnOpenedVCardFileAddsItsPeople) {
+    PrivateHome home;
+    home.write(QStringLiteral("Downloads/friends.vcf"),
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Olga\r\nEMAIL;INTERNET:olga@example.ru\r\nEMAIL;INTERNET:o@example.ru\r\nEND:VCARD\r\n");
+    AddressDialog dialog({});
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbAddresses"));
+    EXPECT_EQ(list->count(), 0);
+    dialog.openVCardFile(home.path(QStringLiteral("Downloads/friends.vcf")));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(QSet<QString>({list->item(0)->text(), list->item(1)->text()}),
+              QSet<QString>({QStringLiteral("Olga <o@example.ru>"), QStringLiteral("Olga <olga@example.ru>")}));
+    dialog.openVCardFile(home.path(QStringLiteral("Downloads/missing.vcf")));
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("lbNotes"))->isHidden());
+}
+
+} // namespace
