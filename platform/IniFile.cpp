@@ -87,6 +87,19 @@ QStringList IniFile::lines() const {
     return readRaw(path_).lines;
 }
 
+QList<IniFile::Entry> IniFile::entries() const {
+    QList<Entry> out;
+    std::optional<QString> section;
+    for (const QString& line : readRaw(path_).lines) {
+        const QString trimmed = line.trimmed();
+        if (auto name = sectionName(trimmed))
+            section = *name;
+        else if (auto kv = entry(trimmed); kv && section)
+            out.append({*section, kv->first, kv->second});
+    }
+    return out;
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
     // The first matching section and key count, as the system's INI reader does.
     bool inSection = false;

@@ -10,6 +10,7 @@
 // Windows-1252, so files written on Windows keep their accents.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class IniFile {
@@ -27,6 +28,14 @@ public:
 
     // Every line of the file as read (empty when it does not exist).
     QStringList lines() const;
+
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Every key of the file in the order of its lines, names as written.
+    QList<Entry> entries() const;
 
     // Decodes one raw line: UTF-8 when valid, Windows-1252 otherwise.
     static QString decodeLine(const QByteArray& raw);

@@ -1,6 +1,8 @@
 #include "ProgramFolder.h"
 
 #include "QtSafeFile.h"
+#include "SeededFiles.h"
+#include "XdgFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,10 +29,7 @@ bool isWritableFolder(const QString& dir) {
 }
 
 QString perUserFolder() {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return withSlash(base) + QStringLiteral("parlora/");
+    return withSlash(XdgFolders::dataHome()) + QStringLiteral("parlora/");
 }
 
 // The entry of dir whose name equals name without regard to case; the exact
@@ -67,6 +66,7 @@ QString init(const QString& exeDir) {
         g_folder = perUserFolder();
         QDir().mkpath(g_folder);
         seed(shipped, g_folder);
+        SeededFiles::refresh(shipped, g_folder);
     }
     return g_folder;
 }
@@ -129,6 +129,58 @@ bool removeFile(const QString& name) {
     QFile file(full);
     file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
     return file.remove();
+}
+
+QString ownFilesListPath() {
+    return withSlash(XdgFolders::stateHome()) + QStringLiteral("parlora/own-files");
+}
+
+namespace {
+
+QStringList readOwnFiles() {
+    QFile list(ownFilesListPath());
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void writeOwnFiles(const QStringList& files) {
+    QDir().mkpath(QFileInfo(ownFilesListPath()).absolutePath());
+    files::ReplaceFile(ownFilesListPath(), (files.join(u'\n') + u'\n').toUtf8());
+}
+
+QString absolute(const QString& file) {
+    return QFileInfo(file).absoluteFilePath();
+}
+
+} // namespace
+
+void noteOwnFile(const QString& file) {
+    QStringList files = readOwnFiles();
+    if (!files.contains(absolute(file))) {
+        files.append(absolute(file));
+        writeOwnFiles(files);
+    }
+}
+
+void forgetOwnFile(const QString& file) {
+    QStringList files = readOwnFiles();
+    if (files.removeAll(absolute(file)) > 0)
+        writeOwnFiles(files);
+}
+
+bool isOwnFile(const QString& file) {
+    return readOwnFiles().contains(absolute(file));
+}
+
+void forgetMissingOwnFiles() {
+    const QStringList files = readOwnFiles();
+    QStringList existing;
+    for (const QString& file : files)
+        if (QFileInfo::exists(file))
+            existing.append(file);
+    if (existing.size() != files.size())
+        writeOwnFiles(existing);
 }
 
 QStringList shippedEntries() {

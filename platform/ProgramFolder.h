@@ -13,7 +13,8 @@
 namespace ProgramFolder {
 
 // Chooses the folder for an executable living in exeDir. Returns the folder,
-// with a trailing '/'.
+// with a trailing '/'. A per-user folder is seeded with the shipped files
+// and brought up to them (SeededFiles).
 QString init(const QString& exeDir);
 
 // Sets the folder directly (tests, tools). A trailing '/' is added.
@@ -41,6 +42,20 @@ QStringList matchingIn(const QString& baseDir, const QString& pattern);
 // Deletes a file given by a name relative to the folder; a missing file is
 // not an error. Returns false only when an existing file could not go.
 bool removeFile(const QString& name);
+
+// Files the program made in the folder under names its clean-up looks for
+// (the encoder's output, the attachments of sends). Only these are ever
+// deleted by pattern: the folder may be one where the user keeps files of
+// their own (an archive unpacked in the downloads folder). The list lives
+// in the user's state folder, so that a later run still knows them.
+void noteOwnFile(const QString& file);
+// A file handed over to the user (named in a message) is theirs from now on.
+void forgetOwnFile(const QString& file);
+bool isOwnFile(const QString& file);
+// Drops the files that no longer exist from the list.
+void forgetMissingOwnFiles();
+// Where the list is kept: $XDG_STATE_HOME/parlora/own-files.
+QString ownFilesListPath();
 
 // The files and folders shipped beside the executable.
 QStringList shippedEntries();

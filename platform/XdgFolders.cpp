@@ -38,6 +38,10 @@ QString cacheHome() {
     return homeRelative("XDG_CACHE_HOME", "/.cache");
 }
 
+QString stateHome() {
+    return homeRelative("XDG_STATE_HOME", "/.local/state");
+}
+
 QStringList configDirs() {
     return pathList("XDG_CONFIG_DIRS", "/etc/xdg");
 }

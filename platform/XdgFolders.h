@@ -11,6 +11,7 @@ namespace XdgFolders {
 QString dataHome();   // $XDG_DATA_HOME, ~/.local/share
 QString configHome(); // $XDG_CONFIG_HOME, ~/.config
 QString cacheHome();  // $XDG_CACHE_HOME, ~/.cache
+QString stateHome();  // $XDG_STATE_HOME, ~/.local/state
 // The user's data folder first, then $XDG_DATA_DIRS.
 QStringList dataDirs();
 // $XDG_CONFIG_DIRS, /etc/xdg.

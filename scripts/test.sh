@@ -47,8 +47,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # one run's settings never leak into the other.
 run_suite() {
   local home="$work/$(basename "$1")"
-  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
   echo "== suite in $1"
   ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
