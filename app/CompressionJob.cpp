@@ -36,8 +36,7 @@ QString Mp3EncoderProgram() {
     const QString bundled = ProgramFolder::resolve(QStringLiteral("Lame.exe"));
     if (QFileInfo(bundled).isFile())
         return bundled;
-    const QString system = QStandardPaths::findExecutable(QStringLiteral("lame"));
-    return system.isEmpty() ? QStringLiteral("lame") : system;
+    return QStandardPaths::findExecutable(QStringLiteral("lame"));
 }
 
 namespace {
@@ -53,6 +52,7 @@ bool prepareEncoderFiles() {
         return false;
     for (const QString& old : ProgramFolder::matching(QStringLiteral("temp2.mp3")))
         QFile::remove(old);
+    ProgramFolder::noteOwnFile(folder + QStringLiteral("temp2.mp3"));
     return true;
 }
 
@@ -82,6 +82,7 @@ private:
 
 std::optional<bool> CompressionJob::CompressTake(const QString& defaultCodec) {
     BusyCursor busy;
+    failureText_ = LookupMessage(QStringLiteral("Error, Incompatible Format. Please, Select Other Codec"), QStringLiteral("ErCodFormat"));
     const std::optional<bool> output = work(defaultCodec);
     busy.release();
     if (!output)
@@ -100,10 +101,18 @@ std::optional<bool> CompressionJob::work(const QString& defaultCodec) {
     if (!choice)
         return std::nullopt;
     if (choice->isMp3()) {
-        // An encoder that cannot start or that fails leaves no "temp2.mp3";
-        // the command that uses it reports the missing file.
+        // A missing encoder is told before the user chooses a file name. An
+        // encoder that fails leaves no "temp2.mp3"; the command that uses
+        // it reports the missing file.
+        const QString encoder = Mp3EncoderProgram();
+        if (encoder.isEmpty()) {
+            failureText_ = LookupMessage(QStringLiteral("MP3 needs the encoder \"lame\", which is not installed. "
+                                                        "Install the package \"lame\" or choose another codec."),
+                                         QStringLiteral("NoMp3Encoder"));
+            return std::nullopt;
+        }
         ProgramFolder::makeCurrent();
-        runEncoder(choice->mp3Arguments);
+        runEncoder(encoder, choice->mp3Arguments);
         return true;
     }
     if (!ConvertWithCodecManager(choice->formatTag, ProgramFolder::resolve(QStringLiteral("Temp1.wav")),
@@ -112,15 +121,14 @@ std::optional<bool> CompressionJob::work(const QString& defaultCodec) {
     return false;
 }
 
-bool CompressionJob::runEncoder(const QStringList& arguments) {
+bool CompressionJob::runEncoder(const QString& encoder, const QStringList& arguments) {
     if (!prepareEncoderFiles())
         return false;
-    return ProcessRunner::runAndWait(Mp3EncoderProgram(), arguments, ProgramFolder::path());
+    return ProcessRunner::runAndWait(encoder, arguments, ProgramFolder::path());
 }
 
 void CompressionJob::errorPath() {
-    UserDialogs::current().message(parent_, LookupMessage(QStringLiteral("Error, Incompatible Format. Please, Select Other Codec"),
-                                                          QStringLiteral("ErCodFormat")));
+    UserDialogs::current().message(parent_, failureText_);
     if (hooks_.showCodecDialog)
         hooks_.showCodecDialog();
     if (hooks_.setStatus)

@@ -26,7 +26,7 @@ struct CodecChoice {
 std::optional<CodecChoice> ChooseCodec(const QString& storedCodec);
 
 // The encoder program: "Lame.exe" in the program folder when there is one
-// (in any letter case), else "lame" from the system.
+// (in any letter case), else "lame" from the system; empty when neither is there.
 QString Mp3EncoderProgram();
 
 // Converts a PCM WAVE file into a WAVE file of the given format tag through
@@ -57,10 +57,12 @@ public:
 
 private:
     std::optional<bool> work(const QString& defaultCodec);
-    bool runEncoder(const QStringList& arguments);
+    bool runEncoder(const QString& encoder, const QStringList& arguments);
     void errorPath();
 
     RecordingDevice& device_;
     QWidget* parent_;
     Hooks hooks_;
+    // What the error path tells the user.
+    QString failureText_;
 };

@@ -23,10 +23,17 @@ QString lookup(const char* defaultText, const char* key) {
 
 } // namespace
 
-QString SavedMessageName(const QDateTime& when) {
-    const QLocale locale = QLocale::system();
-    return QStringLiteral("PLO_") + when.toString(QStringLiteral("dd")) + locale.monthName(when.date().month(), QLocale::ShortFormat) +
-           when.toString(QStringLiteral("yy_HHmmss"));
+QString SavedMessageName(const QDateTime& when, const QLocale& locale) {
+    QString month;
+    for (const QChar ch : locale.monthName(when.date().month(), QLocale::ShortFormat))
+        if (ch.isLetter() || ch.isMark())
+            month.append(ch);
+    return QStringLiteral("PLO_") + when.toString(QStringLiteral("dd")) + month + when.toString(QStringLiteral("yy_HHmmss"));
+}
+
+QString WithExtension(const QString& fileName, const QString& extension) {
+    const QString suffix = u'.' + extension;
+    return fileName.endsWith(suffix, Qt::CaseInsensitive) ? fileName : fileName + suffix;
 }
 
 QString FolderOfSavedFile(const QString& fileName) {
@@ -65,7 +72,7 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
         return SaveOutcome::JobFailed;
     hooks_.setStatus(QString());
 
-    const QString chosen = UserDialogs::current().askSaveFileName(parent_, setup);
+    const QString chosen = chosenFileName(setup, *output ? QStringLiteral("mp3") : QStringLiteral("wav"));
     if (chosen.isEmpty()) {
         UserDialogs::current().message(parent_, lookup("Unsaved File - Abort by user", "UnsavedF"));
         hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
@@ -81,6 +88,20 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
     QFile::remove(compressed);
     Config::write(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), FolderOfSavedFile(chosen));
     return SaveOutcome::Saved;
+}
+
+// The dialog asked before replacing the name it gave; a name that only now
+// receives its extension is asked about here. Empty when the user cancelled.
+QString SaveCommand::chosenFileName(const SaveDialogSetup& setup, const QString& extension) {
+    const QString given = UserDialogs::current().askSaveFileName(parent_, setup);
+    if (given.isEmpty())
+        return {};
+    const QString named = WithExtension(given, extension);
+    if (named != given && QFileInfo::exists(named) &&
+        UserDialogs::current().askYesNo(parent_, lookup("A file with this name already exists. Do you want to replace it?", "ReplaceFile") +
+                                                     u'\n' + named) != UserDialogs::Answer::Yes)
+        return {};
+    return named;
 }
 
 bool SaveCommand::FCopy(const QString& source, const QString& destination) {

@@ -8,18 +8,27 @@
 // elsewhere without recording anew.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
 
 class QWidget;
 class CompressionJob;
+struct SaveDialogSetup;
 
 enum class SaveOutcome { NoTake, JobFailed, Saved, CopyFailed, Cancelled };
 
 // "PLO_" + day, the locale's short month name, two-digit year, "_", hours,
-// minutes, seconds: PLO_05Mar07_140709.
-QString SavedMessageName(const QDateTime& when);
+// minutes, seconds: PLO_05Mar07_140709. Only the letters of the month name
+// are taken: many languages abbreviate with a dot ("Dez."), some with
+// blanks and apostrophes ("de des."), and a dot would make the rest of
+// the name look like an extension.
+QString SavedMessageName(const QDateTime& when, const QLocale& locale = QLocale());
+
+// The file name with the extension that tells what it holds ("wav" or
+// "mp3"): added unless the name already ends in it, whatever the letter case.
+QString WithExtension(const QString& fileName, const QString& extension);
 
 // The folder to remember for a chosen file: no trailing '/' but for the root.
 QString FolderOfSavedFile(const QString& fileName);
@@ -44,6 +53,8 @@ public:
     bool FCopy(const QString& source, const QString& destination);
 
 private:
+    QString chosenFileName(const SaveDialogSetup& setup, const QString& extension);
+
     QWidget* parent_;
     Hooks hooks_;
 };

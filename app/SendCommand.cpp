@@ -5,6 +5,7 @@
 #include "app/SaveCommand.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "mail/USetMail.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserDialogs.h"
 
@@ -20,7 +21,7 @@ QString lookup(const char* defaultText, const char* key) {
 } // namespace
 
 QStringList MessageBodyLines(bool notice) {
-    QStringList lines = {lookup("Hello, open the voice file.", "BodyText"), QString(), QString(), QString()};
+    QStringList lines = {LookupMessage(TFSetMail::StoredBodyText(), QStringLiteral("BodyText")), QString(), QString(), QString()};
     if (notice)
         lines << lookup("Voice message made with:", "Notice1") << QStringLiteral("Parlora") << QStringLiteral(PARLORA_WEBSITE_HOST)
               << lookup("It's 100% freeware!", "Notice4");
@@ -45,18 +46,26 @@ SendOutcome SendCommand::Enviar(CompressionJob& job) {
     // hand-over fail, and the mail component says so.
     lastAttachment_ = ProgramFolder::path() + SavedMessageName(QDateTime::currentDateTime()) +
                       (*isMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    ProgramFolder::noteOwnFile(lastAttachment_);
     QFile::rename(ProgramFolder::resolve(*isMp3 ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav")), lastAttachment_);
 
     // The recipient picker ("Mail"/"UsePRLAddressBook") comes with the
     // address book windows; until then the message goes without a recipient.
 
-    mail_.Subject = LookupMessage(mail_.Subject, QStringLiteral("Subject"));
+    mail_.Subject = LookupMessage(TFSetMail::StoredSubject(mail_.Subject), QStringLiteral("Subject"));
     mail_.FileNames.append(lastAttachment_);
     mail_.TextToSend.append(MessageBodyLines(notice));
     mail_.ShowDialog = true;
+    // A failed hand-over keeps the message: the user is told where it is,
+    // and from then on the file is theirs (the clean-up leaves it alone).
+    const bool attachmentThere = QFile::exists(lastAttachment_);
+    if (attachmentThere)
+        mail_.FailureNote = lookup("The voice message was kept in this file:", "MessageKeptIn") + u'\n' + lastAttachment_;
     hooks_.minimise();
     const bool sent = mail_.Send();
     mail_.Clear();
+    if (!sent && attachmentThere)
+        ProgramFolder::forgetOwnFile(lastAttachment_);
     hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
     hooks_.restore();
     return sent ? SendOutcome::HandedOver : SendOutcome::HandOverFailed;

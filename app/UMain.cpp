@@ -8,6 +8,7 @@
 #include "mail/AFQuickMail.h"
 #include "app/Display.h"
 #include "app/USetCodec.h"
+#include "app/WindowActivation.h"
 #include "app/Windows.h"
 #include "diagnostics/BugReport.h"
 #include "i18n/IniLang.h"
@@ -17,6 +18,7 @@
 #include "mixer/UMicrophone.h"
 #include "mixer/VolumePanels.h"
 #include "platform/AudioServer.h"
+#include "platform/DesktopWindows.h"
 #include "platform/LevelMeter.h"
 #include "platform/ProgramFolder.h"
 #include "platform/PulseServer.h"
@@ -61,6 +63,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Parlora  "));
+    activation_ = new WindowActivation(this);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("MainPanel"));
@@ -98,7 +101,12 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     SendCommand::Hooks sendHooks;
     sendHooks.hasTake = [this] { return HasTake; };
     sendHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
-    sendHooks.minimise = [this] { showMinimized(); };
+    // The compose window opens on top either way; the main window steps
+    // aside only where it can come back by itself.
+    sendHooks.minimise = [this] {
+        if (DesktopWindows::canRestoreMinimised())
+            showMinimized();
+    };
     sendHooks.restore = [this] { showNormal(); activateWindow(); };
     send_ = std::make_unique<SendCommand>(this, *AFQuickMail1, sendHooks);
     help_ = std::make_unique<HelpCommands>(*AFQuickMail1);
@@ -363,24 +371,17 @@ void TFMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
         return;
-    if (!isActiveWindow()) {
-        // Only a return from another window of this program counts as an
-        // activation; which window took the focus is known once it has it.
-        QTimer::singleShot(0, this, [this] { focusWentToOwnWindow_ = QApplication::activeWindow() != nullptr; });
-        return;
-    }
-    if (!activatedOnce_ || focusWentToOwnWindow_) {
-        activatedOnce_ = true;
-        focusWentToOwnWindow_ = false;
+    const WindowActivation::Kind kind = activation_->classify();
+    if (kind == WindowActivation::Kind::First || kind == WindowActivation::Kind::FromOwnWindow)
         FMainOnActivate();
-    }
 }
 
 void TFMain::FMainOnActivate() {
     for (const QString& pattern : {QStringLiteral("PLO*.wav"), QStringLiteral("*.mp3")})
         for (const QString& file : ProgramFolder::matching(pattern))
-            if (file != HeldCompressedFile)
+            if (file != HeldCompressedFile && ProgramFolder::isOwnFile(file))
                 QFile::remove(file);
+    ProgramFolder::forgetMissingOwnFiles();
     if (MicSetup::Requested(Config::file()))
         BuscarMic();
 }
@@ -582,18 +583,20 @@ void TFMain::SalvarGrabacion1Click() {
 
 // --- Send --------------------------------------------------------------------
 
+// After a failed hand-over the take stays, whatever the setting says, so
+// that the user can send it again once the mail program works.
 void TFMain::xpbSendClick() {
     stopRecordingBeforeCompressing();
     showCompressing();
-    send_->Enviar(*job_);
     // "true" is not "1": with the key absent the button keeps the take.
-    runAutoNewFile(QStringLiteral("true"));
+    if (send_->Enviar(*job_) != SendOutcome::HandOverFailed)
+        runAutoNewFile(QStringLiteral("true"));
 }
 
 void TFMain::Enviar1Click() {
     stopRecordingBeforeCompressing();
-    send_->Enviar(*job_);
-    runAutoNewFile(QStringLiteral("1"));
+    if (send_->Enviar(*job_) != SendOutcome::HandOverFailed)
+        runAutoNewFile(QStringLiteral("1"));
 }
 
 void TFMain::TextosdelMail1Click() {

@@ -25,6 +25,7 @@ class LevelMeter;
 class LiveServerMixer;
 class TMyAudioMixer;
 class SoundPlayer;
+class WindowActivation;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -149,6 +150,5 @@ private:
     LiveServerMixer* mixerService_ = nullptr;
     bool closed_ = false;
     bool firstPaintDone_ = false;
-    bool activatedOnce_ = false;
-    bool focusWentToOwnWindow_ = false;
+    WindowActivation* activation_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/USetCodec.h"
 
 #include "app/Config.h"
+#include "app/WindowActivation.h"
 #include "i18n/IniLang.h"
 #include "platform/ProgramFolder.h"
 
@@ -28,6 +29,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     setModal(true);
     setFixedSize(452, 293);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    activation_ = new WindowActivation(this);
 
     auto* column = new QVBoxLayout(this);
     auto* container = new QWidget(this);
@@ -89,20 +91,23 @@ QList<QRadioButton*> TFSetCodec::radioButtons() const {
 
 void TFSetCodec::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        activation_->restart();
         FormShow();
+    }
 }
 
+// The stored codec is loaded when the dialog is shown and again when the
+// focus comes back from another window of the program; coming back from
+// another program (the help page in the browser) keeps the user's choice.
 void TFSetCodec::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && activation_->classify() == WindowActivation::Kind::FromOwnWindow)
         Cargar();
 }
 
 void TFSetCodec::FormShow() {
     ApplyActiveLanguage(this);
-    // Shown modally, the dialog may not get an activation of its own on
-    // every platform; the stored codec is loaded here too.
     Cargar();
 }
 

@@ -9,6 +9,7 @@ class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class WindowActivation;
 
 class TFSetCodec : public QDialog {
     Q_OBJECT
@@ -45,4 +46,5 @@ protected:
 private:
     QLabel* codecLabel_;
     QButtonGroup* group_ = nullptr;
+    WindowActivation* activation_ = nullptr;
 };

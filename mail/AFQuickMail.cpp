@@ -67,15 +67,37 @@ void TAFQuickMail::Clear() {
     FileNames.clear();
     TextToSend.clear();
     Subject.clear();
+    FailureNote.clear();
 }
 
 bool TAFQuickMail::Send() {
     const int code = SendMapiMail();
     if (code == MailCode::Success)
         return true;
-    if (!DispatchError(code))
-        UserDialogs::current().error(OwnerWindow(), FErrorMessage + QStringLiteral(" (") + QString::number(code) + QStringLiteral(")."));
+    if (!DispatchError(code)) {
+        QStringList lines{FErrorMessage + QStringLiteral(" (") + QString::number(code) + QStringLiteral(").")};
+        const QString reason = FailureReason(code);
+        if (!reason.isEmpty())
+            lines.append(reason);
+        if (!FailureNote.isEmpty())
+            lines.append(FailureNote);
+        UserDialogs::current().error(OwnerWindow(), lines.join(u'\n'));
+    }
     return false;
+}
+
+QString TAFQuickMail::FailureReason(int code) {
+    switch (code) {
+    case MailCode::NoClient:
+        return LookupMessage(QStringLiteral("No e-mail program is set up on this desktop. Set one up as the program for e-mail, "
+                                            "or attach the voice message to a mail by hand."),
+                             QStringLiteral("MailNoClient"));
+    case MailCode::Failure:
+        return LookupMessage(QStringLiteral("The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."),
+                             QStringLiteral("MailClientFailed"));
+    default:
+        return {};
+    }
 }
 
 int TAFQuickMail::SendMapiMail() {

@@ -39,6 +39,9 @@ public:
     QStringList FileNames;   // full paths of the attachments
     bool ShowDialog = false;
     bool ReceiptRequested = false;
+    // Lines added to the error box of a failed hand-over (where the caller
+    // kept what it meant to send); emptied by Clear.
+    QString FailureNote;
 
     // Reporting of one failure code each, taken over from the error box.
     Notify OnAttachmentNotFound;
@@ -60,7 +63,10 @@ public:
     // Hands the message to the mail client; true on success. A failure is
     // reported by its event or by the error box, then false is returned.
     bool Send();
-    // Empties the recipients, attachments, body and subject; keeps
+    // What went wrong in words the user can act on, for the codes that
+    // have such words (no mail client, the client failed); else empty.
+    static QString FailureReason(int code);
+    // Empties the recipients, attachments, body, subject and failure note; keeps
     // FromEmail, ShowDialog, ReceiptRequested, ErrorMessage and the events.
     void Clear();
     // The mail client's address dialog: appends the chosen addresses to the

@@ -119,12 +119,33 @@ void TFSetMail::FormShow() {
     ApplyActiveLanguage(this);
 }
 
-void TFSetMail::cargar() {
+// Without a language file the texts are kept in Config.ini, where the send
+// command takes them as the defaults of its message lookup (so they are
+// sent exactly while no language file is loaded). A file made here instead
+// would hold nothing but these two keys and, once loaded, would blank
+// every other text of the program.
+bool TFSetMail::HasLanguageFile() {
     const QString languageFile = LanguageFilePath();
-    const IniFile language(languageFile);
-    const bool haveLanguage = !languageFile.isEmpty();
-    edSubject->setText(haveLanguage ? language.readString(kMisc, QStringLiteral("Subject"), QStringLiteral("-")) : QStringLiteral("-"));
-    edTextoMail->setText(haveLanguage ? language.readString(kMisc, QStringLiteral("BodyText"), QStringLiteral("-")) : QStringLiteral("-"));
+    return !languageFile.isEmpty() && QFileInfo(languageFile).isFile();
+}
+
+QString TFSetMail::StoredSubject(const QString& fallback) {
+    return config().readString(kMail, QStringLiteral("Subject"), fallback);
+}
+
+QString TFSetMail::StoredBodyText() {
+    return config().readString(kMail, QStringLiteral("BodyText"), QStringLiteral("Hello, open the voice file."));
+}
+
+void TFSetMail::cargar() {
+    if (HasLanguageFile()) {
+        const IniFile language(LanguageFilePath());
+        edSubject->setText(language.readString(kMisc, QStringLiteral("Subject"), QStringLiteral("-")));
+        edTextoMail->setText(language.readString(kMisc, QStringLiteral("BodyText"), QStringLiteral("-")));
+    } else {
+        edSubject->setText(StoredSubject());
+        edTextoMail->setText(StoredBodyText());
+    }
 
     const IniFile settings = config();
     NoticeCheck->setChecked(settings.readString(kMail, QStringLiteral("Notice"), QStringLiteral("1")) == QLatin1String("0"));
@@ -133,15 +154,10 @@ void TFSetMail::cargar() {
 }
 
 void TFSetMail::xpbtOKClick() {
-    // The texts go only into a language file that exists: a file made here
-    // would hold nothing but these two keys and, once loaded, would blank
-    // every other text of the program.
-    const QString languageFile = LanguageFilePath();
-    if (!languageFile.isEmpty() && QFileInfo(languageFile).isFile()) {
-        IniFile language(languageFile);
-        language.writeString(kMisc, QStringLiteral("Subject"), oneLine(edSubject->text()));
-        language.writeString(kMisc, QStringLiteral("BodyText"), oneLine(edTextoMail->text()));
-    }
+    IniFile texts = HasLanguageFile() ? IniFile(LanguageFilePath()) : config();
+    const QString section = HasLanguageFile() ? kMisc : kMail;
+    texts.writeString(section, QStringLiteral("Subject"), oneLine(edSubject->text()));
+    texts.writeString(section, QStringLiteral("BodyText"), oneLine(edTextoMail->text()));
     IniFile settings = config();
     settings.writeString(kMail, QStringLiteral("Notice"), NoticeCheck->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
     settings.writeString(kMail, QStringLiteral("AutoNewFile"), AutoNewFileCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -2,7 +2,8 @@
 // TFSetMail: the dialog in which the user sets what every sent message
 // carries: the subject, the first body line (both stored in the active
 // language file, "Misc"/"Subject" and "Misc"/"BodyText", where the send
-// command looks them up), and the three "Mail" switches of Config.ini.
+// command looks them up; in Config.ini while no language file is active),
+// and the three "Mail" switches of Config.ini.
 
 #include <QDialog>
 
@@ -26,6 +27,11 @@ public:
 
     // The active language file: program folder + "Languages/" + ActiveLanguage.
     static QString LanguageFilePath();
+    static bool HasLanguageFile();
+    // The texts kept in Config.ini ("Mail"/"Subject", "Mail"/"BodyText")
+    // while no language file is active; the built-in texts when none was set.
+    static QString StoredSubject(const QString& fallback = {});
+    static QString StoredBodyText();
 
     QFrame* xpContainer;
     QLabel* stTitle;

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -99,11 +100,12 @@ class SaveEachCodec : public SaveTest, public ::testing::WithParamInterface<Code
 TEST_P(SaveEachCodec, GivesAFileThatDecodesToTheTake) {
     const CodecCase& c = GetParam();
     setCodec(c.codec);
-    const QString target = destination.filePath("message.out");
-    dialogs.saveAnswers = {target};
+    dialogs.saveAnswers = {destination.filePath("message.out")};
     ModalCloser closer; // a failing job's codec dialog must not hang the test
     window->SalvarGrabacion1Click();
     ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    // The name gets the extension of what it holds.
+    const QString target = destination.filePath(c.formatTag != 0 ? "message.out.wav" : "message.out.mp3");
     ASSERT_TRUE(QFile::exists(target));
     const ProbedAudio probed = ProbeAudio(target);
     ASSERT_TRUE(probed.ok);
@@ -178,18 +180,41 @@ TEST_F(SaveTest, CodecNameInSmallLettersTakesTheErrorPathAndTheNextJobIsClean) {
     EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Saved);
 }
 
-TEST_F(SaveTest, MissingEncoderShowsNothingDuringTheJobAndTheCopyNamesTheFile) {
+TEST_F(SaveTest, MissingEncoderIsToldBeforeTheSaveDialogOpens) {
     setCodec("MP3 HQ");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", folder.path().toUtf8()); // no "lame" to be found
-    dialogs.saveAnswers = {destination.filePath("x.mp3")};
+    ModalCloser closer;
     const SaveOutcome outcome = window->saveCommand().Salvar(window->compressionJob());
     qputenv("PATH", path);
-    EXPECT_EQ(outcome, SaveOutcome::CopyFailed);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].contains("Temp2.mp3", Qt::CaseInsensitive)) << dialogs.shown[0].toStdString();
-    EXPECT_EQ(dialogs.saveSetups.size(), 1); // the job itself showed nothing
-    EXPECT_FALSE(QFile::exists(destination.filePath("x.mp3")));
+    EXPECT_EQ(outcome, SaveOutcome::JobFailed);
+    EXPECT_EQ(dialogs.shown, QStringList({"MP3 needs the encoder \"lame\", which is not installed. "
+                                          "Install the package \"lame\" or choose another codec."}));
+    EXPECT_TRUE(dialogs.saveSetups.isEmpty());
+    EXPECT_EQ(closer.shown, QStringList({"FSetCodec"})); // where another codec is chosen
+    EXPECT_TRUE(window->HasTake);
+}
+
+// Whatever name the user gives, the file ends in the codec's extension; a
+// name that only now receives it does not replace a file unasked.
+TEST_F(SaveTest, SavedFileEndsInTheCodecsExtension) {
+    setCodec("GSM 6.10");
+    QFile existing(destination.filePath("taken.wav"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's file");
+    existing.close();
+    dialogs.saveAnswers = {destination.filePath("PLO_16Dez.26_101010"), destination.filePath("taken"), destination.filePath("Upper.WAV")};
+    dialogs.answers = {UserDialogs::Answer::No};
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Saved);
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Cancelled);
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Saved);
+    EXPECT_EQ(ProbeAudio(destination.filePath("PLO_16Dez.26_101010.wav")).codec, "gsm_ms");
+    EXPECT_EQ(QFile(destination.filePath("taken.wav")).size(), 15);
+    EXPECT_TRUE(QFile::exists(destination.filePath("Upper.WAV")));
+    EXPECT_FALSE(QFile::exists(destination.filePath("Upper.WAV.wav")));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("A file with this name already exists.")) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(dialogs.shown[1], "Unsaved File - Abort by user");
 }
 
 TEST_F(SaveTest, CancelledDialogKeepsTheTakeFromTheMenuAndStartsANewOneFromTheButton) {
@@ -335,10 +360,55 @@ TEST_F(SaveTest, SavedMessagesKeepModesLinksAndReadOnlyFiles) {
 
 TEST(SavedMessageName, DayShortMonthYearAndTime) {
     const QDateTime when(QDate(2007, 3, 5), QTime(14, 7, 9));
-    const QString month = QLocale::system().monthName(3, QLocale::ShortFormat);
-    EXPECT_EQ(SavedMessageName(when), "PLO_05" + month + "07_140709");
+    EXPECT_EQ(SavedMessageName(when, QLocale(QLocale::English)), "PLO_05Mar07_140709");
+    const QDateTime december(QDate(2007, 12, 5), QTime(14, 7, 9));
+    EXPECT_EQ(SavedMessageName(december, QLocale(QLocale::German)), "PLO_05Dez07_140709"); // "Dez." without its dot
     EXPECT_EQ(FolderOfSavedFile("/home/u/Messages/greeting.wav"), "/home/u/Messages");
     EXPECT_EQ(FolderOfSavedFile("/greeting.wav"), "/");
+}
+
+// The locales of the shipped language files, and those whose short month
+// names carry dots, blanks or apostrophes.
+QList<QLocale> languageFileLocales() {
+    QList<QLocale> locales;
+    for (const char* name : {"de_DE", "fr_FR", "nl_NL", "pt_PT", "pt_BR", "hu_HU", "sv_SE", "ru_RU", "uk_UA", "ca_ES", "it_IT", "pl_PL"})
+        locales.append(QLocale(QString::fromUtf8(name)));
+    for (const QString& file : QDir(runtimeDir() + "/Languages").entryList({"*.ini"}, QDir::Files)) {
+        const QString language = QFileInfo(file).completeBaseName();
+        for (int code = QLocale::C; code <= QLocale::LastLanguage; ++code)
+            if (QLocale::languageToString(QLocale::Language(code)) == language)
+                locales.append(QLocale(QLocale::Language(code)));
+    }
+    return locales;
+}
+
+TEST(SavedMessageName, EveryMonthOfEveryLanguageGivesOneWordWithoutDots) {
+    const QList<QLocale> locales = languageFileLocales();
+    ASSERT_GE(locales.size(), 14); // the language files were found
+    const QRegularExpression form(QStringLiteral("^PLO_05[\\p{L}\\p{M}]+26_140709$"));
+    for (const QLocale& locale : locales) {
+        for (int month = 1; month <= 12; ++month) {
+            const QString name = SavedMessageName(QDateTime(QDate(2026, month, 5), QTime(14, 7, 9)), locale);
+            EXPECT_TRUE(form.match(name).hasMatch()) << locale.name().toStdString() << " " << name.toStdString();
+        }
+    }
+}
+
+TEST(WithExtension, AddsTheCodecsExtensionUnlessTheNameEndsInIt) {
+    const struct {
+        const char* given;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {"/m/PLO_05Dez26_140709", "wav", "/m/PLO_05Dez26_140709.wav"},
+        {"/m/PLO_05Dez.26_140709", "wav", "/m/PLO_05Dez.26_140709.wav"},
+        {"/m/greeting.wav", "wav", "/m/greeting.wav"},
+        {"/m/greeting.WAV", "wav", "/m/greeting.WAV"},
+        {"/m/greeting.wav", "mp3", "/m/greeting.wav.mp3"},
+        {"/m/v1.2/greeting", "mp3", "/m/v1.2/greeting.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithExtension(c.given, c.extension), c.expected) << c.given;
 }
 
 } // namespace

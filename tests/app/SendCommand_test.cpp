@@ -7,7 +7,9 @@
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "platform/DesktopWindows.h"
 #include "platform/IniFile.h"
+#include "platform/mail/MailClient.h"
 #include "platform/RecordingDevice.h"
 #include "support/Media.h"
 #include "support/ScriptedDialogs.h"
@@ -16,6 +18,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -117,12 +121,48 @@ TEST_F(SendTest, NoticeOffAndTextsFromTheLanguageFile) {
     EXPECT_FALSE(window->HasTake); // the menu item with "AutoNewFile" absent opens a new take
 }
 
-TEST_F(SendTest, NoMailtoHandlerReportsMinusOneAndKeepsTheTake) {
-    window->xpbSendClick();
-    EXPECT_EQ(dialogs.shown, QStringList({"Error sending mail (-1)."}));
-    EXPECT_TRUE(window->HasTake);
-    EXPECT_GT(window->MediaPlayer1->length(), 0);
-    EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+TEST_F(SendTest, WithoutLanguageFileTheTextsSetInTheMailTextDialogAreSent) {
+    useClient({ClientKind::Thunderbird, "thunderbird"});
+    IniFile config(folder.file("Config.ini"));
+    config.writeString("Mail", "Subject", "Kept subject");
+    config.writeString("Mail", "BodyText", "Kept body");
+    window->Enviar1Click();
+    const ComposedMail mail = received(ClientKind::Thunderbird);
+    EXPECT_EQ(mail.subject, "Kept subject");
+    EXPECT_TRUE(mail.body.startsWith("Kept body\r\n\r\n")) << mail.body.toStdString();
+}
+
+// Catalan abbreviates every month with a blank and a dot ("de des."): the
+// attachment still has one extension, the codec's.
+TEST_F(SendTest, AttachmentNameKeepsOnlyTheLettersOfTheMonth) {
+    useClient({ClientKind::Thunderbird, "thunderbird"});
+    QLocale::setDefault(QLocale(QLocale::Catalan, QLocale::Spain));
+    window->Enviar1Click();
+    QLocale::setDefault(QLocale::system());
+    const ComposedMail mail = received(ClientKind::Thunderbird);
+    ASSERT_EQ(mail.attachments.size(), 1);
+    const QString name = QFileInfo(mail.attachments[0]).fileName();
+    EXPECT_TRUE(QRegularExpression("^PLO_\\d\\d\\p{L}+\\d\\d_\\d{6}\\.wav$").match(name).hasMatch()) << name.toStdString();
+}
+
+// A failed hand-over explains itself and keeps both the take and the
+// compressed message, which the clean-up then leaves alone.
+TEST_F(SendTest, NoMailtoHandlerSaysWhatToDoAndKeepsTheMessageAndTheTake) {
+    for (const bool button : {true, false}) {
+        dialogs.shown.clear();
+        if (button)
+            window->xpbSendClick();
+        else
+            window->Enviar1Click(); // opens a new take after a hand-over, not after a failure
+        const QString attachment = window->sendCommand().lastAttachment();
+        EXPECT_EQ(dialogs.shown, QStringList({"Error sending mail (-1).\n" + TAFQuickMail::FailureReason(MailCode::NoClient) +
+                                              "\nThe voice message was kept in this file:\n" + attachment}));
+        EXPECT_TRUE(window->HasTake);
+        EXPECT_GT(window->MediaPlayer1->length(), 0);
+        EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+        window->FMainOnActivate();
+        EXPECT_EQ(ProbeAudio(attachment).codec, "truespeech") << attachment.toStdString();
+    }
 }
 
 TEST_F(SendTest, WithoutCodecSendsTrueSpeechAndMp3GetsAnMp3Attachment) {
@@ -141,6 +181,27 @@ TEST_F(SendTest, SendWithoutTakeAsksForARecording) {
     EXPECT_EQ(dialogs.shown, QStringList({"Empty file, Please record your voice first"}));
     EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
     EXPECT_FALSE(desktop.recordedArguments().has_value());
+}
+
+// The window steps aside for the compose window only where the program
+// can bring it back: a program cannot un-minimise itself on Wayland.
+TEST_F(SendTest, WindowIsMinimisedDuringTheHandOverOnlyWhereItCanComeBack) {
+    const struct {
+        const char* platform;
+        bool minimised;
+    } cases[] = {{"xcb", true}, {"wayland", false}, {"wayland-egl", false}};
+    window->show();
+    for (const auto& c : cases) {
+        RecordingMailClient client;
+        bool minimisedDuringHandOver = false;
+        client.duringCompose = [&] { minimisedDuringHandOver = window->isMinimized(); };
+        DesktopWindows::assumePlatform(c.platform);
+        window->xpbSendClick();
+        DesktopWindows::assumePlatform({});
+        ASSERT_EQ(client.messages.size(), 1) << c.platform;
+        EXPECT_EQ(minimisedDuringHandOver, c.minimised) << c.platform;
+        EXPECT_FALSE(window->isMinimized()) << c.platform;
+    }
 }
 
 TEST(MessageBody, NoticeLinesFollowThreeEmptyLines) {

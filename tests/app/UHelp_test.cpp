@@ -109,7 +109,7 @@ TEST_F(HelpCommandsTest, RecommendationLinesComeFromTheLanguageButTheAddressDoes
 TEST_F(HelpCommandsTest, FailedRecommendationMailIsReportedAndCleared) {
     client.result.code = MailCode::NoClient;
     help.TellToAFriend();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).")});
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)});
     EXPECT_TRUE(mail.Subject.isEmpty() && mail.TextToSend.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "i18n/IniLang.h"
 #include "platform/HTTPGet.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/LevelMeter.h"
 #include "platform/RecordingDevice.h"
 #include "support/ScriptedDialogs.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -108,14 +111,21 @@ TEST_F(MainWindowTest, StopAndPlayWithoutTakeAskForARecording) {
     EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
 }
 
-TEST_F(MainWindowTest, ActivationRemovesAttachmentsAndMp3FilesOnly) {
+// The program folder may be one where the user keeps files (an archive
+// unpacked in the downloads folder): the clean-up deletes only what the
+// program made there, whatever the patterns would match.
+TEST_F(MainWindowTest, ActivationRemovesOnlyTheAttachmentsAndMp3FilesTheProgramMade) {
     auto window = open();
-    for (const char* name : {"PLO_01Jan26_101010.wav", "plo_2.WAV", "song.MP3", "Temp2.mp3", "keep.wav", "Temp1.wav"})
+    for (const char* name : {"PLO_01Jan26_101010.wav", "Temp2.mp3", "PLO_mine.wav", "plo_2.WAV", "song.MP3", "keep.wav", "Temp1.wav"})
         folder.write(name, "x");
+    for (const char* own : {"PLO_01Jan26_101010.wav", "Temp2.mp3"})
+        ProgramFolder::noteOwnFile(folder.file(own));
     window->FMainOnActivate();
-    for (const char* gone : {"PLO_01Jan26_101010.wav", "plo_2.WAV", "song.MP3", "Temp2.mp3"})
+    for (const char* gone : {"PLO_01Jan26_101010.wav", "Temp2.mp3"}) {
         EXPECT_FALSE(QFile::exists(folder.file(gone))) << gone;
-    for (const char* kept : {"keep.wav", "Temp1.wav"})
+        EXPECT_FALSE(ProgramFolder::isOwnFile(folder.file(gone))) << gone; // the list forgets what is gone
+    }
+    for (const char* kept : {"PLO_mine.wav", "plo_2.WAV", "song.MP3", "keep.wav", "Temp1.wav"})
         EXPECT_TRUE(QFile::exists(folder.file(kept))) << kept;
 }
 
@@ -179,6 +189,34 @@ TEST_F(MainWindowTest, CodecDialogStoresTheChoiceAndUpdatesTheLabel) {
     dialog.xpbtCancelClick();
     dialog.FormShow();
     EXPECT_TRUE(dialog.rbMP3hq->isChecked());
+}
+
+// Activations that come from another program (the help page in the
+// browser) keep the choice the user made; a return from a window of the
+// program reloads the stored codec, as every show does.
+TEST_F(MainWindowTest, CodecDialogKeepsTheChoiceWhenTheUserComesBackFromAnotherProgram) {
+    folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n");
+    TFSetCodec dialog(nullptr, nullptr);
+    auto activate = [](QWidget* window) {
+        QApplication::setActiveWindow(window);
+        QApplication::processEvents();
+    };
+    dialog.show();
+    activate(&dialog);
+    ASSERT_TRUE(dialog.isActiveWindow());
+    EXPECT_TRUE(dialog.rbGsm->isChecked());
+
+    dialog.rbMP3hq->setChecked(true);
+    activate(nullptr); // another program takes the focus
+    activate(&dialog);
+    EXPECT_TRUE(dialog.rbMP3hq->isChecked());
+
+    QDialog messageBox(&dialog);
+    messageBox.show();
+    activate(&messageBox);
+    messageBox.hide();
+    activate(&dialog);
+    EXPECT_TRUE(dialog.rbGsm->isChecked());
 }
 
 TEST_F(MainWindowTest, StoredCodecOutsideTheFiveLeavesTheSelection) {

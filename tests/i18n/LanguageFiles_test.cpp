@@ -205,6 +205,13 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "Notice4", "It's 100% freeware!"},
     // a mail client that cannot take attachments from the command line
     {"Misc", "AttachByHand", "Your e-mail program cannot take the attachment from Parlora. Please attach this file to the message:"},
+    // a name that receives its extension after the save dialog; MP3 without its encoder
+    {"Misc", "ReplaceFile", "A file with this name already exists. Do you want to replace it?"},
+    {"Misc", "NoMp3Encoder", "MP3 needs the encoder \"lame\", which is not installed. Install the package \"lame\" or choose another codec."},
+    // a failed hand-over to the mail program
+    {"Misc", "MailNoClient", "No e-mail program is set up on this desktop. Set one up as the program for e-mail, or attach the voice message to a mail by hand."},
+    {"Misc", "MailClientFailed", "The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."},
+    {"Misc", "MessageKeptIn", "The voice message was kept in this file:"},
     // recommendation mail
     {"Misc", "Tell1", "Hi,"},
     {"Misc", "Tell2", "I've discovered a great software called Parlora."},

@@ -86,8 +86,8 @@ TEST_F(QuickMailTest, FailuresShowTheErrorTextAndTheCode) {
         QString errorMessage;
         QString shown;
     } const cases[] = {
-        {MailCode::NoClient, QString(), QStringLiteral("Error sending mail (-1).")},
-        {MailCode::Failure, QString(), QStringLiteral("Error sending mail (2).")},
+        {MailCode::NoClient, QString(), QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)},
+        {MailCode::Failure, QString(), QStringLiteral("Error sending mail (2).\n") + TAFQuickMail::FailureReason(MailCode::Failure)},
         {MailCode::AttachmentNotFound, QStringLiteral("Could not send"), QStringLiteral("Could not send (11).")},
         {MailCode::AttachmentOpenFailure, QString(), QStringLiteral("Error sending mail (12).")},
     };
@@ -98,6 +98,20 @@ TEST_F(QuickMailTest, FailuresShowTheErrorTextAndTheCode) {
         EXPECT_FALSE(mail.Send());
         EXPECT_EQ(dialogs.shown, QStringList{c.shown});
     }
+}
+
+// The two failures a user meets on a desktop are told in words, and the
+// caller's note (where the message was kept) follows until Clear.
+TEST_F(QuickMailTest, NoClientAndClientFailureSayWhatHappenedAndWhatToDo) {
+    EXPECT_TRUE(TAFQuickMail::FailureReason(MailCode::NoClient).startsWith("No e-mail program is set up on this desktop."));
+    EXPECT_TRUE(TAFQuickMail::FailureReason(MailCode::Failure).startsWith("The e-mail program ended with an error."));
+    EXPECT_TRUE(TAFQuickMail::FailureReason(MailCode::AttachmentNotFound).isEmpty());
+    client.result.code = MailCode::AttachmentNotFound;
+    mail.FailureNote = QStringLiteral("Kept in /x.wav");
+    EXPECT_FALSE(mail.Send());
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (11).\nKept in /x.wav")});
+    mail.Clear();
+    EXPECT_TRUE(mail.FailureNote.isEmpty());
 }
 
 TEST_F(QuickMailTest, EmptyErrorMessageStoresTheDefault) {
@@ -134,7 +148,7 @@ TEST_F(QuickMailTest, EachEventTakesOverItsCodeAndOnlyItsCode) {
         sender = nullptr;
         EXPECT_FALSE(component.Send());
         EXPECT_EQ(sender, nullptr);
-        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).")});
+        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)});
     }
 }
 
@@ -283,7 +297,7 @@ TEST(QuickMailDesktop, NoMailtoHandlerShowsMinusOne) {
     mail.Subject = QStringLiteral("x");
     mail.ShowDialog = true;
     EXPECT_FALSE(mail.Send());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).")});
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)});
 }
 
 } // namespace

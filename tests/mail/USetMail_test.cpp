@@ -152,18 +152,30 @@ TEST_F(SetMailTest, SwitchedLanguageShowsItsOwnTexts) {
     EXPECT_EQ(languageValue("English.ini", "Subject"), QStringLiteral("Voice message"));
 }
 
-TEST_F(SetMailTest, MissingLanguageFileShowsDashesAndIsNotCreated) {
+// Without a language file the texts the user types are kept in Config.ini,
+// where the send command finds them; no language file is made.
+TEST_F(SetMailTest, WithoutLanguageFileTheTextsAreKeptInTheSettings) {
     for (const char* name : {"Missing.ini", "", "../../outside.ini"}) {
+        folder.write("Config.ini", "");
         ActiveLanguage = QLatin1String(name);
         dialog.cargar();
-        EXPECT_EQ(dialog.edSubject->text(), QStringLiteral("-")) << name;
-        EXPECT_EQ(dialog.edTextoMail->text(), QStringLiteral("-")) << name;
-        dialog.edSubject->setText(QStringLiteral("Lost?"));
+        EXPECT_EQ(dialog.edSubject->text(), QString()) << name; // what a send would use now
+        EXPECT_EQ(dialog.edTextoMail->text(), QStringLiteral("Hello, open the voice file.")) << name;
+        dialog.edSubject->setText(QStringLiteral("Kept?"));
+        dialog.edTextoMail->setText(QStringLiteral("Listen to this."));
         dialog.usePhotoAddressCheck->setChecked(true);
         dialog.xpbtOKClick();
         EXPECT_FALSE(QFile::exists(folder.file("Languages/Missing.ini")));
         EXPECT_FALSE(QFile::exists(folder.file("outside.ini")));
+        EXPECT_EQ(configValue("Subject"), QStringLiteral("Kept?")) << name;
+        EXPECT_EQ(configValue("BodyText"), QStringLiteral("Listen to this.")) << name;
         EXPECT_EQ(configValue("UsePRLAddressBook"), QStringLiteral("1")) << name;
+        EXPECT_EQ(languageValue("English.ini", "Subject"), QStringLiteral("Voice message"));
+
+        dialog.edSubject->clear();
+        dialog.cargar();
+        EXPECT_EQ(dialog.edSubject->text(), QStringLiteral("Kept?")) << name;
+        EXPECT_EQ(dialog.edTextoMail->text(), QStringLiteral("Listen to this.")) << name;
     }
 }
 
