@@ -70,16 +70,6 @@ void refreshFile(const QString& shipped, const QString& copy, const QString& nam
         addMissingKeys(copy, shipped);
 }
 
-void refreshVersion(const QString& sourceDir, const QString& targetDir) {
-    const IniFile shipped(sourceDir + QStringLiteral("Config.ini"));
-    IniFile copy(targetDir + QStringLiteral("Config.ini"));
-    for (const QString& key : {QStringLiteral("Version"), QStringLiteral("VersionCode")}) {
-        const QString value = shipped.readString(QStringLiteral("PRL"), key, QString());
-        if (!value.isEmpty() && copy.readString(QStringLiteral("PRL"), key, QString()) != value)
-            copy.writeString(QStringLiteral("PRL"), key, value);
-    }
-}
-
 QString withSlash(const QString& dir) {
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
@@ -116,7 +106,6 @@ void refresh(const QString& sourceDir, const QString& targetDir) {
             refreshFile(shipped, target + name, name, record);
         }
     }
-    refreshVersion(source, target);
     writeRecord(target, record);
 }
 

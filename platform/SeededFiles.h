@@ -7,9 +7,8 @@
 //    user changed (the mail texts live there) only the keys it lacks are
 //    added, every value it has stays;
 //  - help pages: a copy the user never changed is replaced, one the user
-//    changed stays;
-//  - Config.ini: only "PRL"/"Version" and "PRL"/"VersionCode", which the
-//    program never writes, follow the shipped file.
+//    changed stays.
+// (Config.ini is the user's; its version keys follow the program elsewhere.)
 // Whether a copy was changed is told by a record of the shipped contents
 // it was copied from (".seeded" in the folder). A help page without a
 // record (copied by a version that kept none) is taken as unchanged: the

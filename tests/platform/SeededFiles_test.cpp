@@ -76,10 +76,7 @@ TEST_F(UpgradeTest, NewKeysAndPagesArriveAndTheUsersChangesStay) {
     EXPECT_EQ(read(user.filePath("help/pp-faq.htm")), "my own notes");
     EXPECT_EQ(read(user.filePath("help/pp-about.htm")), "new about");
     EXPECT_EQ(read(user.filePath("help/pp-new.htm")), "new page");
-    const IniFile config(user.filePath("Config.ini"));
-    EXPECT_EQ(config.readString("PRL", "Version", ""), "0.2.0");
-    EXPECT_EQ(config.readString("PRL", "VersionCode", ""), "200");
-    EXPECT_EQ(config.readString("Position", "Top", ""), "42");
+    EXPECT_EQ(IniFile(user.filePath("Config.ini")).readString("Position", "Top", ""), "42");
 
     // The next start changes nothing more: the user's texts are still theirs.
     IniFile(english).writeString("Misc", "Subject", "Listen again!");
