@@ -12,6 +12,7 @@
 #include "app/Windows.h"
 #include "diagnostics/BugReport.h"
 #include "i18n/IniLang.h"
+#include "i18n/USearchLanguage.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/InputChoice.h"
 #include "mixer/MicSetup.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QStyle>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +41,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -55,6 +59,24 @@ std::optional<int> decimalInteger(const QString& value) {
 QString notAnInteger(const QString& value) {
     return QStringLiteral("'%1' is not a valid integer value").arg(value);
 }
+
+// A widget of a designed size that grows when its content needs more room
+// (a longer caption in another language, a larger font). The designed size
+// goes into its size hints rather than its minimum size, since layouts take
+// an explicit minimum as the whole truth.
+template <class Widget>
+class AtLeast : public Widget {
+public:
+    template <class... Args>
+    explicit AtLeast(QSize designed, Args&&... args) : Widget(std::forward<Args>(args)...), designed_(designed) {
+        this->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return Widget::sizeHint().expandedTo(designed_); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QSize designed_;
+};
 
 } // namespace
 
@@ -132,14 +154,15 @@ TFMain::~TFMain() {
 }
 
 void TFMain::buildDisplay(QWidget* parent) {
-    auto* strip = new QWidget(parent);
+    // The strip is 56 high unless larger texts need more.
+    auto* strip = new AtLeast<QWidget>(QSize(0, 56), parent);
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     strip->setObjectName(QStringLiteral("DisplayStrip"));
     strip->setAutoFillBackground(true);
     QPalette white = strip->palette();
     white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::WindowText, Qt::black);
     strip->setPalette(white);
-    strip->setFixedHeight(56);
 
     auto makeLabel = [strip](const char* name, const char* caption, const char* hint) {
         auto* label = new QLabel(text(caption), strip);
@@ -180,10 +203,10 @@ void TFMain::buildDisplay(QWidget* parent) {
 
 void TFMain::buildButtons(QWidget* parent) {
     auto makeButton = [this, parent](const char* name, const char* caption, const char* hint, QSize size) {
-        auto* button = new QPushButton(text(caption), parent);
+        // The designed size, unless the caption needs more room.
+        QPushButton* button = new AtLeast<QPushButton>(size, text(caption), parent);
         button->setObjectName(text(name));
         button->setToolTip(text(hint));
-        button->setFixedSize(size);
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& click) { contextHelp(button, click); });
         return button;
@@ -255,7 +278,7 @@ void TFMain::buildMenus() {
     connect(addItem(file, "Salir1", "Exit"), &QAction::triggered, this, &TFMain::Salir1Click);
 
     QMenu* configuration = addMenu("Configuracion1", "Configuration");
-    addItem(configuration, "Language1", "Language");
+    connect(addItem(configuration, "Language1", "Language"), &QAction::triggered, this, &TFMain::Language1Click);
     addSeparator(configuration);
     addItem(configuration, "AdressBook1", "AdressBook");
     addSeparator(configuration);
@@ -302,7 +325,11 @@ void TFMain::FormmCreate() {
     lbCodec->setText(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QString()));
 
     ActiveLanguage = Config::read(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), QString());
-    FirstRunLanguage = false;
+    FirstRunLanguage = ActiveLanguage == kLanguageNotChosen;
+    if (FirstRunLanguage) {
+        ActiveLanguage = InstallerLanguage();
+        Config::write(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), ActiveLanguage);
+    }
 
     DisplayTimer = new QTimer(this);
     DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
@@ -367,6 +394,30 @@ void TFMain::SetLanguage() {
     ApplyActiveLanguage(this);
 }
 
+void TFMain::Language1Click() {
+    ChangeLanguage();
+}
+
+void TFMain::ChangeLanguage() {
+    OpenDialogSetup setup;
+    setup.title = LookupMessage(QStringLiteral("Select Your Language"), QStringLiteral("OpenD"));
+    setup.filters = {QStringLiteral("Language ini file (*.ini)")};
+    setup.initialFolder = ProgramFolder::resolve(QStringLiteral("languages"));
+    const QString chosen = UserDialogs::current().askOpenFileName(this, setup);
+    if (chosen.isEmpty())
+        return;
+    // Only the name is kept: the file is always read from the program's
+    // own "Languages" folder.
+    ActiveLanguage = QFileInfo(chosen).fileName();
+    Config::write(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), ActiveLanguage);
+    SetLanguage();
+    ShowTranslatorNotice();
+}
+
+void TFMain::ShowTranslatorNotice() {
+    UserDialogs::current().message(this, TranslatorNotice());
+}
+
 void TFMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
@@ -384,6 +435,11 @@ void TFMain::FMainOnActivate() {
     ProgramFolder::forgetMissingOwnFiles();
     if (MicSetup::Requested(Config::file()))
         BuscarMic();
+    if (FirstRunLanguage) {
+        FirstRunLanguage = false;
+        if (ActiveLanguage != u"English.ini")
+            ShowTranslatorNotice();
+    }
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

@@ -86,6 +86,11 @@ public:
     void Salir1Click();
     void SetLanguage();
 
+    // Language.
+    void Language1Click();
+    void ChangeLanguage();
+    void ShowTranslatorNotice();
+
     // Configuration.
     void SetCoedec1Click();
     void TextosdelMail1Click();

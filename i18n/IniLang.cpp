@@ -1,5 +1,6 @@
 #include "IniLang.h"
 
+#include "i18n/WindowFit.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
@@ -307,4 +308,5 @@ void ApplyActiveLanguage(QWidget* window) {
     LanguageTexts = LoadLanguage(ActiveLanguage);
     if (LanguageTexts)
         TranslateWindows({window}, *LanguageTexts);
+    FitFixedSizeWindow(window);
 }

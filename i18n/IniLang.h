@@ -87,5 +87,6 @@ void SetStringProperty(QObject* component, const QString& propertyName, const QS
 QString LookupMessage(const QString& defaultText, const QString& key);
 
 // What every window does when shown: LanguageTexts becomes
-// LoadLanguage(ActiveLanguage), and the window is translated when a file was loaded.
+// LoadLanguage(ActiveLanguage), and the window is translated when a file was
+// loaded; a fixed-size window then grows if its texts need more room.
 void ApplyActiveLanguage(QWidget* window);

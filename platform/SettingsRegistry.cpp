@@ -41,6 +41,20 @@ QString SettingsRegistry::defaultPath() {
     return configHome + QStringLiteral("/parlora/registry.ini");
 }
 
+QString SettingsRegistry::machineWidePath() {
+    static const QString name = QStringLiteral("/parlora/registry.ini");
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts))
+        if (!QDir::isRelativePath(folder))
+            folders.append(folder);
+    if (folders.isEmpty())
+        folders.append(QStringLiteral("/etc/xdg"));
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + name))
+            return folder + name;
+    return folders.constFirst() + name;
+}
+
 QStringList SettingsRegistry::sectionNames() const {
     QStringList names;
     for (const QString& line : IniFile(path_).lines()) {

@@ -20,6 +20,11 @@ public:
 
     // $XDG_CONFIG_HOME/parlora/registry.ini (~/.config when unset).
     static QString defaultPath();
+    // The machine-wide store that a package or an administrator writes:
+    // parlora/registry.ini in the first folder of $XDG_CONFIG_DIRS
+    // (/etc/xdg when unset) that has one; the first folder's when none has.
+    // It stands where the local-machine hive of the system registry stood.
+    static QString machineWidePath();
 
     const QString& path() const { return path_; }
 

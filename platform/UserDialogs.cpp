@@ -33,6 +33,16 @@ public:
             return {};
         return QDir::cleanPath(dialog.selectedFiles().constFirst());
     }
+    QString askOpenFileName(QWidget* parent, const OpenDialogSetup& setup) override {
+        QFileDialog dialog(parent, setup.title, setup.initialFolder);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(setup.filters);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return QDir::cleanPath(dialog.selectedFiles().constFirst());
+    }
 };
 
 UserDialogs* g_installed = nullptr;

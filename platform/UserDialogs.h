@@ -18,6 +18,13 @@ struct SaveDialogSetup {
     QString fileName;
 };
 
+// How an open dialog is set up. Filters are "description (*.ext)" entries.
+struct OpenDialogSetup {
+    QString title;
+    QStringList filters;
+    QString initialFolder;
+};
+
 class UserDialogs {
 public:
     enum class Answer { Ok, Cancel, Yes, No };
@@ -34,6 +41,9 @@ public:
     // (the default suffix added when the user typed none), or empty when
     // the user cancelled.
     virtual QString askSaveFileName(QWidget* parent, const SaveDialogSetup& setup) = 0;
+    // An open dialog for one existing file; its full name, or empty when the
+    // user cancelled.
+    virtual QString askOpenFileName(QWidget* parent, const OpenDialogSetup& setup) = 0;
 
     // The dialogs in use: the real message boxes unless a test installed others.
     static UserDialogs& current();

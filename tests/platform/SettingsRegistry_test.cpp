@@ -34,6 +34,32 @@ TEST_F(SettingsRegistryTest, DefaultPathFollowsXdgConfigHome) {
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
+// The machine-wide store is the first one found along XDG_CONFIG_DIRS.
+TEST_F(SettingsRegistryTest, MachineWidePathFollowsXdgConfigDirs) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
+    const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+    const QString first = dir.path() + QStringLiteral("/first");
+    writeFile("[SOFTWARE\\Parlora]\nLang=1040\n"); // in dir/parlora
+    const struct {
+        QString dirs;
+        QString expected;
+    } cases[] = {
+        {first + u':' + dir.path(), path},
+        {QStringLiteral("relative/dir:") + dir.path(), path},
+        {first + QStringLiteral(":/nonexistent/xdg"), first + QStringLiteral("/parlora/registry.ini")},
+        {QStringLiteral("relative/only"), QStringLiteral("/etc/xdg/parlora/registry.ini")},
+        {QString(), QStringLiteral("/etc/xdg/parlora/registry.ini")},
+    };
+    for (const auto& c : cases) {
+        qputenv("XDG_CONFIG_DIRS", c.dirs.toUtf8());
+        EXPECT_EQ(SettingsRegistry::machineWidePath(), c.expected) << c.dirs.toStdString();
+    }
+    qunsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(SettingsRegistry::machineWidePath(), QStringLiteral("/etc/xdg/parlora/registry.ini"));
+    if (wasSet)
+        qputenv("XDG_CONFIG_DIRS", saved);
+}
+
 TEST_F(SettingsRegistryTest, ReadsValuesAndListsSubkeysInFileOrder) {
     writeFile("[Software\\Mgr]\nDefault Mail Account=00000002\n"
               "[Software\\Mgr\\Accounts\\00000002]\nSMTP Email Address=b@example.org\n"

@@ -28,6 +28,11 @@ public:
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
 
+    QString askOpenFileName(QWidget*, const OpenDialogSetup& setup) override {
+        openSetups.append(setup);
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+
     QStringList shown;
     // Save dialogs: how each was set up, and the file names to answer with
     // (an empty name cancels; cancel when none is left).
@@ -36,4 +41,8 @@ public:
     // Runs when a save dialog opens (to change the world under the command).
     std::function<void()> beforeSaveDialog;
     QList<Answer> answers;
+    // Open dialogs: how each was set up, and the file names to answer with
+    // (an empty name cancels; cancel when none is left).
+    QList<OpenDialogSetup> openSetups;
+    QStringList openAnswers;
 };
