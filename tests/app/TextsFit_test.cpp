@@ -9,6 +9,7 @@
 #include "mail/USetMail.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "update/UCheckUpdate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,6 +39,7 @@ const WindowKind kWindows[] = {
     {"FMain", QSize(368, 274), nullptr},
     {"FSetMail", QSize(452, 293), [](TFMain& main) { return std::make_unique<TFSetMail>(&main); }},
     {"FSetCodec", QSize(452, 293), [](TFMain& main) { return std::make_unique<TFSetCodec>(&main, main.lbCodec); }},
+    {"FCheckUpdate", QSize(331, 236), [](TFMain& main) { return std::make_unique<TFCheckUpdate>(&main); }},
 };
 
 QStringList shippedLanguages() {
@@ -112,6 +114,9 @@ TEST_P(TextsFitTest, NoCaptionIsCutInAnyWindow) {
         SCOPED_TRACE(kind.name);
         std::unique_ptr<QWidget> dialog = kind.make ? kind.make(main) : nullptr;
         QWidget* window = dialog ? dialog.get() : &main;
+        // Shown without the focus: the update check starts its transfer
+        // when its window is activated.
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         QApplication::processEvents();
         ASSERT_TRUE(LanguageTexts) << language.toStdString();

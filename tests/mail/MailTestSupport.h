@@ -8,6 +8,7 @@
 
 #include "platform/DesktopOpener.h"
 #include "platform/mail/MailClient.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -259,10 +260,6 @@ inline ComposedMail readAs(ClientKind kind, const QStringList& args) {
 class TestDesktop {
 public:
     TestDesktop() {
-        for (const char* name : {"PATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
-                                 "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION",
-                                 "MATE_DESKTOP_SESSION_ID", "RECORD_FILE", "STANDIN_EXIT"})
-            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         for (const char* dir : {"data/applications", "datadirs", "config", "configdirs", "cache", "bin"})
             QDir().mkpath(path(QLatin1String(dir)));
         qputenv("PATH", (path(QStringLiteral("bin")) + u':' + qEnvironmentVariable("PATH")).toUtf8());
@@ -275,15 +272,6 @@ public:
         for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "MATE_DESKTOP_SESSION_ID", "STANDIN_EXIT"})
             qunsetenv(name);
     }
-    ~TestDesktop() {
-        for (const Saved& s : saved_) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-
     QString path(const QString& name) const { return dir_.path() + u'/' + name; }
     QString recordFile() const { return path(QStringLiteral("record")); }
 
@@ -323,13 +311,10 @@ public:
     }
 
 private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool wasSet;
-    };
+    ScopedEnvironment environment_{"PATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
+                                   "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION",
+                                   "MATE_DESKTOP_SESSION_ID", "RECORD_FILE", "STANDIN_EXIT"};
     QTemporaryDir dir_;
-    QList<Saved> saved_;
 };
 
 // Records what would be opened instead of opening it.

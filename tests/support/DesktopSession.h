@@ -4,10 +4,11 @@
 // XDG_CONFIG_DIRS) and the locale variables. Set for one test, restored
 // afterwards.
 
+#include "support/ScopedEnvironment.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -15,24 +16,12 @@
 class DesktopSession {
 public:
     DesktopSession() {
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_CONFIG_DIRS"}) {
-            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
             qunsetenv(name);
-        }
         // The machine-wide store is looked for in the second folder, after
         // one that has none.
         qputenv("XDG_CONFIG_DIRS", (dir_.path() + QStringLiteral("/empty:") + dir_.path() + QStringLiteral("/xdg")).toUtf8());
     }
-    ~DesktopSession() {
-        for (const Saved& s : saved_) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-    DesktopSession(const DesktopSession&) = delete;
-    DesktopSession& operator=(const DesktopSession&) = delete;
 
     // Sets a locale variable; nothing unsets it.
     static void set(const char* name, const std::optional<QByteArray>& value) {
@@ -51,11 +40,6 @@ public:
     }
 
 private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool wasSet;
-    };
+    ScopedEnvironment environment_{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_CONFIG_DIRS"};
     QTemporaryDir dir_;
-    QList<Saved> saved_;
 };
