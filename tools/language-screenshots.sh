@@ -43,6 +43,11 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
+# grab FILE: the screen's top left corner as a PNG.
+grab() {
+  ffmpeg -loglevel error -y -f x11grab -video_size "${crop_w}x${crop_h}" -i "$display+0,0" -frames:v 1 "$1"
+}
+
 mkdir -p "$out"
 rm -f "$out"/*.png "$out/index.html"
 languages=()
@@ -61,8 +66,17 @@ for file in "$bin"/Languages/*.ini; do
 
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$folder/parlora" >"$work/$name.log" 2>&1 &
   program=$!
-  sleep 3
-  ffmpeg -loglevel error -y -f x11grab -video_size "${crop_w}x${crop_h}" -i "$display+0,0" -frames:v 1 \
+  # An empty (black) screen compresses to a few bytes: wait for the window,
+  # then a moment more for it to finish painting.
+  raw="$work/$name-raw.png"
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    grab "$raw"
+    [ "$(stat -c %s "$raw")" -gt 6000 ] && break
+  done
+  sleep 1
+  grab "$raw"
+  ffmpeg -loglevel error -y -i "$raw" \
     -vf "pad=iw:ih+36:0:36:white,drawtext=text='$name':x=10:y=8:fontsize=20:fontcolor=black" "$out/$name.png"
   kill "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
