@@ -5,6 +5,7 @@
 #include "platform/mail/AddressDialog.h"
 #include "platform/mail/AddressPicker.h"
 #include "platform/mail/DesktopMailClient.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,19 +32,9 @@ namespace {
 class PrivateHome {
 public:
     PrivateHome() {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"})
-            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv("HOME", dir_.path().toUtf8());
         qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/.local/share")).toUtf8());
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-    ~PrivateHome() {
-        for (const Saved& s : saved_) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
     }
     QString path(const QString& relative) const { return dir_.path() + u'/' + relative; }
     void write(const QString& relative, const QByteArray& bytes) const {
@@ -55,13 +46,8 @@ public:
     }
 
 private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool wasSet;
-    };
+    ScopedEnvironment environment_{"HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"};
     QTemporaryDir dir_;
-    QList<Saved> saved_;
 };
 
 // --- Thunderbird books, made with Thunderbird's own table layout ----------------
