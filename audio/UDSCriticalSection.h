@@ -15,3 +15,15 @@ public:
 private:
     std::recursive_mutex FMutex;
 };
+
+// Holds a critical section for one scope, released on every path.
+class TDSCriticalSectionLock {
+public:
+    explicit TDSCriticalSectionLock(TDSCriticalSection& section) : FSection(section) { FSection.Enter(); }
+    ~TDSCriticalSectionLock() { FSection.Leave(); }
+    TDSCriticalSectionLock(const TDSCriticalSectionLock&) = delete;
+    TDSCriticalSectionLock& operator=(const TDSCriticalSectionLock&) = delete;
+
+private:
+    TDSCriticalSection& FSection;
+};

@@ -2,6 +2,7 @@
 
 #include "audio/UDSACMFormat.h"
 #include "audio/UDSACMStream.h"
+#include "audio/UDSThreadStream.h"
 #include "audio/UDSWaveStream.h"
 
 // ---- TDSWaveStreamFactory ----
@@ -172,8 +173,12 @@ std::unique_ptr<TDSStream> TDSStreamFactory::Result()
     return result;
 }
 
-// Thread stages come with the threaded streaming; until then no stage is
-// added and the chain works without one.
-std::unique_ptr<TDSStream> TDSReadStreamFactory::CreateThreadStream(TDSStream&, uint32_t) { return nullptr; }
+std::unique_ptr<TDSStream> TDSReadStreamFactory::CreateThreadStream(TDSStream& stream, uint32_t fifoSize)
+{
+    return TDSThreadStream::CreateReading(stream, fifoSize);
+}
 
-std::unique_ptr<TDSStream> TDSWriteStreamFactory::CreateThreadStream(TDSStream&, uint32_t) { return nullptr; }
+std::unique_ptr<TDSStream> TDSWriteStreamFactory::CreateThreadStream(TDSStream& stream, uint32_t fifoSize)
+{
+    return TDSThreadStream::CreateWriting(stream, fifoSize);
+}

@@ -4,8 +4,8 @@
 // the target format; a write chain takes audio of a given format and stores
 // it as a WAVE file, converted into the target format on the way when one
 // is set. A chain is the file stream, one conversion stage per format of the
-// negotiated conversion chain and, later, a thread stage; the caller gets one
-// stream that owns the whole chain.
+// negotiated conversion chain and, when asked for, a thread stage at the
+// outer end; the caller gets one stream that owns the whole chain.
 
 #include "audio/UDSObject.h"
 #include "audio/UDSStream.h"
@@ -44,8 +44,9 @@ public:
 
     // false: every codec stream is opened non-real-time.
     bool RealTime = false;
-    // A thread stage at the outer end of every chain (thread stages are not
-    // built yet, so this has no effect beyond sizing the buffer).
+    // A thread stage at the outer end of every chain: a read chain reads
+    // ahead, a write chain writes behind (call Finish on it to learn whether
+    // everything reached the file).
     bool UseThread = false;
     // Milliseconds of audio that a thread stage buffers.
     uint32_t ThreadBufferTime = 3000;

@@ -75,6 +75,17 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes)
     return s;
 }
 
+// Writes the samples in pieces of 777 samples, each of which must be taken
+// whole.
+void WriteInOddPieces(TDSStream& stream, const std::vector<int16_t>& samples)
+{
+    for (size_t pos = 0; pos < samples.size();) {
+        const size_t n = std::min<size_t>(777, samples.size() - pos);
+        ASSERT_EQ(stream.Write(MakeMemoryArea(samples.data() + pos, uint32_t(n * 2))), int32_t(n * 2));
+        pos += n;
+    }
+}
+
 class WaveFactory : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -228,36 +239,40 @@ TEST_F(WaveFactory, WithoutConversionTheReaderItselfComesBackWithItsFact)
     }
 }
 
+// With a thread stage in front (writing behind the caller) or without.
 TEST_F(WaveFactory, AWriteChainConvertsBeforeTheFile)
 {
     const auto speech = speech_quality::LoadSamples(Path("speech8k.wav"));
-    const std::string out = Path("written.wav");
-    {
-        TFileStream file(out, TFileStream::fmCreate);
-        ASSERT_TRUE(file.IsOpen());
-        TDSTStream bytes(file);
-        TDSWaveStreamFactory factory;
-        factory.SetTargetFormat(TagOnly(49).get());
-        auto input = Pcm(1, 8000, 16);
-        auto stream = factory.OpenWriteStream(bytes, *input);
-        ASSERT_TRUE(stream);
-        // The outer side takes the caller's format.
-        auto* format = dynamic_cast<TDSWaveStreamFormat*>(stream->GetFormat());
-        ASSERT_NE(format, nullptr);
-        EXPECT_TRUE(format->WaveFormat().Equals(*input));
-        // Written in odd pieces; the tail is flushed when the chain goes.
-        size_t pos = 0;
-        while (pos < speech.size()) {
-            const size_t n = std::min<size_t>(777, speech.size() - pos);
-            ASSERT_EQ(stream->Write(MakeMemoryArea(speech.data() + pos, uint32_t(n * 2))), int32_t(n * 2));
-            pos += n;
+    for (bool threaded : {false, true}) {
+        const std::string out = Path("written.wav");
+        {
+            TFileStream file(out, TFileStream::fmCreate);
+            ASSERT_TRUE(file.IsOpen());
+            TDSTStream bytes(file);
+            TDSWaveStreamFactory factory;
+            factory.SetTargetFormat(TagOnly(49).get());
+            factory.UseThread = threaded;
+            auto input = Pcm(1, 8000, 16);
+            auto stream = factory.OpenWriteStream(bytes, *input);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(stream->ClassName(), std::string("TDSCombinedStream"));
+            // The outer side takes the caller's format.
+            auto* format = dynamic_cast<TDSWaveStreamFormat*>(stream->GetFormat());
+            ASSERT_NE(format, nullptr);
+            EXPECT_TRUE(format->WaveFormat().Equals(*input));
+            // Written in odd pieces; the tail is flushed when the chain goes,
+            // or by Finish, which tells whether it all arrived.
+            WriteInOddPieces(*stream, speech);
+            if (threaded) {
+                EXPECT_TRUE(stream->Finish());
+            }
         }
+        const auto file = ReadFile(out);
+        ASSERT_GE(file.size(), 48u);
+        EXPECT_EQ(Le32(file, 20) & 0xFFFF, 49u);
+        const std::vector<uint8_t> data(file.begin() + 48, file.begin() + 48 + Le32(file, 44));
+        EXPECT_TRUE(data == gsm_reference::Encode(speech)) << (threaded ? "with" : "without") << " a thread stage";
     }
-    const auto file = ReadFile(out);
-    ASSERT_GE(file.size(), 48u);
-    EXPECT_EQ(Le32(file, 20) & 0xFFFF, 49u);
-    const std::vector<uint8_t> data(file.begin() + 48, file.begin() + 48 + Le32(file, 44));
-    EXPECT_TRUE(data == gsm_reference::Encode(speech));
 }
 
 TEST_F(WaveFactory, FailuresGiveNothingAndLeaveNoFileOpen)
@@ -305,6 +320,22 @@ TEST_F(WaveFactory, ACodecTailThatCannotBeWrittenFailsTheConversion)
         }
     }
     EXPECT_FALSE(converted) << "the lost tail was reported as success";
+}
+
+// A read chain with a thread stage reads ahead of the caller and delivers
+// the same data as without.
+TEST_F(WaveFactory, AReadChainWithAThreadStageDeliversTheSameData)
+{
+    TDSWaveStreamFactory factory;
+    factory.UseThread = true;
+    factory.ThreadBufferTime = 100;
+    auto stream = factory.OpenReadStream(Path("speech8k.wav"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->ClassName(), std::string("TDSCombinedStream"));
+    auto* format = dynamic_cast<TDSWaveStreamFormat*>(stream->GetFormat());
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(Describe(format->WaveFormat()), "1/1/8000/16");
+    EXPECT_EQ(Samples(ReadAll(*stream)), speech_quality::LoadSamples(Path("speech8k.wav")));
 }
 
 TEST_F(WaveFactory, AThreadStageNeedsACompleteFormat)

@@ -1,0 +1,167 @@
+#include "audio/UDSEvent.h"
+
+#include "audio/UDSObject.h"
+
+#include <algorithm>
+#include <system_error>
+
+// One thread's wait in WaitForAny: every event it waits on pokes it when
+// signalled. Lock order: an event's mutex, then a waiter's, never the reverse.
+struct TDSEventWaiter {
+    std::mutex Mutex;
+    std::condition_variable Woken;
+    bool Poked = false;
+
+    void Poke()
+    {
+        std::lock_guard lock(Mutex);
+        Poked = true;
+        Woken.notify_one();
+    }
+};
+
+namespace {
+
+// The system's lock primitives report refusals as system errors; the library
+// reports them as its own exception.
+template <typename Action>
+void RaiseOnSystemError(Action action, const char* message = "")
+{
+    try {
+        action();
+    } catch (const std::system_error&) {
+        RaiseDSError(message);
+    }
+}
+
+}  // namespace
+
+TDSEvent::TDSEvent() : TDSEvent(false) {}
+
+TDSEvent::TDSEvent(bool manualReset) : FManualReset(manualReset) {}
+
+TDSEvent::~TDSEvent() = default;
+
+std::unique_ptr<TDSEvent> TDSEvent::CreateManualReset() { return std::unique_ptr<TDSEvent>(new TDSEvent(true)); }
+
+void TDSEvent::Signal()
+{
+    RaiseOnSystemError([this] {
+        std::lock_guard lock(FMutex);
+        FSignalled = true;
+        for (TDSEventWaiter* waiter : FWaiters)
+            waiter->Poke();
+    });
+}
+
+void TDSEvent::ResetSignal()
+{
+    RaiseOnSystemError([this] {
+        std::lock_guard lock(FMutex);
+        FSignalled = false;
+    });
+}
+
+bool TDSEvent::IsSignalled()
+{
+    std::lock_guard lock(FMutex);
+    return FSignalled;
+}
+
+bool TDSEvent::TryTake()
+{
+    std::lock_guard lock(FMutex);
+    if (!FSignalled)
+        return false;
+    if (!FManualReset)
+        FSignalled = false;
+    return true;
+}
+
+void TDSEvent::AddWaiter(TDSEventWaiter* waiter)
+{
+    std::lock_guard lock(FMutex);
+    FWaiters.push_back(waiter);
+}
+
+void TDSEvent::RemoveWaiter(TDSEventWaiter* waiter)
+{
+    std::lock_guard lock(FMutex);
+    FWaiters.erase(std::find(FWaiters.begin(), FWaiters.end(), waiter));
+}
+
+TDSEvent* HDSEvent::TakeFirstSignalled(std::span<TDSEvent* const> events)
+{
+    for (TDSEvent* event : events)
+        if (event->TryTake())
+            return event;
+    return nullptr;
+}
+
+namespace {
+
+// Keeps a waiter registered with every event of one wait, on every path.
+class TDSWaiterRegistration {
+public:
+    TDSWaiterRegistration(std::span<TDSEvent* const> events, TDSEventWaiter& waiter,
+                          void (*add)(TDSEvent&, TDSEventWaiter&), void (*remove)(TDSEvent&, TDSEventWaiter&))
+        : FEvents(events), FWaiter(waiter), FRemove(remove)
+    {
+        for (TDSEvent* event : FEvents) {
+            add(*event, FWaiter);
+            ++FAdded;
+        }
+    }
+    ~TDSWaiterRegistration()
+    {
+        for (std::size_t i = 0; i < FAdded; ++i)
+            FRemove(*FEvents[i], FWaiter);
+    }
+    TDSWaiterRegistration(const TDSWaiterRegistration&) = delete;
+    TDSWaiterRegistration& operator=(const TDSWaiterRegistration&) = delete;
+
+private:
+    std::span<TDSEvent* const> FEvents;
+    TDSEventWaiter& FWaiter;
+    void (*FRemove)(TDSEvent&, TDSEventWaiter&);
+    std::size_t FAdded = 0;
+};
+
+}  // namespace
+
+TDSEvent& HDSEvent::WaitForAny(std::span<TDSEvent* const> events)
+{
+    if (events.size() > MaxWaitEvents)
+        RaiseDSError();
+    static const char* const failed = "TDSEvent: wait for multiple failed";
+    if (events.empty())
+        RaiseDSError(failed);
+
+    TDSEvent* result = nullptr;
+    RaiseOnSystemError(
+        [&] {
+            // Most waits find an event signalled already.
+            result = TakeFirstSignalled(events);
+            if (result)
+                return;
+            TDSEventWaiter waiter;
+            TDSWaiterRegistration registration(
+                events, waiter, [](TDSEvent& event, TDSEventWaiter& w) { event.AddWaiter(&w); },
+                [](TDSEvent& event, TDSEventWaiter& w) { event.RemoveWaiter(&w); });
+            for (;;) {
+                // Cleared before the look, so that a signal given after the
+                // look pokes the waiter and is not slept through.
+                {
+                    std::lock_guard lock(waiter.Mutex);
+                    waiter.Poked = false;
+                }
+                result = TakeFirstSignalled(events);
+                if (result)
+                    return;
+                std::unique_lock lock(waiter.Mutex);
+                waiter.Woken.wait(lock, [&] { return waiter.Poked; });
+            }
+        },
+        failed);
+    return *result;
+}
