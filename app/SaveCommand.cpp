@@ -3,6 +3,7 @@
 #include "app/CompressionJob.h"
 #include "app/Config.h"
 #include "i18n/IniLang.h"
+#include "i18n/TimeStamp.h"
 #include "platform/QtSafeFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserDialogs.h"
@@ -24,11 +25,7 @@ QString lookup(const char* defaultText, const char* key) {
 } // namespace
 
 QString SavedMessageName(const QDateTime& when, const QLocale& locale) {
-    QString month;
-    for (const QChar ch : locale.monthName(when.date().month(), QLocale::ShortFormat))
-        if (ch.isLetter() || ch.isMark())
-            month.append(ch);
-    return QStringLiteral("PLO_") + when.toString(QStringLiteral("dd")) + month + when.toString(QStringLiteral("yy_HHmmss"));
+    return QStringLiteral("PLO_") + FileTimeStamp(when, locale);
 }
 
 QString WithExtension(const QString& fileName, const QString& extension) {

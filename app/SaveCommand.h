@@ -19,11 +19,7 @@ struct SaveDialogSetup;
 
 enum class SaveOutcome { NoTake, JobFailed, Saved, CopyFailed, Cancelled };
 
-// "PLO_" + day, the locale's short month name, two-digit year, "_", hours,
-// minutes, seconds: PLO_05Mar07_140709. Only the letters of the month name
-// are taken: many languages abbreviate with a dot ("Dez."), some with
-// blanks and apostrophes ("de des."), and a dot would make the rest of
-// the name look like an extension.
+// "PLO_" + the file time stamp (i18n/TimeStamp.h): PLO_05Mar07_140709.
 QString SavedMessageName(const QDateTime& when, const QLocale& locale = QLocale());
 
 // The file name with the extension that tells what it holds ("wav" or
