@@ -4,16 +4,88 @@
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "app/Windows.h"
+#include "i18n/IniLang.h"
 #include "mail/USetMail.h"
+#include "platform/DesktopWindows.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDialogs.h"
 #include "update/UCheckUpdate.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="parlora.instance.info=true"):
+// what became of the requests of later starts.
+Q_LOGGING_CATEGORY(lcInstance, "parlora.instance", QtWarningMsg)
+
+// The texts of the start-up messages follow the chosen language, which the
+// main window has not loaded yet.
+void loadChosenLanguage() {
+    LanguageTexts = LoadLanguage(Config::read(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), QString()));
+}
+
+// Takes the program folder for this program, or hands this start over to
+// the program that has it. The status to end with, or nothing to run on.
+std::optional<int> claimProgramFolder(SingleInstance& instance) {
+    switch (instance.claim(SingleInstance::activationTokenFromEnvironment())) {
+    case SingleInstance::Claim::Owner:
+        return std::nullopt;
+    case SingleInstance::Claim::HandedOver:
+        qCInfo(lcInstance) << "handed over to the program running on" << ProgramFolder::path();
+        return 0;
+    case SingleInstance::Claim::NoAnswer:
+        loadChosenLanguage();
+        UserDialogs::current().error(nullptr, LookupMessage(QStringLiteral("Parlora is already running on this folder but does not answer.*|*"
+                                                                           "Close it, or end it if it hangs, and start Parlora again."),
+                                                            QStringLiteral("AlreadyRunning")));
+        return 1;
+    case SingleInstance::Claim::Failed:
+        // The user's runtime folder is unusable: the program still runs, and
+        // the user knows that a second start is not kept from this folder.
+        loadChosenLanguage();
+        UserDialogs::current().error(nullptr, LookupMessage(QStringLiteral("Parlora cannot make sure that it runs only once on this folder:"),
+                                                            QStringLiteral("InstanceLock")) +
+                                                  u'\n' + instance.errorText());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A later start asked for the program: the window the user works in (a
+// dialog open over the main window, else the main window) comes to the front.
+void raiseForLaterStart(const QString& token) {
+    QPointer<QWidget> window = QApplication::activeModalWidget();
+    if (!window)
+        window = Windows::FMain;
+    if (!window)
+        return;
+    DesktopWindows::activate(window, token);
+    // Reported once the window system has acted on it; a test without a
+    // window manager learns from here that the window came up.
+    QTimer::singleShot(200, window, [window, token] {
+        qCInfo(lcInstance).noquote() << QStringLiteral("activation request (token \"%1\"): window %2, %3, %4")
+                                            .arg(token, window->objectName(),
+                                                 window->isVisible() && !window->isMinimized() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                                                 window->isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"));
+    });
+}
+
+} // namespace
 
 int RunProgram(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Parlora"));
     ProgramFolder::init(QCoreApplication::applicationDirPath());
+    SingleInstance instance(ProgramFolder::path());
+    if (const std::optional<int> endStatus = claimProgramFolder(instance))
+        return *endStatus;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &raiseForLaterStart);
     if (!Config::recordRunningVersion())
         UserDialogs::current().error(nullptr, QStringLiteral("The program's version cannot be written into %1.")
                                                   .arg(ProgramFolder::resolve(QStringLiteral("Config.ini"))));

@@ -212,6 +212,9 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "MailNoClient", "No e-mail program is set up on this desktop. Set one up as the program for e-mail, or attach the voice message to a mail by hand."},
     {"Misc", "MailClientFailed", "The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."},
     {"Misc", "MessageKeptIn", "The voice message was kept in this file:"},
+    // one program per folder
+    {"Misc", "AlreadyRunning", "Parlora is already running on this folder but does not answer.*|*Close it, or end it if it hangs, and start Parlora again."},
+    {"Misc", "InstanceLock", "Parlora cannot make sure that it runs only once on this folder:"},
     // recommendation mail
     {"Misc", "Tell1", "Hi,"},
     {"Misc", "Tell2", "I've discovered a great software called Parlora."},

@@ -1,0 +1,165 @@
+// The real program, started more than once on one program folder: the
+// first start keeps the folder, later starts hand their activation request
+// to it and end; a program killed outright does not block the next start.
+#include "platform/SingleInstance.h"
+
+#include "support/TestFolder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int kStartMs = 60000; // a sanitised build on a busy machine starts slowly
+
+// A program folder of its own (the shipped files and the program itself)
+// and a runtime folder of its own, so that no other test's program counts.
+class OneInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime_.isValid());
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Chosen language and microphone set-up, so that the program opens
+        // no message over its window.
+        ASSERT_TRUE(folder_.write(QStringLiteral("Config.ini"),
+                                  "[PRL]\nUserLanguage=English.ini\n[Controls]\nMic=1\n[Compressor]\nCodec=GSM 6.10\n"));
+        // The program takes the folder it lies in: a link to the built one
+        // (a copy where links cannot be made) lies in the test's folder.
+        std::error_code linkError;
+        std::filesystem::create_hard_link(QFile::encodeName(runtimeDir() + QStringLiteral("/parlora")).toStdString(),
+                                          QFile::encodeName(program()).toStdString(), linkError);
+        if (linkError) {
+            ASSERT_TRUE(QFile::copy(runtimeDir() + QStringLiteral("/parlora"), program()));
+        }
+    }
+
+    void TearDown() override {
+        for (auto& process : processes_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+    }
+
+    QString program() const { return folder_.file(QStringLiteral("parlora")); }
+
+    SingleInstance names() const { return SingleInstance(folder_.path(), runtime_.path()); }
+
+    // Starts the program; tokenVariable names the desktop's variable that
+    // carries the token (none when empty).
+    QProcess* start(const char* tokenVariable = nullptr, const QString& token = {}) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("parlora.instance.info=true"));
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        if (tokenVariable)
+            environment.insert(QString::fromLatin1(tokenVariable), token);
+        process->setProcessEnvironment(environment);
+        process->setProgram(program());
+        process->start();
+        process->waitForStarted(kStartMs);
+        processes_.push_back(std::move(process));
+        return processes_.back().get();
+    }
+
+    // Whether a program answers on the folder's socket: the first start has
+    // taken the folder once it does.
+    bool listening() const {
+        QLocalSocket socket;
+        socket.connectToServer(names().serverPath());
+        const bool connected = socket.waitForConnected(500);
+        socket.abort();
+        return connected;
+    }
+
+    bool waitUntilListening(QProcess* owner) const {
+        const QDeadlineTimer deadline(kStartMs);
+        while (!deadline.hasExpired() && owner->state() == QProcess::Running) {
+            if (listening())
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    // Waits until the process's error output holds the text; returns all
+    // of it that was read.
+    static QString waitForOutput(QProcess* process, QString& seen, const QString& text) {
+        const QDeadlineTimer deadline(kStartMs);
+        while (!seen.contains(text) && !deadline.hasExpired() && process->state() == QProcess::Running) {
+            process->waitForReadyRead(200);
+            seen += QString::fromUtf8(process->readAllStandardError());
+        }
+        seen += QString::fromUtf8(process->readAllStandardError());
+        return seen;
+    }
+
+    TestFolder folder_;
+    QTemporaryDir runtime_{QDir::tempPath() + QStringLiteral("/parlora-runtime-XXXXXX")};
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+struct LaterStart {
+    const char* variable;
+    const char* token;
+};
+
+// Each later start hands over the token of its desktop: Wayland's
+// activation token, X11's startup notification id, or none at all.
+TEST_F(OneInstanceTest, LaterStartsHandTheirRequestToTheRunningProgramAndEnd) {
+    QProcess* first = start();
+    ASSERT_TRUE(waitUntilListening(first)) << first->readAllStandardError().constData();
+
+    const LaterStart laterStarts[] = {
+        {"XDG_ACTIVATION_TOKEN", "wayland-token-1"},
+        {"DESKTOP_STARTUP_ID", "launcher-42_TIME123456"},
+        {nullptr, ""},
+    };
+    QString firstOutput;
+    for (const LaterStart& later : laterStarts) {
+        QProcess* second = start(later.variable, QString::fromUtf8(later.token));
+        ASSERT_TRUE(second->waitForFinished(kStartMs)) << later.token;
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << later.token;
+        EXPECT_EQ(second->exitCode(), 0) << later.token << second->readAllStandardError().constData();
+
+        const QString expected = QStringLiteral("activation request (token \"%1\"): window FMain, shown, active").arg(QString::fromUtf8(later.token));
+        EXPECT_TRUE(waitForOutput(first, firstOutput, expected).contains(expected)) << firstOutput.toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running) << later.token;
+    }
+}
+
+// A program killed outright leaves its lock and its socket behind; the
+// next start takes the folder all the same and answers later starts.
+TEST_F(OneInstanceTest, StartAfterTheRunningProgramWasKilled) {
+    QProcess* killed = start();
+    ASSERT_TRUE(waitUntilListening(killed));
+    killed->kill();
+    ASSERT_TRUE(killed->waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo::exists(names().lockPath()));
+    ASSERT_TRUE(QFileInfo::exists(names().serverPath()));
+
+    QProcess* next = start();
+    ASSERT_TRUE(waitUntilListening(next)) << next->readAllStandardError().constData();
+    QProcess* later = start("XDG_ACTIVATION_TOKEN", QStringLiteral("after-kill"));
+    ASSERT_TRUE(later->waitForFinished(kStartMs));
+    EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().constData();
+    QString output;
+    const QString expected = QStringLiteral("activation request (token \"after-kill\"): window FMain, shown, active");
+    EXPECT_TRUE(waitForOutput(next, output, expected).contains(expected)) << output.toStdString();
+}
+
+} // namespace
