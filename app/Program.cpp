@@ -5,6 +5,7 @@
 #include "app/USetCodec.h"
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
+#include "i18n/QtTexts.h"
 #include "mail/USetMail.h"
 #include "platform/DesktopWindows.h"
 #include "platform/ProgramFolder.h"
@@ -28,7 +29,9 @@ Q_LOGGING_CATEGORY(lcInstance, "parlora.instance", QtWarningMsg)
 // The texts of the start-up messages follow the chosen language, which the
 // main window has not loaded yet.
 void loadChosenLanguage() {
-    LanguageTexts = LoadLanguage(Config::read(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), QString()));
+    const QString chosen = Config::read(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), QString());
+    LanguageTexts = LoadLanguage(chosen);
+    QtTexts::Follow(chosen);
 }
 
 // Takes the program folder for this program, or hands this start over to

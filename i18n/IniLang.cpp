@@ -1,5 +1,6 @@
 #include "IniLang.h"
 
+#include "i18n/QtTexts.h"
 #include "i18n/WindowFit.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -306,6 +307,7 @@ QString LookupMessage(const QString& defaultText, const QString& key) {
 
 void ApplyActiveLanguage(QWidget* window) {
     LanguageTexts = LoadLanguage(ActiveLanguage);
+    QtTexts::Follow(ActiveLanguage);
     if (LanguageTexts)
         TranslateWindows({window}, *LanguageTexts);
     FitFixedSizeWindow(window);

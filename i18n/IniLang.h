@@ -87,6 +87,7 @@ void SetStringProperty(QObject* component, const QString& propertyName, const QS
 QString LookupMessage(const QString& defaultText, const QString& key);
 
 // What every window does when shown: LanguageTexts becomes
-// LoadLanguage(ActiveLanguage), and the window is translated when a file was
+// LoadLanguage(ActiveLanguage), Qt's own texts follow its language
+// (QtTexts), and the window is translated when a file was
 // loaded; a fixed-size window then grows if its texts need more room.
 void ApplyActiveLanguage(QWidget* window);

@@ -71,6 +71,18 @@ std::optional<int> LanguageIdentifierForLocale(const QString& locale) {
     return std::nullopt;
 }
 
+QString LocaleForLanguageFile(const QString& file) {
+    for (const IdentifierFile& entry : kIdentifierFiles) {
+        if (file.compare(QLatin1String(entry.file), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const LocaleIdentifier& locale : kLocaleIdentifiers)
+            if (locale.identifier == entry.identifier)
+                return QLatin1String(locale.language) +
+                       (locale.territory ? QStringLiteral("_") + QLatin1String(locale.territory) : QString());
+    }
+    return {};
+}
+
 QString InstallerLanguage() {
     const SettingsRegistry machine(SettingsRegistry::machineWidePath());
     if (const std::optional<QString> stored = machine.readString(QStringLiteral("SOFTWARE\\Parlora"), QStringLiteral("Lang")))

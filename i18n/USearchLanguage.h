@@ -24,6 +24,12 @@ QString LanguageFileForStoredIdentifier(const QString& text);
 // of its own, and for C or POSIX.
 std::optional<int> LanguageIdentifierForLocale(const QString& locale);
 
+// The desktop locale name of a language file's language, such as "es" for
+// "Spanish.ini" or "pt_BR" for "Portuguese.ini" (the file serves both
+// Portuguese identifiers; Brazil's comes first); empty for a file outside the
+// table. The name's letter case does not matter.
+QString LocaleForLanguageFile(const QString& file);
+
 // The language file for a first run: the "Lang" value of the machine-wide
 // "SOFTWARE\Parlora" key when there is one (an unusable value gives
 // "English.ini"), else the desktop's language, else "English.ini".

@@ -16,6 +16,8 @@ packages=(
   pulseaudio pulseaudio-utils lame xdg-utils desktop-file-utils
   evolution-data-server dbus-daemon
   qt6-qpa-plugins libqt6svg6
+  # Qt's own texts (message box and file dialog buttons) in the chosen language
+  qt6-translations-l10n
   # test peers and tools
   espeak-ng sox libsox-fmt-all ffmpeg xvfb xauth hyperfine jq python3-aiosmtpd procps
 )

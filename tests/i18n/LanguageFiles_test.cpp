@@ -215,6 +215,11 @@ const RequiredKey kRequiredKeys[] = {
     // one program per folder
     {"Misc", "AlreadyRunning", "Parlora is already running on this folder but does not answer.*|*Close it, or end it if it hangs, and start Parlora again."},
     {"Misc", "InstanceLock", "Parlora cannot make sure that it runs only once on this folder:"},
+    // standard dialog buttons where Qt's catalog lacks them; Qt's own texts
+    {"Misc", "BtnOK", "OK"},
+    {"Misc", "BtnCancel", "Cancel"},
+    {"Misc", "BtnYes", "&Yes"},
+    {"Misc", "BtnNo", "&No"},
     // recommendation mail
     {"Misc", "Tell1", "Hi,"},
     {"Misc", "Tell2", "I've discovered a great software called Parlora."},
@@ -279,7 +284,7 @@ const QSet<QString> kMayBeEmpty = {QStringLiteral("tell8")};
 const QSet<QString> kSameInBothLanguages = {
     QStringLiteral("kb"), QStringLiteral("comp2"), QStringLiteral("mail"),
     QStringLiteral("fmain.lbsize.caption"), QStringLiteral("fadd.xpbtmailaddress.caption"),
-    QStringLiteral("fmod.xpbtmailaddress.caption"), QStringLiteral("fcheckupdate.xpbtno.caption")};
+    QStringLiteral("fmod.xpbtmailaddress.caption"), QStringLiteral("fcheckupdate.xpbtno.caption"), QStringLiteral("btnno")};
 
 QString sourceLanguageFile(const char* name) {
     return sourceDir() + QStringLiteral("/data/Languages/") + QString::fromUtf8(name);
