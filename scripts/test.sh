@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds two configurations and runs the whole
-# suite in each against a private sound server, then the fuzz targets for a
-# short while:
+# Installs what is missing, builds three configurations and runs the suite
+# in each against a private sound server, then the fuzz targets for a short
+# while:
 #   build-test     Debug with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-release  plain Release, what users run: some faults (reads of
 #                  freed memory inside uninstrumented libraries) only show here
+#   build-tsan     ThreadSanitizer over the Qt-free libraries (files, audio)
+#                  and their tests only, where the thread stages live; any
+#                  report fails the run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,16 +23,19 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# configure_and_build DIR BUILD_TYPE SANITIZE
+# configure_and_build DIR BUILD_TYPE SANITIZE [CMAKE OPTIONS...]
 configure_and_build() {
+  local dir=$1 type=$2 sanitize=$3
+  shift 3
   local generator=()
-  [ -f "$1/CMakeCache.txt" ] || generator=(-G Ninja)
-  cmake -S . -B "$1" "${generator[@]}" -DCMAKE_BUILD_TYPE="$2" -DPARLORA_SANITIZE="$3" -DPARLORA_TESTS=ON \
-    "${launcher[@]}" >/dev/null
-  cmake --build "$1" -j "$jobs"
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" -DPARLORA_SANITIZE="$sanitize" \
+    -DPARLORA_TESTS=ON "$@" "${launcher[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 configure_and_build build-test Debug ON
 configure_and_build build-release Release OFF
+configure_and_build build-tsan RelWithDebInfo OFF -DPARLORA_SANITIZE_THREAD=ON
 
 work=$(mktemp -d /tmp/parlora-test.XXXXXX)
 source scripts/test-audio.sh
@@ -42,20 +48,27 @@ export QTEST_FUNCTION_TIMEOUT=120000
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-# run_suite BUILD_DIR: the whole suite with fresh per-user folders, so that
-# one run's settings never leak into the other.
+# run_suite BUILD_DIR [COMMAND PREFIX...]: the whole suite of that build with
+# fresh per-user folders, so that one run's settings never leak into the
+# other.
 run_suite() {
-  local home="$work/$(basename "$1")"
+  local dir=$1
+  shift
+  local home="$work/$(basename "$dir")"
   export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-  echo "== suite in $1"
-  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+  echo "== suite in $dir"
+  "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 status=0
 run_suite build-test || status=1
 run_suite build-release || status=1
+# ThreadSanitizer maps its shadow memory at fixed places that a randomised
+# address space can occupy; without randomisation it always starts.
+run_suite build-tsan setarch "$(uname -m)" -R || status=1
 
 # What users install: the Release build installed, packaged, started.
 bash scripts/release-check.sh build-release || status=1
