@@ -175,14 +175,18 @@ void TAFQuickMail::RestoreDefaultAccount() {
     FRegistry->writeString(AccountManagerKey, DefaultAccountValue, FDefaultAccount);
 }
 
-bool TAFQuickMail::PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields, const QString& caption) {
+AddressDialogTexts TAFQuickMail::AddressTexts(const QString& caption) {
     AddressDialogTexts texts;
     texts.caption = caption;
     texts.search = LookupMessage(QStringLiteral("Search:"), QStringLiteral("SearchAddress"));
     texts.openFile = LookupMessage(QStringLiteral("Open vCard file..."), QStringLiteral("OpenVCard"));
     texts.fileFilter = LookupMessage(QStringLiteral("vCard files"), QStringLiteral("VCardFiles")) + QStringLiteral(" (*.vcf *.vcard)");
     texts.notRead = LookupMessage(QStringLiteral("These address books could not be read:"), QStringLiteral("BooksNotRead"));
-    const auto picked = MailClient::current().pickAddresses(texts, editFields);
+    return texts;
+}
+
+bool TAFQuickMail::PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields, const QString& caption) {
+    const auto picked = MailClient::current().pickAddresses(AddressTexts(caption), editFields);
     if (!picked || editFields == 0)
         return false;
     for (const PickedRecipient& recipient : *picked) {

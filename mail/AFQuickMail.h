@@ -9,6 +9,8 @@
 // sender address: the account of FromEmail is made the default for the one
 // hand-over and the previous default is written back afterwards.
 
+#include "platform/mail/MailClient.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,8 @@ public:
     // Empties the recipients, attachments, body, subject and failure note; keeps
     // FromEmail, ShowDialog, ReceiptRequested, ErrorMessage and the events.
     void Clear();
+    // The address dialog's texts in the active language.
+    static AddressDialogTexts AddressTexts(const QString& caption);
     // The mail client's address dialog: appends the chosen addresses to the
     // list of their class (absent lists skip theirs). False when there was
     // no dialog, it was cancelled, or editFields is 0.

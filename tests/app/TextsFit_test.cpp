@@ -6,7 +6,11 @@
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "i18n/IniLang.h"
+#include "mail/AFQuickMail.h"
 #include "mail/USetMail.h"
+#include "mixer/UMicrophone.h"
+#include "platform/ProgramFolder.h"
+#include "platform/mail/AddressDialog.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "update/UCheckUpdate.h"
@@ -14,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -22,24 +27,54 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
 namespace {
 
 // The program's windows as the program creates them, with the size each
-// was designed with.
+// was designed with; a window without a designed size is resizable and is
+// checked at the size it opens with.
 struct WindowKind {
     const char* name;
-    QSize designed;
+    std::optional<QSize> designed;
     std::function<std::unique_ptr<QWidget>(TFMain&)> make; // nullptr: the main window itself
 };
+
+// The address dialog with a note under its list, so that the note's
+// wrapped text is measured too.
+std::unique_ptr<QWidget> addressDialogWithNote(TFMain& main) {
+    auto dialog = std::make_unique<AddressDialog>(
+        TAFQuickMail::AddressTexts(LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"))), &main);
+    AddressBookContents contents;
+    contents.addresses.append(DesktopAddress{QStringLiteral("Ana Pérez"), QStringLiteral("ana@example.org")});
+    contents.notes.append(AddressBookNote{QStringLiteral("/home/user/.thunderbird/default/abook.sqlite"), QStringLiteral("database is locked")});
+    dialog->addBooks(contents);
+    return dialog;
+}
+
+// The update dialog once the server named a newer version: the question
+// and its Yes / No buttons show.
+std::unique_ptr<QWidget> checkUpdateOfferingANewVersion(TFMain& main) {
+    auto dialog = std::make_unique<TFCheckUpdate>(&main);
+    const QString answer = ProgramFolder::path() + QStringLiteral("version-answer.txt");
+    QFile file(answer);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("999.0.0\n");
+    file.close();
+    dialog->WebGetDoneFile(answer, 8);
+    return dialog;
+}
 
 const WindowKind kWindows[] = {
     {"FMain", QSize(368, 274), nullptr},
     {"FSetMail", QSize(452, 293), [](TFMain& main) { return std::make_unique<TFSetMail>(&main); }},
     {"FSetCodec", QSize(452, 293), [](TFMain& main) { return std::make_unique<TFSetCodec>(&main, main.lbCodec); }},
     {"FCheckUpdate", QSize(331, 236), [](TFMain& main) { return std::make_unique<TFCheckUpdate>(&main); }},
+    {"FCheckUpdate", QSize(331, 236), checkUpdateOfferingANewVersion},
+    {"FMicrophone", std::nullopt, [](TFMain& main) { return std::make_unique<TFMicrophone>(&main); }},
+    {"AddressDialog", std::nullopt, addressDialogWithNote},
 };
 
 QStringList shippedLanguages() {
@@ -111,7 +146,7 @@ TEST_P(TextsFitTest, NoCaptionIsCutInAnyWindow) {
     main.show();
     QApplication::processEvents();
     for (const WindowKind& kind : kWindows) {
-        SCOPED_TRACE(kind.name);
+        SCOPED_TRACE(std::string(kind.name) + " #" + std::to_string(&kind - kWindows));
         std::unique_ptr<QWidget> dialog = kind.make ? kind.make(main) : nullptr;
         QWidget* window = dialog ? dialog.get() : &main;
         // Shown without the focus: the update check starts its transfer
@@ -121,9 +156,11 @@ TEST_P(TextsFitTest, NoCaptionIsCutInAnyWindow) {
         QApplication::processEvents();
         ASSERT_TRUE(LanguageTexts) << language.toStdString();
         EXPECT_EQ(window->objectName(), QString::fromUtf8(kind.name));
-        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "stays fixed-size";
-        EXPECT_GE(window->width(), kind.designed.width());
-        EXPECT_GE(window->height(), kind.designed.height());
+        if (kind.designed) {
+            EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "stays fixed-size";
+            EXPECT_GE(window->width(), kind.designed->width());
+            EXPECT_GE(window->height(), kind.designed->height());
+        }
         const QStringList cut = cutCaptions(window);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
         if (dialog)
