@@ -9,7 +9,8 @@
 # "MainWindowAudioTest.RecDuringPlayKeepsTheRecordingStatus") narrows the
 # tests to run. The load is
 # one busy loop per core, or a parallel build of the Release tree with
-# PARLORA_STRESS_LOAD=build. Uses the sanitizer tree build-test, built first
+# PARLORA_STRESS_LOAD=build, or none of ours with PARLORA_STRESS_LOAD=none
+# (when the machine is busy with other work already). Uses the sanitizer tree build-test, built first
 # unless PARLORA_STRESS_BUILD=0 (when its test programs are already built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,8 +38,8 @@ cleanup() {
 trap cleanup EXIT
 audio_start "$work/audio"
 
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 export QT_QPA_PLATFORM=offscreen
 export QTEST_FUNCTION_TIMEOUT=120000
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
@@ -53,7 +54,7 @@ if [ "${PARLORA_STRESS_LOAD:-busy}" = build ]; then
       rm -rf "$work/load-build"
     done ) &
   load_pids+=($!)
-else
+elif [ "${PARLORA_STRESS_LOAD:-busy}" != none ]; then
   for _ in $(seq "$(nproc)"); do
     ( while :; do :; done ) &
     load_pids+=($!)
