@@ -3,6 +3,7 @@
 #include "audio/UDSObject.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <system_error>
 
 // One thread's wait in WaitForAny: every event it waits on pokes it when
@@ -98,36 +99,30 @@ TDSEvent* HDSEvent::TakeFirstSignalled(std::span<TDSEvent* const> events)
     return nullptr;
 }
 
-namespace {
-
 // Keeps a waiter registered with every event of one wait, on every path.
-class TDSWaiterRegistration {
+class TDSEventWaitRegistration {
 public:
-    TDSWaiterRegistration(std::span<TDSEvent* const> events, TDSEventWaiter& waiter,
-                          void (*add)(TDSEvent&, TDSEventWaiter&), void (*remove)(TDSEvent&, TDSEventWaiter&))
-        : FEvents(events), FWaiter(waiter), FRemove(remove)
+    TDSEventWaitRegistration(std::span<TDSEvent* const> events, TDSEventWaiter& waiter)
+        : FEvents(events), FWaiter(waiter)
     {
         for (TDSEvent* event : FEvents) {
-            add(*event, FWaiter);
+            event->AddWaiter(&FWaiter);
             ++FAdded;
         }
     }
-    ~TDSWaiterRegistration()
+    ~TDSEventWaitRegistration()
     {
         for (std::size_t i = 0; i < FAdded; ++i)
-            FRemove(*FEvents[i], FWaiter);
+            FEvents[i]->RemoveWaiter(&FWaiter);
     }
-    TDSWaiterRegistration(const TDSWaiterRegistration&) = delete;
-    TDSWaiterRegistration& operator=(const TDSWaiterRegistration&) = delete;
+    TDSEventWaitRegistration(const TDSEventWaitRegistration&) = delete;
+    TDSEventWaitRegistration& operator=(const TDSEventWaitRegistration&) = delete;
 
 private:
     std::span<TDSEvent* const> FEvents;
     TDSEventWaiter& FWaiter;
-    void (*FRemove)(TDSEvent&, TDSEventWaiter&);
     std::size_t FAdded = 0;
 };
-
-}  // namespace
 
 TDSEvent& HDSEvent::WaitForAny(std::span<TDSEvent* const> events)
 {
@@ -145,9 +140,7 @@ TDSEvent& HDSEvent::WaitForAny(std::span<TDSEvent* const> events)
             if (result)
                 return;
             TDSEventWaiter waiter;
-            TDSWaiterRegistration registration(
-                events, waiter, [](TDSEvent& event, TDSEventWaiter& w) { event.AddWaiter(&w); },
-                [](TDSEvent& event, TDSEventWaiter& w) { event.RemoveWaiter(&w); });
+            TDSEventWaitRegistration registration(events, waiter);
             for (;;) {
                 // Cleared before the look, so that a signal given after the
                 // look pokes the waiter and is not slept through.

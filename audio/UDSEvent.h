@@ -3,7 +3,6 @@
 // wait on, auto-reset (a successful wait takes the signal) or manual-reset
 // (the signal stays until reset), and a wait for the first of several.
 
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <vector>
 
 struct TDSEventWaiter;
+class TDSEventWaitRegistration;
 
 class TDSEvent {
 public:
@@ -30,6 +30,7 @@ public:
 
 private:
     friend class HDSEvent;
+    friend class TDSEventWaitRegistration;
     explicit TDSEvent(bool manualReset);
 
     // Takes the signal when there is one (an auto-reset event is reset).
