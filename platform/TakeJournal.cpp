@@ -1,0 +1,221 @@
+#include "TakeJournal.h"
+
+#include "XdgFolders.h"
+#include "audio/TakeJournalFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const char* kJournalPattern = "take-*.wav";
+
+TakeJournalFile::Format journalFormat(const PcmFormat& format) {
+    return {format.channels, format.sampleRate, format.bitsPerSample};
+}
+
+PcmFormat pcmFormat(const TakeJournalFile::Format& format) {
+    return {format.channels, format.sampleRate, format.bitsPerSample};
+}
+
+// A descriptor that closes itself when the last owner lets go; its flock
+// goes with it.
+std::shared_ptr<int> ownedDescriptor(int fd) {
+    return std::shared_ptr<int>(new int(fd), [](int* p) {
+        if (*p >= 0)
+            ::close(*p);
+        delete p;
+    });
+}
+
+// Takes the lock of a file without waiting: nothing when another process
+// holds it (or the file cannot be opened).
+std::shared_ptr<int> lockFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return ownedDescriptor(fd);
+}
+
+// The folder's lock, held while journals are looked for or made.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder + QStringLiteral("journals.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+bool makeFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    // The takes are the user's own words: no one else reads them.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+QString newJournalName() {
+    return QStringLiteral("take-%1-%2.wav")
+        .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")))
+        .arg(QCoreApplication::applicationPid());
+}
+
+} // namespace
+
+TakeJournal::TakeJournal(const QString& folder) : folder_(folder.isEmpty() ? defaultFolder() : folder) {
+    if (!folder_.endsWith(u'/'))
+        folder_ += u'/';
+}
+
+TakeJournal::~TakeJournal() {
+    // The journal stays on disk: a run that ends without the take being
+    // saved or discarded leaves it for the next start to offer.
+    closeFile();
+}
+
+QString TakeJournal::defaultFolder() {
+    return XdgFolders::stateHome() + QStringLiteral("/parlora/");
+}
+
+void TakeJournal::prepare(const PcmFormat& format, const QByteArray& head) {
+    if (file_ && isProtected() && fedBytes_ == head.size())
+        return;
+    start(format, head);
+}
+
+void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
+    const QString previous = path();
+    closeFile();
+    problem_.clear();
+    if (!makeFolder(folder_)) {
+        problem_ = QStringLiteral("The folder \"%1\" cannot be made.").arg(folder_);
+        return;
+    }
+    {
+        FolderLock folderLock(folder_);
+        const QString path = folder_ + newJournalName();
+        file_ = std::make_unique<TakeJournalFile>(QFile::encodeName(path).toStdString(), journalFormat(format),
+                                                  std::string_view(head.constData(), static_cast<size_t>(head.size())));
+        if (!file_->Failed())
+            lock_ = lockFile(path);
+    }
+    feed_ = file_.get();
+    fedBytes_ = head.size();
+    // The new journal holds the whole head: the one it replaces has no more
+    // to give.
+    if (isProtected() && !previous.isEmpty())
+        QFile::remove(previous);
+}
+
+void TakeJournal::append(const QByteArray& samples) {
+    if (!feed_ || samples.isEmpty() || !isProtected())
+        return;
+    const int32_t taken = feed_->Write(MakeMemoryArea(samples.constData(), static_cast<uint32_t>(samples.size())));
+    if (taken > 0)
+        fedBytes_ += taken;
+    if (taken != samples.size() && problem_.isEmpty())
+        problem_ = QStringLiteral("Not all of the take reached its copy on disk.");
+}
+
+void TakeJournal::settle() {
+    if (file_)
+        file_->Settle();
+}
+
+void TakeJournal::end() {
+    const QString ended = path();
+    closeFile();
+    problem_.clear();
+    if (!ended.isEmpty())
+        QFile::remove(ended);
+}
+
+bool TakeJournal::isProtected() const {
+    return file_ && !file_->Failed() && problem_.isEmpty();
+}
+
+QString TakeJournal::problemText() const {
+    if (file_ && file_->Failed())
+        return QString::fromStdString(file_->Problem().Text());
+    return problem_;
+}
+
+QString TakeJournal::path() const {
+    return file_ ? QFile::decodeName(QByteArray::fromStdString(file_->Path())) : QString();
+}
+
+void TakeJournal::closeFile() {
+    feed_ = nullptr;
+    if (file_)
+        file_->Finish();
+    file_.reset();
+    lock_.reset();
+    fedBytes_ = 0;
+}
+
+QList<TakeJournal::Leftover> TakeJournal::claimLeftovers() {
+    QList<Leftover> found;
+    if (!QFileInfo(folder_).isDir())
+        return found;
+    FolderLock folderLock(folder_);
+    const QFileInfoList candidates =
+        QDir(folder_).entryInfoList({QString::fromLatin1(kJournalPattern)}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& candidate : candidates) {
+        const QString path = candidate.absoluteFilePath();
+        if (path == this->path())
+            continue;
+        std::shared_ptr<int> lock = lockFile(path);
+        if (!lock)
+            continue; // a running program's journal
+        const auto contents = TakeJournalFile::Read(QFile::encodeName(path).toStdString());
+        if (!contents)
+            continue; // not ours to judge: left alone
+        if (contents->samples.empty()) {
+            QFile::remove(path);
+            continue;
+        }
+        Leftover leftover;
+        leftover.path = path;
+        leftover.format = pcmFormat(contents->format);
+        leftover.samples = QByteArray::fromStdString(contents->samples);
+        leftover.lastWritten = candidate.lastModified();
+        leftover.lock = std::move(lock);
+        found.append(std::move(leftover));
+    }
+    return found;
+}
+
+void TakeJournal::restore(const Leftover& leftover) {
+    start(leftover.format, leftover.samples);
+    // Until the new journal is safely on disk the old one stays.
+    if (isProtected())
+        QFile::remove(leftover.path);
+}
+
+void TakeJournal::discard(const Leftover& leftover) {
+    QFile::remove(leftover.path);
+}

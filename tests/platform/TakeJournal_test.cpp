@@ -1,0 +1,207 @@
+#include "platform/TakeJournal.h"
+#include "audio/TakeJournalFile.h"
+#include "files/SafeFile.h"
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const PcmFormat kFormat{1, 8000, 16};
+
+QByteArray bytes(int size, char fill) { return QByteArray(size, fill); }
+
+QStringList journalsIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("take-*.wav")}, QDir::Files);
+}
+
+QByteArray journalSamples(const QString& path) {
+    const auto contents = TakeJournalFile::Read(QFile::encodeName(path).toStdString());
+    return contents ? QByteArray::fromStdString(contents->samples) : QByteArray("<none>");
+}
+
+// A journal left on disk by a run that is gone: nobody holds its lock.
+QString leaveJournal(const QString& folder, const QString& name, const QByteArray& samples) {
+    QDir().mkpath(folder);
+    const QString path = folder + name;
+    TakeJournalFile file(QFile::encodeName(path).toStdString(), {1, 8000, 16},
+                         std::string_view(samples.constData(), static_cast<size_t>(samples.size())));
+    return path;
+}
+
+class TakeJournalTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder() const { return dir.path() + QStringLiteral("/state/parlora/"); }
+};
+
+TEST_F(TakeJournalTest, FollowsTheTakeFromFirstRecordingToItsEnd) {
+    TakeJournal journal(folder());
+    EXPECT_FALSE(journal.isActive());
+    journal.prepare(kFormat, {});
+    ASSERT_TRUE(journal.isProtected()) << journal.problemText().toStdString();
+    const QString first = journal.path();
+    EXPECT_TRUE(first.startsWith(folder()));
+    journal.append(bytes(800, 'a'));
+    journal.append(bytes(800, 'b'));
+    journal.settle();
+    EXPECT_EQ(journalSamples(first), bytes(800, 'a') + bytes(800, 'b'));
+
+    // Rec after Stop: the same journal goes on.
+    journal.prepare(kFormat, bytes(800, 'a') + bytes(800, 'b'));
+    EXPECT_EQ(journal.path(), first);
+    journal.append(bytes(400, 'c'));
+    journal.settle();
+    EXPECT_EQ(journalSamples(first).size(), 2000);
+
+    // Recording where the journal does not hold the head (after a save, or
+    // in the middle of the take): a new journal holding the head replaces it.
+    const QByteArray head = bytes(1000, 'h');
+    journal.prepare(kFormat, head);
+    EXPECT_NE(journal.path(), first);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(journalSamples(journal.path()), head);
+
+    journal.end();
+    EXPECT_FALSE(journal.isActive());
+    EXPECT_TRUE(journalsIn(folder()).isEmpty());
+}
+
+TEST_F(TakeJournalTest, LeftoversAreClaimedOnceAndNeverFromARunningProgram) {
+    const QString dead = leaveJournal(folder(), QStringLiteral("take-dead.wav"), bytes(16000, 's'));
+    const QString empty = leaveJournal(folder(), QStringLiteral("take-empty.wav"), {});
+    const QString foreign = folder() + QStringLiteral("take-notes.wav");
+    QFile notes(foreign);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a journal");
+    notes.close();
+
+    TakeJournal running(folder());
+    running.prepare(kFormat, {});
+    running.append(bytes(800, 'r'));
+
+    TakeJournal starting(folder());
+    QList<TakeJournal::Leftover> found = starting.claimLeftovers();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].path, dead);
+    EXPECT_EQ(found[0].samples, bytes(16000, 's'));
+    EXPECT_EQ(found[0].lengthMs(), 1000);
+    EXPECT_EQ(found[0].format, kFormat);
+    EXPECT_TRUE(found[0].lastWritten.isValid());
+    EXPECT_FALSE(QFile::exists(empty)) << "an empty journal has nothing to offer";
+    EXPECT_TRUE(QFile::exists(foreign)) << "what is not a journal is left alone";
+
+    // A third program starting meanwhile finds nothing: the one journal is
+    // claimed, the other one is being written.
+    TakeJournal third(folder());
+    EXPECT_TRUE(third.claimLeftovers().isEmpty());
+
+    starting.restore(found[0]);
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_EQ(journalSamples(starting.path()), bytes(16000, 's'));
+    // Recording on after the restore appends to the restored take.
+    starting.prepare(kFormat, bytes(16000, 's'));
+    starting.append(bytes(800, 'n'));
+    starting.settle();
+    EXPECT_EQ(journalSamples(starting.path()).size(), 16800);
+    found.clear();
+    EXPECT_TRUE(third.claimLeftovers().isEmpty());
+}
+
+TEST_F(TakeJournalTest, DiscardedLeftoverIsGoneAndAReleasedOneIsOfferedAgain) {
+    const QString first = leaveJournal(folder(), QStringLiteral("take-1.wav"), bytes(800, 'a'));
+    const QString second = leaveJournal(folder(), QStringLiteral("take-2.wav"), bytes(800, 'b'));
+    {
+        TakeJournal journal(folder());
+        const QList<TakeJournal::Leftover> found = journal.claimLeftovers();
+        ASSERT_EQ(found.size(), 2);
+        for (const auto& leftover : found)
+            if (leftover.path == first)
+                journal.discard(leftover);
+    }
+    EXPECT_FALSE(QFile::exists(first));
+    TakeJournal later(folder());
+    const QList<TakeJournal::Leftover> again = later.claimLeftovers();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].path, second);
+}
+
+// A run that ends without the take being saved or discarded leaves its
+// journal for the next start.
+TEST_F(TakeJournalTest, JournalOfARunThatEndedWithoutSavingIsALeftover) {
+    {
+        TakeJournal journal(folder());
+        journal.prepare(kFormat, {});
+        journal.append(bytes(1600, 'x'));
+    }
+    TakeJournal next(folder());
+    const auto found = next.claimLeftovers();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].samples, bytes(1600, 'x'));
+}
+
+TEST_F(TakeJournalTest, FullDiskLeavesTheTakeUnprotectedUntilANewJournalCanBeWritten) {
+    TakeJournal journal(folder());
+    journal.prepare(kFormat, {});
+    journal.append(bytes(800, 'a'));
+    {
+        FileSizeLimit limit(44 + 1000);
+        journal.append(bytes(800, 'b'));
+    }
+    EXPECT_FALSE(journal.isProtected());
+    EXPECT_TRUE(journal.problemText().contains(journal.path())) << journal.problemText().toStdString();
+    journal.append(bytes(800, 'c')); // no crash, nothing more
+    // The next recording tries again with a whole new journal.
+    journal.prepare(kFormat, bytes(2400, 't'));
+    EXPECT_TRUE(journal.isProtected());
+    EXPECT_EQ(journalSamples(journal.path()), bytes(2400, 't'));
+    EXPECT_EQ(journalsIn(folder()).size(), 1);
+}
+
+// The file system turns read-only under a running journal: the failure is
+// injected at the file layer by swapping the journal's descriptor for a
+// read-only one after its first append.
+TEST_F(TakeJournalTest, JournalThatTurnsReadOnlyLeavesTheTakeUnprotected) {
+    TakeJournal journal(folder());
+    journal.prepare(kFormat, {});
+    static std::string target;
+    target = QFile::encodeName(journal.path()).toStdString();
+    files::SetWriteHook([](files::WriteStage stage, const std::string& file) {
+        if (stage != files::WriteStage::Wrote || file != target)
+            return;
+        const int readOnly = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        for (int fd = 3; fd < 1024; ++fd) {
+            char link[4096];
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = ::readlink(self.c_str(), link, sizeof link);
+            if (fd != readOnly && n > 0 && std::string(link, static_cast<size_t>(n)) == file && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
+                ::dup2(readOnly, fd);
+        }
+        ::close(readOnly);
+    });
+    journal.append(bytes(800, 'a'));
+    journal.append(bytes(800, 'b'));
+    files::SetWriteHook(nullptr);
+    EXPECT_FALSE(journal.isProtected());
+    EXPECT_FALSE(journal.problemText().isEmpty());
+}
+
+TEST_F(TakeJournalTest, FolderThatCannotBeMadeLeavesTheTakeUnprotected) {
+    QFile blocker(dir.path() + QStringLiteral("/state"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    TakeJournal journal(folder());
+    journal.prepare(kFormat, {});
+    journal.append(bytes(800, 'a'));
+    EXPECT_FALSE(journal.isProtected());
+    EXPECT_TRUE(journal.problemText().contains(folder())) << journal.problemText().toStdString();
+    EXPECT_TRUE(journal.claimLeftovers().isEmpty());
+}
+
+} // namespace
