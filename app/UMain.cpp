@@ -4,6 +4,7 @@
 #include "app/Config.h"
 #include "app/SaveCommand.h"
 #include "app/SendCommand.h"
+#include "app/TakeKeeper.h"
 #include "app/UHelp.h"
 #include "mail/AFQuickMail.h"
 #include "app/Display.h"
@@ -104,6 +105,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     AudioLevel->setObjectName(QStringLiteral("AudioLevel"));
     connect(AudioLevel, &LevelMeter::level, this, &TFMain::AudioLevelLevel);
     BeepPlayer = new SoundPlayer(this);
+    keeper_ = std::make_unique<TakeKeeper>(*MediaPlayer1, this);
 
     CompressionJob::Hooks jobHooks;
     jobHooks.showCodecDialog = [this] { SetCoedec1Click(); };
@@ -145,6 +147,7 @@ TFMain::~TFMain() {
         BorrarTempw();
     // The faceless components go first, while this window is still whole:
     // what they signal on their way out must not reach a half-destroyed one.
+    keeper_.reset();
     for (QObject* component : std::initializer_list<QObject*>{DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1, Mixer, mixerService_}) {
         if (component != nullptr) {
             component->disconnect(this);
@@ -387,6 +390,8 @@ void TFMain::paintEvent(QPaintEvent* event) {
     firstPaintDone_ = true;
     emit firstPainted();
     // Asking the sound server takes a moment: the window is on screen first.
+    // So is the offer of a take that an earlier run left unsaved.
+    QTimer::singleShot(0, this, &TFMain::OfferRecoveredTake);
     QTimer::singleShot(0, this, &TFMain::checkMicrophone);
 }
 
@@ -443,6 +448,11 @@ void TFMain::FMainOnActivate() {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
+    // A take recorded and not saved or sent is not dropped without asking.
+    if (!closed_ && !keeper_->mayClose()) {
+        event->ignore();
+        return;
+    }
     BorrarTempw();
     QMainWindow::closeEvent(event);
 }
@@ -482,6 +492,7 @@ void TFMain::xpbRecClick() {
     HasTake = true;
     IsRecording = true;
     setStatus(QStringLiteral("Recording..."), QStringLiteral("Recg"));
+    keeper_->recordingStarts();
     // A chosen microphone that is gone: the default one records, and the
     // user is told so.
     const QByteArray chosen = AudioServer::preferredInput();
@@ -492,6 +503,7 @@ void TFMain::xpbRecClick() {
 }
 
 void TFMain::xpbStopClick() {
+    keeper_->recordingStops();
     IsRecording = false;
     IsPlaying = false;
     if (HasTake) {
@@ -530,6 +542,7 @@ void TFMain::NuevaGrabacion1Click() { Descartar(); }
 
 void TFMain::Descartar() {
     ProgramFolder::makeCurrent();
+    keeper_->takeEnded();
     MediaPlayer1->close();
     ProgramFolder::removeFile(QStringLiteral("Temp1.wav"));
     openDevice();
@@ -543,6 +556,7 @@ void TFMain::Descartar() {
 }
 
 void TFMain::DisplayTick() {
+    showNotice(keeper_->protectionNotice());
     if (IsPlaying) {
         const qint64 position = MediaPlayer1->position();
         const qint64 length = MediaPlayer1->length();
@@ -588,6 +602,21 @@ void TFMain::reportDeviceFailure() {
 
 void TFMain::AudioLevelLevel(int percent) {
     ProgressBar1->setValue(percent);
+    showNotice(keeper_->levelReading(percent, LevelMeter::kBufferMs));
+}
+
+// A notice goes under the status for as long as the status stands.
+void TFMain::showNotice(const QString& notice) {
+    if (!notice.isEmpty() && !lbEstado->text().contains(notice))
+        lbEstado->setText(lbEstado->text() + QStringLiteral("\n") + notice);
+}
+
+void TFMain::OfferRecoveredTake() {
+    if (!keeper_->offerRecovery())
+        return;
+    HasTake = true;
+    setStatus(QStringLiteral("< Ready >"), QStringLiteral("Ready"));
+    DisplayTick();
 }
 
 void TFMain::SetCoedec1Click() {
@@ -627,6 +656,8 @@ void TFMain::xpbSaveClick() {
     stopRecordingBeforeCompressing();
     showCompressing();
     const SaveOutcome outcome = save_->Salvar(*job_);
+    if (outcome == SaveOutcome::Saved)
+        keeper_->takeSaved();
     // After a failed copy the take stays, whatever the setting says.
     if (outcome != SaveOutcome::CopyFailed)
         runAutoNewFile(QStringLiteral("1"));
@@ -634,7 +665,8 @@ void TFMain::xpbSaveClick() {
 
 void TFMain::SalvarGrabacion1Click() {
     stopRecordingBeforeCompressing();
-    save_->Salvar(*job_);
+    if (save_->Salvar(*job_) == SaveOutcome::Saved)
+        keeper_->takeSaved();
 }
 
 // --- Send --------------------------------------------------------------------
@@ -645,13 +677,19 @@ void TFMain::xpbSendClick() {
     stopRecordingBeforeCompressing();
     showCompressing();
     // "true" is not "1": with the key absent the button keeps the take.
-    if (send_->Enviar(*job_) != SendOutcome::HandOverFailed)
+    const SendOutcome outcome = send_->Enviar(*job_);
+    if (outcome == SendOutcome::HandedOver)
+        keeper_->takeSaved();
+    if (outcome != SendOutcome::HandOverFailed)
         runAutoNewFile(QStringLiteral("true"));
 }
 
 void TFMain::Enviar1Click() {
     stopRecordingBeforeCompressing();
-    if (send_->Enviar(*job_) != SendOutcome::HandOverFailed)
+    const SendOutcome outcome = send_->Enviar(*job_);
+    if (outcome == SendOutcome::HandedOver)
+        keeper_->takeSaved();
+    if (outcome != SendOutcome::HandOverFailed)
         runAutoNewFile(QStringLiteral("1"));
 }
 

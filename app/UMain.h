@@ -25,6 +25,7 @@ class LevelMeter;
 class LiveServerMixer;
 class TMyAudioMixer;
 class SoundPlayer;
+class TakeKeeper;
 class WindowActivation;
 
 class TFMain : public QMainWindow {
@@ -116,6 +117,10 @@ public:
     void xpbSaveClick();
     void SalvarGrabacion1Click();
     SaveCommand& saveCommand() { return *save_; }
+    // The journal of the take, the recovery offer, the close question and
+    // the silent-microphone warning.
+    TakeKeeper& takeKeeper() { return *keeper_; }
+    void OfferRecoveredTake();
     CompressionJob& compressionJob() { return *job_; }
     // The compressed file kept after a failed copy; the clean-up spares it.
     QString HeldCompressedFile;
@@ -147,11 +152,13 @@ private:
     void showCompressing();
     void stopRecordingBeforeCompressing();
     void reportDeviceFailure();
+    void showNotice(const QString& notice);
 
     std::unique_ptr<CompressionJob> job_;
     std::unique_ptr<SaveCommand> save_;
     std::unique_ptr<SendCommand> send_;
     std::unique_ptr<HelpCommands> help_;
+    std::unique_ptr<TakeKeeper> keeper_;
     LiveServerMixer* mixerService_ = nullptr;
     bool closed_ = false;
     bool firstPaintDone_ = false;

@@ -2,6 +2,7 @@
 
 #include "AudioServer.h"
 #include "PulseStream.h"
+#include "TakeJournal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -55,8 +56,17 @@ bool RecordingDevice::open(const QString& fileName) {
         errorText_ = error;
         return false;
     }
-    format_ = wave->format;
-    take_ = wave->samples;
+    return openSamples(wave->format, wave->samples);
+}
+
+bool RecordingDevice::openSamples(const PcmFormat& format, const QByteArray& samples) {
+    close();
+    if (!format.isValid()) {
+        errorText_ = QStringLiteral("The recording format is not one the device can use.");
+        return false;
+    }
+    format_ = format;
+    take_ = samples.left(samples.size() - samples.size() % format.bytesPerFrame());
     positionBytes_ = 0;
     errorText_.clear();
     mode_ = Mode::Stopped;
@@ -98,6 +108,8 @@ void RecordingDevice::record() {
     partialFrame_.clear();
     tail_ = take_.mid(positionBytes_);
     take_.truncate(positionBytes_);
+    if (journal_)
+        journal_->prepare(format_, take_);
     mode_ = Mode::Recording;
 }
 
@@ -182,6 +194,10 @@ void RecordingDevice::endRecording(Notify result) {
     partialFrame_.clear();
     positionBytes_ = take_.size();
     take_.append(tail_);
+    if (journal_) {
+        journal_->append(tail_);
+        journal_->settle();
+    }
     tail_.clear();
     mode_ = Mode::Stopped;
     postNotify(result);
@@ -202,6 +218,8 @@ void RecordingDevice::readCapture() {
     partialFrame_ = data.mid(whole);
     data.truncate(whole);
     take_.append(data);
+    if (journal_)
+        journal_->append(data);
 }
 
 qint64 RecordingDevice::playedBytes() const { return mode_ == Mode::Playing ? playback_->playedBytes() : 0; }

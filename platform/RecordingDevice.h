@@ -36,6 +36,7 @@
 #include <QString>
 
 class PulseStream;
+class TakeJournal;
 
 class RecordingDevice : public QObject {
     Q_OBJECT
@@ -63,6 +64,13 @@ public:
     // Ends any command (without a notice) and drops the take.
     void close();
     bool isOpen() const { return mode_ != Mode::Closed; }
+    // Opens the device on samples kept elsewhere (a take brought back after
+    // a crash), as open() would on a file holding them.
+    bool openSamples(const PcmFormat& format, const QByteArray& samples);
+
+    // A journal (not owned) that gets a copy of everything recorded from
+    // now on, so that a crash does not lose the take; nullptr for none.
+    void setJournal(TakeJournal* journal) { journal_ = journal; }
 
     void record();
     void stop();
@@ -121,6 +129,8 @@ private:
 
     PulseStream* capture_;
     QByteArray partialFrame_;
+
+    TakeJournal* journal_ = nullptr;
 
     PulseStream* playback_;
     qint64 playStartBytes_ = 0;

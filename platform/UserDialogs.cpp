@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -17,6 +18,19 @@ public:
     }
     Answer askYesNo(QWidget* parent, const QString& text) override {
         return QMessageBox::question(parent, QApplication::applicationName(), text) == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    int askChoice(QWidget* parent, const QString& text, const QStringList& buttons, int safe) override {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::NoButton, parent);
+        QList<QPushButton*> added;
+        for (const QString& caption : buttons)
+            added.append(box.addButton(caption, added.size() == safe ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+        if (safe >= 0 && safe < added.size()) {
+            box.setDefaultButton(added[safe]);
+            box.setEscapeButton(added[safe]);
+        }
+        box.exec();
+        const int chosen = static_cast<int>(added.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+        return chosen >= 0 ? chosen : safe;
     }
     QString askSaveFileName(QWidget* parent, const SaveDialogSetup& setup) override {
         QFileDialog dialog(parent);

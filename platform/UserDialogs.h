@@ -37,6 +37,11 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // A question answered Yes or No.
     virtual Answer askYesNo(QWidget* parent, const QString& text) = 0;
+    // A question answered by one of the buttons, given by their captions:
+    // the index of the button chosen. The safe one (the answer that loses
+    // nothing) is the default button and the answer when the box is closed
+    // or Escape pressed.
+    virtual int askChoice(QWidget* parent, const QString& text, const QStringList& buttons, int safe) = 0;
     // A save dialog that asks before overwriting; the chosen full file name
     // (the default suffix added when the user typed none), or empty when
     // the user cancelled.

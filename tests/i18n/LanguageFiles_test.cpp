@@ -273,6 +273,16 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "MicNotStored", "The choice could not be stored in Config.ini."},
     // volume panels
     {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
+    // unsaved takes: the offer after a crash, the question on closing, the
+    // unprotected take, the silent microphone
+    {"Misc", "RecoverAsk", "Recovered an unsaved message of %1 seconds from %2."},
+    {"Misc", "RecoverKeep", "Restore it"},
+    {"Misc", "RecoverDrop", "Discard it"},
+    {"Misc", "CloseAsk", "The message you recorded has not been saved or sent. Discard it?"},
+    {"Misc", "CloseDiscard", "Discard"},
+    {"Misc", "CloseCancel", "Cancel"},
+    {"Misc", "NotProtected", "This take is not protected: its copy on disk cannot be written."},
+    {"Misc", "SilentMic", "No sound comes from the microphone \"%1\"."},
 };
 
 // Keys that must stay empty in every file: the texts they address are set

@@ -21,6 +21,15 @@ public:
         return answers.isEmpty() ? Answer::No : answers.takeFirst();
     }
 
+    // Choices: the text and the buttons offered are recorded; the answer is
+    // the next queued index (the safe one, as when the box is closed, when
+    // none is left).
+    int askChoice(QWidget*, const QString& text, const QStringList& buttons, int safe) override {
+        shown.append(text);
+        choiceButtons.append(buttons);
+        return choices.isEmpty() ? safe : choices.takeFirst();
+    }
+
     QString askSaveFileName(QWidget*, const SaveDialogSetup& setup) override {
         saveSetups.append(setup);
         if (beforeSaveDialog)
@@ -41,6 +50,8 @@ public:
     // Runs when a save dialog opens (to change the world under the command).
     std::function<void()> beforeSaveDialog;
     QList<Answer> answers;
+    QList<int> choices;
+    QList<QStringList> choiceButtons;
     // Open dialogs: how each was set up, and the file names to answer with
     // (an empty name cancels; cancel when none is left).
     QList<OpenDialogSetup> openSetups;

@@ -9,7 +9,9 @@
 QString runtimeDir() { return QStringLiteral(PARLORA_RUNTIME_DIR); }
 QString sourceDir() { return QStringLiteral(PARLORA_SOURCE_DIR); }
 
-TestFolder::TestFolder(bool withShippedFiles) : previousFolder_(ProgramFolder::path()) {
+TestFolder::TestFolder(bool withShippedFiles)
+    : previousFolder_(ProgramFolder::path()), previousState_(qgetenv("XDG_STATE_HOME")), stateWasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME")) {
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
     if (withShippedFiles)
         ProgramFolder::seed(runtimeDir(), dir_.path());
     ProgramFolder::setPath(dir_.path());
@@ -17,10 +19,16 @@ TestFolder::TestFolder(bool withShippedFiles) : previousFolder_(ProgramFolder::p
 }
 
 TestFolder::~TestFolder() {
+    if (stateWasSet_)
+        qputenv("XDG_STATE_HOME", previousState_);
+    else
+        qunsetenv("XDG_STATE_HOME");
     if (!previousFolder_.isEmpty())
         ProgramFolder::setPath(previousFolder_);
     QDir::setCurrent(QDir::tempPath());
 }
+
+QString TestFolder::stateFolder() const { return QDir(state_.path()).absolutePath() + u'/'; }
 
 QString TestFolder::path() const { return QDir(dir_.path()).absolutePath() + u'/'; }
 
