@@ -2,6 +2,7 @@
 
 #include "XdgFolders.h"
 #include "audio/TakeJournalFile.h"
+#include "audio/UDSThreadStream.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@
 namespace {
 
 const char* kJournalPattern = "take-*.wav";
+// How much audio the write-behind stage holds while the disk is busy.
+constexpr qint64 kStageMs = 3000;
 
 TakeJournalFile::Format journalFormat(const PcmFormat& format) {
     return {format.channels, format.sampleRate, format.bitsPerSample};
@@ -102,9 +105,26 @@ QString TakeJournal::defaultFolder() {
 }
 
 void TakeJournal::prepare(const PcmFormat& format, const QByteArray& head) {
-    if (file_ && isProtected() && fedBytes_ == head.size())
+    if (!(file_ && isProtected() && fedBytes_ == head.size() && format == format_))
+        start(format, head);
+    if (isProtected())
+        startStage();
+}
+
+void TakeJournal::startStage() {
+    if (stage_)
         return;
-    start(format, head);
+    const auto size = static_cast<uint32_t>(std::max<qint64>(format_.msToBytes(kStageMs), TDSFIFO::MinimumSize));
+    stage_ = TDSThreadStream::CreateWriting(*file_, size);
+}
+
+// Everything in the stage reaches the file, then the file is used from this
+// thread again.
+void TakeJournal::stopStage() {
+    if (!stage_)
+        return;
+    stage_->Finish();
+    stage_.reset();
 }
 
 void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
@@ -123,7 +143,7 @@ void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
         if (!file_->Failed())
             lock_ = lockFile(path);
     }
-    feed_ = file_.get();
+    format_ = format;
     fedBytes_ = head.size();
     // The new journal holds the whole head: the one it replaces has no more
     // to give.
@@ -132,18 +152,24 @@ void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
 }
 
 void TakeJournal::append(const QByteArray& samples) {
-    if (!feed_ || samples.isEmpty() || !isProtected())
+    if (!stage_ || samples.isEmpty() || !isProtected())
         return;
-    const int32_t taken = feed_->Write(MakeMemoryArea(samples.constData(), static_cast<uint32_t>(samples.size())));
+    const int32_t taken = stage_->TryWrite(MakeMemoryArea(samples.constData(), static_cast<uint32_t>(samples.size())));
     if (taken > 0)
         fedBytes_ += taken;
-    if (taken != samples.size() && problem_.isEmpty())
-        problem_ = QStringLiteral("Not all of the take reached its copy on disk.");
+    if (taken == samples.size())
+        return;
+    // The file failed (its reason is the file's), or the disk fell so far
+    // behind that the stage was full: the journal lacks audio from here on.
+    if (taken >= 0 && !stage_->Failed())
+        problem_ = QStringLiteral("The disk is too slow: the copy of the take on disk is incomplete.");
 }
 
 void TakeJournal::settle() {
-    if (file_)
-        file_->Settle();
+    if (!file_)
+        return;
+    stopStage();
+    file_->Settle();
 }
 
 void TakeJournal::end() {
@@ -155,12 +181,14 @@ void TakeJournal::end() {
 }
 
 bool TakeJournal::isProtected() const {
-    return file_ && !file_->Failed() && problem_.isEmpty();
+    return file_ && !file_->Failed() && !(stage_ && stage_->Failed()) && problem_.isEmpty();
 }
 
 QString TakeJournal::problemText() const {
     if (file_ && file_->Failed())
         return QString::fromStdString(file_->Problem().Text());
+    if (stage_ && stage_->Failed() && problem_.isEmpty())
+        return QStringLiteral("The copy of the take on disk cannot be written.");
     return problem_;
 }
 
@@ -169,7 +197,7 @@ QString TakeJournal::path() const {
 }
 
 void TakeJournal::closeFile() {
-    feed_ = nullptr;
+    stopStage();
     if (file_)
         file_->Finish();
     file_.reset();

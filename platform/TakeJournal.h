@@ -14,9 +14,12 @@
 // program finds another's journal in the moment between its creation and
 // its lock.
 //
-// When the journal cannot be written (a full disk, a read-only folder) the
-// recording goes on in memory; isProtected() then says no and
-// problemText() why.
+// The samples reach the file through a write-behind thread stage: append
+// stores what fits in the stage's FIFO (three seconds of audio) and never
+// waits for the disk. When the journal cannot be written (a full disk, a
+// read-only folder), or the disk is so slow that the FIFO overflowed (the
+// journal then lacks audio), the recording goes on in memory;
+// isProtected() then says no and problemText() why.
 
 #include "platform/AudioWave.h"
 
@@ -28,7 +31,7 @@
 #include <memory>
 
 class TakeJournalFile;
-class TDSStream;
+class TDSThreadStream;
 
 class TakeJournal {
 public:
@@ -59,7 +62,8 @@ public:
     void prepare(const PcmFormat& format, const QByteArray& head);
     // Captured samples, handed over without waiting for the disk.
     void append(const QByteArray& samples);
-    // Recording stopped: what was appended reaches the disk with its sizes.
+    // Recording stopped: what was appended reaches the disk with its sizes
+    // (this waits for the disk).
     void settle();
     // The take ended or was saved: the journal goes.
     void end();
@@ -81,11 +85,14 @@ public:
 
 private:
     void start(const PcmFormat& format, const QByteArray& head);
+    void startStage();
+    void stopStage();
     void closeFile();
 
     QString folder_;
+    PcmFormat format_;
     std::unique_ptr<TakeJournalFile> file_;
-    TDSStream* feed_ = nullptr; // where captured samples go
+    std::unique_ptr<TDSThreadStream> stage_; // in front of file_ while recording
     std::shared_ptr<int> lock_;
     qint64 fedBytes_ = 0;
     QString problem_;

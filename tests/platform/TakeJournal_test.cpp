@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -153,6 +157,7 @@ TEST_F(TakeJournalTest, FullDiskLeavesTheTakeUnprotectedUntilANewJournalCanBeWri
     {
         FileSizeLimit limit(44 + 1000);
         journal.append(bytes(800, 'b'));
+        journal.settle(); // the stage writes behind: its failure shows once it wrote
     }
     EXPECT_FALSE(journal.isProtected());
     EXPECT_TRUE(journal.problemText().contains(journal.path())) << journal.problemText().toStdString();
@@ -187,9 +192,41 @@ TEST_F(TakeJournalTest, JournalThatTurnsReadOnlyLeavesTheTakeUnprotected) {
     });
     journal.append(bytes(800, 'a'));
     journal.append(bytes(800, 'b'));
+    journal.settle();
     files::SetWriteHook(nullptr);
     EXPECT_FALSE(journal.isProtected());
     EXPECT_FALSE(journal.problemText().isEmpty());
+}
+
+// A disk that does not keep up: the stage holds three seconds of audio,
+// then the journal is marked incomplete instead of holding up the capture.
+TEST_F(TakeJournalTest, StageThatOverflowsMarksTheJournalIncomplete) {
+    static std::atomic<bool> diskStuck{true};
+    diskStuck = true;
+    TakeJournal journal(folder());
+    journal.prepare(kFormat, {});
+    files::SetWriteHook([](files::WriteStage stage, const std::string&) {
+        while (stage == files::WriteStage::Wrote && diskStuck)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    int appended = 0;
+    while (journal.isProtected() && appended < 200) { // 10 s of 50 ms buffers at most
+        journal.append(bytes(800, 'a'));
+        ++appended;
+    }
+    diskStuck = false;
+    journal.settle();
+    files::SetWriteHook(nullptr);
+    EXPECT_FALSE(journal.isProtected());
+    EXPECT_TRUE(journal.problemText().contains("incomplete")) << journal.problemText().toStdString();
+    // Three seconds fit; the first buffer may already be on its way to the disk.
+    EXPECT_GE(appended, 60);
+    EXPECT_LE(appended, 63);
+    // What the journal holds is whole up to where it stopped.
+    EXPECT_EQ(journalSamples(journal.path()), bytes(journalSamples(journal.path()).size(), 'a'));
+    // The next recording starts a whole new journal.
+    journal.prepare(kFormat, bytes(1600, 'h'));
+    EXPECT_TRUE(journal.isProtected());
 }
 
 TEST_F(TakeJournalTest, FolderThatCannotBeMadeLeavesTheTakeUnprotected) {
