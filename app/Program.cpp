@@ -6,6 +6,7 @@
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
 #include "i18n/QtTexts.h"
+#include "icons/Icons.h"
 #include "mail/USetMail.h"
 #include "platform/DesktopWindows.h"
 #include "platform/ProgramFolder.h"
@@ -13,6 +14,7 @@
 #include "platform/UserDialogs.h"
 #include "update/UCheckUpdate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -84,6 +86,7 @@ void raiseForLaterStart(const QString& token) {
 
 int RunProgram(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Parlora"));
+    QApplication::setWindowIcon(Icons::program());
     ProgramFolder::init(QCoreApplication::applicationDirPath());
     SingleInstance instance(ProgramFolder::path());
     if (const std::optional<int> endStatus = claimProgramFolder(instance))
@@ -105,6 +108,14 @@ int RunProgram(QApplication& app) {
     // For the start-up benchmark: end as soon as the window is on screen.
     if (qEnvironmentVariableIsSet("PARLORA_QUIT_AFTER_SHOW"))
         QObject::connect(&mainWindow, &TFMain::firstPainted, &app, &QCoreApplication::quit);
+    // For the screenshot tools: a menu command (by its item's name, such as
+    // "SetCoedec1") run once the window is on screen.
+    if (const QString item = qEnvironmentVariable("PARLORA_RUN_MENU_ITEM"); !item.isEmpty()) {
+        QObject::connect(&mainWindow, &TFMain::firstPainted, &mainWindow, [&mainWindow, item] {
+            if (QAction* action = mainWindow.menuAction(item))
+                QTimer::singleShot(0, action, &QAction::trigger);
+        }, Qt::SingleShotConnection);
+    }
     mainWindow.show();
     const int status = app.exec();
     Windows::FCheckUpdate = nullptr;

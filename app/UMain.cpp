@@ -13,6 +13,7 @@
 #include "app/Windows.h"
 #include "diagnostics/BugReport.h"
 #include "i18n/IniLang.h"
+#include "icons/Icons.h"
 #include "i18n/USearchLanguage.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/InputChoice.h"
@@ -223,8 +224,10 @@ void TFMain::buildButtons(QWidget* parent) {
     xpbSave = makeButton("xpbSave", "Save", "Save compressed voice file to hard disk", small);
     xpbtWave = makeButton("xpbtWave", "", "Config wave volume control", square);
     xpbtMic = makeButton("xpbtMic", "", "Config mic volume control", square);
-    xpbtWave->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high"), style()->standardIcon(QStyle::SP_MediaVolume)));
-    xpbtMic->setIcon(QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_ComputerIcon)));
+    xpbtWave->setIcon(Icons::speakers());
+    xpbtMic->setIcon(Icons::microphone());
+    xpbtWave->setIconSize(QSize(22, 22));
+    xpbtMic->setIconSize(QSize(22, 22));
 
     connect(xpbRec, &QPushButton::clicked, this, &TFMain::xpbRecClick);
     connect(xpbStop, &QPushButton::clicked, this, &TFMain::xpbStopClick);

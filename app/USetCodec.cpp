@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/WindowActivation.h"
 #include "i18n/IniLang.h"
+#include "icons/Icons.h"
 #include "platform/ProgramFolder.h"
 
 #include <QButtonGroup>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -39,8 +39,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     white.setColor(QPalette::Window, Qt::white);
     container->setPalette(white);
     auto* titleRow = new QHBoxLayout(container);
-    auto* picture = new QLabel(container);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(32, 32));
+    auto* picture = new IconPicture(Icons::codec(), QSize(32, 32), container);
     stTitle = new QLabel(QStringLiteral("Select compressor codec"), container);
     stTitle->setObjectName(QStringLiteral("stTitle"));
     QFont bold = stTitle->font();

@@ -1,6 +1,7 @@
 #include "update/UCheckUpdate.h"
 
 #include "i18n/IniLang.h"
+#include "icons/Icons.h"
 #include "platform/DesktopOpener.h"
 #include "platform/HTTPGet.h"
 #include "platform/UserDialogs.h"
@@ -12,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,8 +68,7 @@ void TFCheckUpdate::buildTitle() {
     white.setColor(QPalette::Window, Qt::white);
     JvXPContainer1->setPalette(white);
     auto* row = new QHBoxLayout(JvXPContainer1);
-    auto* picture = new QLabel(JvXPContainer1);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    auto* picture = new IconPicture(Icons::update(), QSize(32, 32), JvXPContainer1);
     stTitle = new QLabel(QStringLiteral("Checking for updates"), JvXPContainer1);
     stTitle->setObjectName(QStringLiteral("stTitle"));
     QFont bold = stTitle->font();
