@@ -87,6 +87,8 @@ void raiseForLaterStart(const QString& token) {
 int RunProgram(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Parlora"));
     QApplication::setWindowIcon(Icons::program());
+    // Wayland takes a window's icon from the desktop entry it names.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PARLORA_APP_ID));
     ProgramFolder::init(QCoreApplication::applicationDirPath());
     SingleInstance instance(ProgramFolder::path());
     if (const std::optional<int> endStatus = claimProgramFolder(instance))
