@@ -3,10 +3,42 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
+
+constexpr int kPreviewSide = 200;
+
+// A pane at the right of the dialog's own widgets that shows the picture of
+// the file under the cursor, decoded at the pane's size.
+void AddPicturePreview(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("picturePreview"));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFixedSize(kPreviewSide, kPreviewSide);
+    preview->setFrameShape(QFrame::StyledPanel);
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const qreal ratio = preview->devicePixelRatioF();
+        const QSize side = QSize(kPreviewSide, kPreviewSide) * ratio;
+        if (reader.size().isValid())
+            reader.setScaledSize(reader.size().scaled(side, Qt::KeepAspectRatio).boundedTo(reader.size()));
+        QPixmap picture = QPixmap::fromImage(reader.read());
+        picture.setDevicePixelRatio(ratio);
+        preview->setPixmap(picture);
+    });
+}
 
 class MessageBoxDialogs final : public UserDialogs {
 public:
@@ -53,6 +85,8 @@ public:
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilters(setup.filters);
         dialog.setSizeGripEnabled(true);
+        if (setup.previewPictures)
+            AddPicturePreview(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return QDir::cleanPath(dialog.selectedFiles().constFirst());

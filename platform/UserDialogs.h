@@ -23,6 +23,8 @@ struct OpenDialogSetup {
     QString title;
     QStringList filters;
     QString initialFolder;
+    // Shows the picture of the file under the cursor beside the list.
+    bool previewPictures = false;
 };
 
 class UserDialogs {

@@ -1,0 +1,163 @@
+#include "ContactDialog.h"
+
+#include "PhotoTile.h"
+#include "i18n/IniLang.h"
+#include "mail/AFQuickMail.h"
+#include "platform/UserDialogs.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString WithDetail(const QString& text, const QString& detail) {
+    return detail.isEmpty() ? text : text + QStringLiteral("\n") + detail;
+}
+
+} // namespace
+
+TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc& table,
+                               std::function<void()> refreshThumb)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      editing_(table, PhotoStore::OfProgram()), refreshThumb_(std::move(refreshThumb)) {
+    setObjectName(objectName);
+    setFixedSize(452, 293);
+    setModal(true);
+
+    xpContainer = named(new QFrame(this), "xpContainer");
+    xpContainer->setAutoFillBackground(true);
+    QPalette white = xpContainer->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    xpContainer->setPalette(white);
+    stTitle = named(new QLabel(xpContainer), "stTitle");
+    QFont bold = stTitle->font();
+    bold.setBold(true);
+    stTitle->setFont(bold);
+    stTitle->setStyleSheet(QStringLiteral("color: navy"));
+    (new QHBoxLayout(xpContainer))->addWidget(stTitle);
+
+    ThumbnailAdd = named(new PhotoTile(this, false), "ThumbnailAdd");
+    lbName = named(new QLabel(QStringLiteral("Name"), this), "lbName");
+    edName = named(new QLineEdit(this), "edName");
+    lbMailAddress = named(new QLabel(QStringLiteral("Email Address"), this), "lbMailAddress");
+    edMailAddress = named(new QLineEdit(this), "edMailAddress");
+    xpbtMailAddress = named(new QPushButton(QStringLiteral("..."), this), "xpbtMailAddress");
+    xpbtHelp = named(new QPushButton(QStringLiteral("  Help"), this), "xpbtHelp");
+    xpbtOk = named(new QPushButton(QStringLiteral("Ok"), this), "xpbtOk");
+    xpbtCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "xpbtCancel");
+    AFQuickMail1 = new TAFQuickMail(this);
+    AFQuickMail1->setObjectName(QStringLiteral("AFQuickMail1"));
+    lbName->setBuddy(edName);
+    lbMailAddress->setBuddy(edMailAddress);
+    xpbtOk->setDefault(true);
+    xpbtMailAddress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(lbName, 0, 0, 1, 2);
+    fields->addWidget(edName, 1, 0, 1, 2);
+    fields->addWidget(lbMailAddress, 2, 0, 1, 2);
+    fields->addWidget(edMailAddress, 3, 0);
+    fields->addWidget(xpbtMailAddress, 3, 1);
+    fields->setRowStretch(4, 1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(ThumbnailAdd, 0, Qt::AlignTop);
+    middle->addLayout(fields, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(xpbtHelp);
+    buttons->addStretch();
+    buttons->addWidget(xpbtOk);
+    buttons->addWidget(xpbtCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(xpContainer);
+    layout->addLayout(middle, 1);
+    layout->addLayout(buttons);
+
+    connect(ThumbnailAdd, &PhotoTile::clicked, this, [this] { ThumbnailAddClick(); });
+    connect(xpbtMailAddress, &QPushButton::clicked, this, &TContactDialog::xpbtMailAddressClick);
+    connect(xpbtOk, &QPushButton::clicked, this, [this] { xpbtOkClick(); });
+    connect(xpbtCancel, &QPushButton::clicked, this, &TContactDialog::xpbtCancelClick);
+    connect(xpbtHelp, &QPushButton::clicked, this, [this] { xpbtHelpClick(); });
+}
+
+void TContactDialog::FormShow() {
+    ApplyActiveLanguage(this);
+}
+
+void TContactDialog::xpbtCancelClick() {
+    reject();
+}
+
+void TContactDialog::xpbtMailAddressClick() {
+    const QString selectByClick =
+        LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"));
+    QStringList to;
+    if (!AFQuickMail1->PickAddresses(&to, nullptr, nullptr, 1, selectByClick)) {
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("No address added"), QStringLiteral("NoAdded")));
+        edMailAddress->setFocus();
+        return;
+    }
+    if (to.isEmpty()) {
+        UserDialogs::current().message(this, selectByClick);
+        return;
+    }
+    edMailAddress->setText(to.constFirst());
+}
+
+QString TContactDialog::AskForPicture() {
+    OpenDialogSetup setup;
+    setup.initialFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    setup.previewPictures = true;
+    return UserDialogs::current().askOpenFileName(this, setup);
+}
+
+bool TContactDialog::Report(const ContactEditing::Outcome& outcome) {
+    using Problem = ContactEditing::Problem;
+    UserDialogs& dialogs = UserDialogs::current();
+    switch (outcome.problem) {
+    case Problem::None:
+        return true;
+    case Problem::NoName:
+        dialogs.message(this, LookupMessage(QStringLiteral("Please write a  valid name"), QStringLiteral("NoName")));
+        edName->setFocus();
+        break;
+    case Problem::NoMail:
+        dialogs.message(this, LookupMessage(QStringLiteral("Please write a valid emailAddress"), QStringLiteral("NoMail")));
+        edMailAddress->setFocus();
+        break;
+    case Problem::PhotoNotMade:
+    case Problem::PhotoNotCopied:
+        dialogs.error(this, WithDetail(LookupMessage(QStringLiteral("This file cannot be used as a photo:"),
+                                                     QStringLiteral("PhotoNotMade")),
+                                       outcome.detail));
+        break;
+    case Problem::NotSaved:
+        dialogs.error(this, WithDetail(LookupMessage(QStringLiteral("The address book could not be saved:"),
+                                                     QStringLiteral("ContactNotSaved")),
+                                       outcome.detail));
+        break;
+    }
+    return false;
+}
+
+void TContactDialog::Saved() {
+    if (refreshThumb_)
+        refreshThumb_();
+    accept();
+}
