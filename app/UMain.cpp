@@ -393,9 +393,12 @@ void TFMain::paintEvent(QPaintEvent* event) {
     firstPaintDone_ = true;
     emit firstPainted();
     // Asking the sound server takes a moment: the window is on screen first.
-    // So is the offer of a take that an earlier run left unsaved.
-    QTimer::singleShot(0, this, &TFMain::OfferRecoveredTake);
-    QTimer::singleShot(0, this, &TFMain::checkMicrophone);
+    // So is the offer of a take that an earlier run left unsaved, which
+    // comes before any word about the microphone.
+    QTimer::singleShot(0, this, [this] {
+        OfferRecoveredTake();
+        checkMicrophone();
+    });
 }
 
 void TFMain::SetLanguage() {
@@ -617,6 +620,8 @@ void TFMain::showNotice(const QString& notice) {
 void TFMain::OfferRecoveredTake() {
     if (!keeper_->offerRecovery())
         return;
+    // As after Stop: Play plays it all, Rec adds to its end.
+    MediaPlayer1->seekToEnd();
     HasTake = true;
     setStatus(QStringLiteral("< Ready >"), QStringLiteral("Ready"));
     DisplayTick();

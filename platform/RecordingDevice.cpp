@@ -194,10 +194,8 @@ void RecordingDevice::endRecording(Notify result) {
     partialFrame_.clear();
     positionBytes_ = take_.size();
     take_.append(tail_);
-    if (journal_) {
-        journal_->append(tail_);
-        journal_->settle();
-    }
+    if (journal_)
+        journal_->settle(tail_);
     tail_.clear();
     mode_ = Mode::Stopped;
     postNotify(result);

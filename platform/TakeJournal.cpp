@@ -165,10 +165,14 @@ void TakeJournal::append(const QByteArray& samples) {
         problem_ = QStringLiteral("The disk is too slow: the copy of the take on disk is incomplete.");
 }
 
-void TakeJournal::settle() {
+void TakeJournal::settle(const QByteArray& rest) {
     if (!file_)
         return;
     stopStage();
+    // The rest can be longer than the stage holds: it goes straight in.
+    if (!rest.isEmpty() && isProtected() &&
+        file_->Write(MakeMemoryArea(rest.constData(), static_cast<uint32_t>(rest.size()))) == rest.size())
+        fedBytes_ += rest.size();
     file_->Settle();
 }
 

@@ -62,9 +62,10 @@ public:
     void prepare(const PcmFormat& format, const QByteArray& head);
     // Captured samples, handed over without waiting for the disk.
     void append(const QByteArray& samples);
-    // Recording stopped: what was appended reaches the disk with its sizes
-    // (this waits for the disk).
-    void settle();
+    // Recording stopped: what was appended, then rest (what followed the
+    // recording position in the take), reaches the disk with its sizes.
+    // This waits for the disk.
+    void settle(const QByteArray& rest = QByteArray());
     // The take ended or was saved: the journal goes.
     void end();
 

@@ -167,6 +167,12 @@ TEST_F(TakeKeeperWindowTest, LeftoverTakeIsOfferedOnceShownAndRestoredOrDiscarde
             EXPECT_EQ(window->lbPeso->text(), "4 Sec.");
             EXPECT_EQ(window->lbEstado->text(), "< Ready >");
             EXPECT_EQ(journalsIn(journalFolder()).size(), 1) << "the restored take has a journal again";
+            // Recording more adds to its end, and the journal follows.
+            record(*window, 600);
+            EXPECT_EQ(window->MediaPlayer1->samples().left(tone.size()), tone);
+            const auto journal = TakeJournalFile::Read(QFile::encodeName(journalFolder() + journalsIn(journalFolder())[0]).toStdString());
+            ASSERT_TRUE(journal);
+            EXPECT_EQ(QByteArray::fromStdString(journal->samples), window->MediaPlayer1->samples());
             dialogs.choices = {0};
             window->close(); // asks: the restored take is not saved
             EXPECT_EQ(dialogs.shown.last(), TakeKeeper::closeQuestion());

@@ -72,6 +72,14 @@ TEST_F(TakeJournalTest, FollowsTheTakeFromFirstRecordingToItsEnd) {
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_EQ(journalSamples(journal.path()), head);
 
+    // What followed the recording position comes back at the stop, however
+    // long (more than the stage holds).
+    journal.append(bytes(800, 'i'));
+    const QByteArray rest = bytes(5 * 16000, 'r');
+    journal.settle(rest);
+    EXPECT_TRUE(journal.isProtected());
+    EXPECT_EQ(journalSamples(journal.path()), head + bytes(800, 'i') + rest);
+
     journal.end();
     EXPECT_FALSE(journal.isActive());
     EXPECT_TRUE(journalsIn(folder()).isEmpty());
