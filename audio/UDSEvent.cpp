@@ -3,6 +3,7 @@
 #include "audio/UDSObject.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <system_error>
 
@@ -69,9 +70,8 @@ bool TDSEvent::IsSignalled()
     return FSignalled;
 }
 
-bool TDSEvent::TryTake()
+bool TDSEvent::TakeLocked()
 {
-    std::lock_guard lock(FMutex);
     if (!FSignalled)
         return false;
     if (!FManualReset)
@@ -91,10 +91,50 @@ void TDSEvent::RemoveWaiter(TDSEventWaiter* waiter)
     FWaiters.erase(std::find(FWaiters.begin(), FWaiters.end(), waiter));
 }
 
+namespace {
+
+// Holds the mutexes of several events at once, taken in address order (each
+// once) so that two waits over overlapping lists cannot block each other.
+class TDSAllEventsLocked {
+public:
+    explicit TDSAllEventsLocked(std::span<std::mutex* const> mutexes)
+    {
+        FCount = mutexes.size();
+        std::copy(mutexes.begin(), mutexes.end(), FMutexes.begin());
+        std::sort(FMutexes.begin(), FMutexes.begin() + FCount);
+        FCount = std::size_t(std::unique(FMutexes.begin(), FMutexes.begin() + FCount) - FMutexes.begin());
+        for (std::size_t i = 0; i < FCount; ++i) {
+            FMutexes[i]->lock();
+            FLocked = i + 1;
+        }
+    }
+    ~TDSAllEventsLocked()
+    {
+        for (std::size_t i = FLocked; i > 0; --i)
+            FMutexes[i - 1]->unlock();
+    }
+    TDSAllEventsLocked(const TDSAllEventsLocked&) = delete;
+    TDSAllEventsLocked& operator=(const TDSAllEventsLocked&) = delete;
+
+private:
+    std::array<std::mutex*, HDSEvent::MaxWaitEvents> FMutexes{};
+    std::size_t FCount = 0;
+    std::size_t FLocked = 0;
+};
+
+}  // namespace
+
+// The look is one moment for all the events: scanned one by one, an event
+// passed over just before it was signalled would lose to a higher one
+// signalled after it (a FIFO's "data came" to its later "closed").
 TDSEvent* HDSEvent::TakeFirstSignalled(std::span<TDSEvent* const> events)
 {
+    std::array<std::mutex*, MaxWaitEvents> mutexes{};
+    for (std::size_t i = 0; i < events.size(); ++i)
+        mutexes[i] = &events[i]->FMutex;
+    TDSAllEventsLocked locked(std::span<std::mutex* const>(mutexes.data(), events.size()));
     for (TDSEvent* event : events)
-        if (event->TryTake())
+        if (event->TakeLocked())
             return event;
     return nullptr;
 }

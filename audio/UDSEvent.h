@@ -33,8 +33,9 @@ private:
     friend class TDSEventWaitRegistration;
     explicit TDSEvent(bool manualReset);
 
-    // Takes the signal when there is one (an auto-reset event is reset).
-    bool TryTake();
+    // Takes the signal when there is one (an auto-reset event is reset);
+    // the caller holds FMutex.
+    bool TakeLocked();
     void AddWaiter(TDSEventWaiter* waiter);
     void RemoveWaiter(TDSEventWaiter* waiter);
 
@@ -59,5 +60,7 @@ public:
     static TDSEvent& WaitForAny(std::span<TDSEvent* const> events);
 
 private:
+    // Of the events signalled at one moment, takes the signal of the one
+    // with the lowest index.
     static TDSEvent* TakeFirstSignalled(std::span<TDSEvent* const> events);
 };

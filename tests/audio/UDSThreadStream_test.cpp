@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <random>
 #include <thread>
@@ -148,6 +149,31 @@ TEST(Event, AWaitSleepsUntilAnotherThreadSignals)
         TDSEvent& woken = HDSEvent::WaitForAny(events);
         EXPECT_EQ(&woken, round % 2 ? &first : &second);
         signaller.join();
+    }
+}
+
+// A lower event signalled before a higher one wins even when both come
+// while the wait is looking: the FIFO's remaining data before its close.
+// The signals start together with the wait, and the events between the two
+// make the look long.
+TEST(Event, AnEventSignalledFirstIsNeverPassedOverForALaterHigherOne)
+{
+    for (int round = 0; round < 1000; ++round) {
+        EventSet set(HDSEvent::MaxWaitEvents);
+        auto closed = TDSEvent::CreateManualReset();
+        TDSEvent& data = *set.List.front();
+        set.List.back() = closed.get();
+        std::atomic<bool> go{false};
+        std::thread producer([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            data.Signal();
+            closed->Signal();
+        });
+        go.store(true);
+        TDSEvent& woken = HDSEvent::WaitForAny(set.List);
+        producer.join();
+        ASSERT_EQ(&woken, &data) << "round " << round;
     }
 }
 
