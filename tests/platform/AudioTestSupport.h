@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,14 +76,19 @@ public:
                         {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--rate=8000"),
                          QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
                          QStringLiteral("--latency-msec=20"), rawFile});
-        started_ = recorder_.waitForStarted(5000);
-        // The stream needs a moment to connect before it hears anything.
-        QTest::qWait(300);
+        // Started means hearing: the speaker's monitor delivers silence
+        // while nothing plays, so audio in the file shows the stream is
+        // connected, however long that took on a busy machine.
+        started_ = recorder_.waitForStarted(5000) && QTest::qWaitFor([this] { return recordedBytes() > 0; }, 10000);
     }
     ~SpeakerMonitor() { finish(); }
     bool started() const { return started_; }
+    // What was heard up to now: the monitor lags behind the speaker, so
+    // it is stopped only once a little more than that lag has arrived.
     QByteArray finish() {
         if (recorder_.state() != QProcess::NotRunning) {
+            const qint64 now = recordedBytes();
+            QTest::qWaitFor([&] { return recordedBytes() >= now + kBytesPerSecond / 5; }, 10000);
             recorder_.terminate();
             if (!recorder_.waitForFinished(5000)) {
                 recorder_.kill();
@@ -94,6 +100,9 @@ public:
     }
 
 private:
+    static constexpr qint64 kBytesPerSecond = 8000 * 2;
+    qint64 recordedBytes() const { return QFileInfo(rawFile_).size(); }
+
     QString rawFile_;
     QProcess recorder_;
     bool started_ = false;
