@@ -6,7 +6,9 @@
 //
 //   bench_journal [MINUTES] [SPEED] [FOLDER]
 //
-// Reports how long the producing side waited per buffer (it must never wait
+// The journal's stage is sized for the same wall-clock time as in a real
+// recording (SPEED times its audio), so that the disk's pauses count as
+// they would. Reports how long the producing side waited per buffer (it must never wait
 // as long as one 50 ms buffer), the process's resident memory while the
 // journal grows (it must stay flat), whether the journal kept up, and the
 // processor time per second of audio.
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
     const int buffers = minutes * 60 * 20;
     const auto period = std::chrono::microseconds(50000 / speed);
 
-    TakeJournal journal(folder);
+    // The stage holds as much wall-clock time as in a real recording: at
+    // ten times real time that is ten times the audio.
+    TakeJournal journal(folder, TakeJournal::kDefaultStageMs * speed);
     journal.prepare(format, {});
     std::vector<QByteArray> pattern;
     for (int i = 0; i < 20; ++i)

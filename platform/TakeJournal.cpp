@@ -18,8 +18,6 @@
 namespace {
 
 const char* kJournalPattern = "take-*.wav";
-// How much audio the write-behind stage holds while the disk is busy.
-constexpr qint64 kStageMs = 3000;
 
 TakeJournalFile::Format journalFormat(const PcmFormat& format) {
     return {format.channels, format.sampleRate, format.bitsPerSample};
@@ -89,7 +87,8 @@ QString newJournalName() {
 
 } // namespace
 
-TakeJournal::TakeJournal(const QString& folder) : folder_(folder.isEmpty() ? defaultFolder() : folder) {
+TakeJournal::TakeJournal(const QString& folder, qint64 stageMs)
+    : folder_(folder.isEmpty() ? defaultFolder() : folder), stageMs_(stageMs) {
     if (!folder_.endsWith(u'/'))
         folder_ += u'/';
 }
@@ -114,7 +113,7 @@ void TakeJournal::prepare(const PcmFormat& format, const QByteArray& head) {
 void TakeJournal::startStage() {
     if (stage_)
         return;
-    const auto size = static_cast<uint32_t>(std::max<qint64>(format_.msToBytes(kStageMs), TDSFIFO::MinimumSize));
+    const auto size = static_cast<uint32_t>(std::max<qint64>(format_.msToBytes(stageMs_), TDSFIFO::MinimumSize));
     stage_ = TDSThreadStream::CreateWriting(*file_, size);
 }
 

@@ -15,8 +15,9 @@
 // its lock.
 //
 // The samples reach the file through a write-behind thread stage: append
-// stores what fits in the stage's FIFO (three seconds of audio) and never
-// waits for the disk. When the journal cannot be written (a full disk, a
+// stores what fits in the stage's FIFO (ten seconds of audio by default: a
+// busy or sleeping disk can take seconds to sync) and never waits for the
+// disk. When the journal cannot be written (a full disk, a
 // read-only folder), or the disk is so slow that the FIFO overflowed (the
 // journal then lacks audio), the recording goes on in memory;
 // isProtected() then says no and problemText() why.
@@ -47,8 +48,11 @@ public:
         std::shared_ptr<int> lock; // the locked descriptor
     };
 
-    // Journals live in folder ("" for $XDG_STATE_HOME/parlora/).
-    explicit TakeJournal(const QString& folder = QString());
+    static constexpr qint64 kDefaultStageMs = 10000;
+
+    // Journals live in folder ("" for $XDG_STATE_HOME/parlora/); the stage
+    // holds stageMs of audio.
+    explicit TakeJournal(const QString& folder = QString(), qint64 stageMs = kDefaultStageMs);
     ~TakeJournal();
     TakeJournal(const TakeJournal&) = delete;
     TakeJournal& operator=(const TakeJournal&) = delete;
@@ -91,6 +95,7 @@ private:
     void closeFile();
 
     QString folder_;
+    qint64 stageMs_;
     PcmFormat format_;
     std::unique_ptr<TakeJournalFile> file_;
     std::unique_ptr<TDSThreadStream> stage_; // in front of file_ while recording

@@ -206,7 +206,7 @@ TEST_F(TakeJournalTest, JournalThatTurnsReadOnlyLeavesTheTakeUnprotected) {
     EXPECT_FALSE(journal.problemText().isEmpty());
 }
 
-// A disk that does not keep up: the stage holds three seconds of audio,
+// A disk that does not keep up: the stage holds ten seconds of audio,
 // then the journal is marked incomplete instead of holding up the capture.
 TEST_F(TakeJournalTest, StageThatOverflowsMarksTheJournalIncomplete) {
     static std::atomic<bool> diskStuck{true};
@@ -218,7 +218,7 @@ TEST_F(TakeJournalTest, StageThatOverflowsMarksTheJournalIncomplete) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     int appended = 0;
-    while (journal.isProtected() && appended < 200) { // 10 s of 50 ms buffers at most
+    while (journal.isProtected() && appended < 400) { // 20 s of 50 ms buffers at most
         journal.append(bytes(800, 'a'));
         ++appended;
     }
@@ -227,9 +227,9 @@ TEST_F(TakeJournalTest, StageThatOverflowsMarksTheJournalIncomplete) {
     files::SetWriteHook(nullptr);
     EXPECT_FALSE(journal.isProtected());
     EXPECT_TRUE(journal.problemText().contains("incomplete")) << journal.problemText().toStdString();
-    // Three seconds fit; the first buffer may already be on its way to the disk.
-    EXPECT_GE(appended, 60);
-    EXPECT_LE(appended, 63);
+    // Ten seconds fit; the first buffer may already be on its way to the disk.
+    EXPECT_GE(appended, 200);
+    EXPECT_LE(appended, 203);
     // What the journal holds is whole up to where it stopped.
     EXPECT_EQ(journalSamples(journal.path()), bytes(journalSamples(journal.path()).size(), 'a'));
     // The next recording starts a whole new journal.
