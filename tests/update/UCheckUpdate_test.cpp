@@ -188,12 +188,19 @@ TEST_F(CheckUpdateDialogTest, StatusFollowsTheTransfer) {
     installVersion("0");
     TestHttpServer server({TestHttpServer::answer(200, "0\r\n"), 30ms});
     dialog.WebGet->URL = UpdateCheck::VersionFileAddress(server.host());
+    // What the window shows after each progress report: a busy machine may
+    // handle the last report and the end in one go, faster than a look at
+    // the window could catch the state in between.
+    QStringList shownWhileGetting;
+    QObject::connect(dialog.WebGet, &THTTPGet::OnProgress, &dialog, [this, &shownWhileGetting] {
+        shownWhileGetting << dialog.lbStatus->text() + u' ' + QString::number(dialog.ProgresBar->maximum());
+    });
     dialog.show();
     dialog.FormActivate();
     EXPECT_EQ(dialog.lbStatus->text(), "Conecting with server");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog.lbStatus->text() == "Getting data"; }, 20000));
-    EXPECT_EQ(dialog.ProgresBar->maximum(), 3);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog.WebGet->Busy(); }, 20000));
+    ASSERT_FALSE(shownWhileGetting.isEmpty());
+    EXPECT_EQ(shownWhileGetting.last(), "Getting data 3");
     EXPECT_EQ(dialog.lbStatus->text(), kNoUpdate);
 }
 
