@@ -8,6 +8,7 @@
 #include "app/UHelp.h"
 #include "mail/AFQuickMail.h"
 #include "app/Display.h"
+#include "app/MainKeyboard.h"
 #include "app/USetCodec.h"
 #include "app/WindowActivation.h"
 #include "app/Windows.h"
@@ -28,6 +29,7 @@
 #include "platform/RecordingDevice.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDialogs.h"
+#include "platform/WindowHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,8 +86,7 @@ private:
 
 TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    WindowHints::MainWindow(this);
     setWindowTitle(QStringLiteral("Parlora  "));
     activation_ = new WindowActivation(this);
 
@@ -98,6 +99,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     buildButtons(central);
     setCentralWidget(central);
     buildMenus();
+    MainKeyboard::Install(this);
 
     MediaPlayer1 = new RecordingDevice(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
@@ -192,6 +194,7 @@ void TFMain::buildDisplay(QWidget* parent) {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedHeight(10);
+    ProgressBar1->setAccessibleName(QStringLiteral("Level and position"));
 
     auto* grid = new QGridLayout(strip);
     grid->setContentsMargins(6, 2, 6, 2);
@@ -228,6 +231,9 @@ void TFMain::buildButtons(QWidget* parent) {
     xpbtMic->setIcon(Icons::microphone());
     xpbtWave->setIconSize(QSize(22, 22));
     xpbtMic->setIconSize(QSize(22, 22));
+    // Screen readers have no caption to read on these two.
+    xpbtWave->setAccessibleName(QStringLiteral("Speakers volume"));
+    xpbtMic->setAccessibleName(QStringLiteral("Microphone volume"));
 
     connect(xpbRec, &QPushButton::clicked, this, &TFMain::xpbRecClick);
     connect(xpbStop, &QPushButton::clicked, this, &TFMain::xpbStopClick);
@@ -273,45 +279,45 @@ void TFMain::buildMenus() {
         action->setObjectName(QStringLiteral("N%1").arg(++separator));
     };
 
-    QMenu* file = addMenu("File1", "File");
-    connect(addItem(file, "NuevaGrabacion2", "New"), &QAction::triggered, this, &TFMain::NuevaGrabacion2Click);
-    connect(addItem(file, "NuevaGrabacion1", "Delete"), &QAction::triggered, this, &TFMain::NuevaGrabacion1Click);
+    QMenu* file = addMenu("File1", "&File");
+    connect(addItem(file, "NuevaGrabacion2", "&New"), &QAction::triggered, this, &TFMain::NuevaGrabacion2Click);
+    connect(addItem(file, "NuevaGrabacion1", "&Delete"), &QAction::triggered, this, &TFMain::NuevaGrabacion1Click);
     addSeparator(file);
-    connect(addItem(file, "SalvarGrabacion1", "Save"), &QAction::triggered, this, &TFMain::SalvarGrabacion1Click);
+    connect(addItem(file, "SalvarGrabacion1", "&Save"), &QAction::triggered, this, &TFMain::SalvarGrabacion1Click);
     addSeparator(file);
-    connect(addItem(file, "Enviar1", "Send"), &QAction::triggered, this, &TFMain::Enviar1Click);
+    connect(addItem(file, "Enviar1", "S&end"), &QAction::triggered, this, &TFMain::Enviar1Click);
     addSeparator(file);
-    connect(addItem(file, "Salir1", "Exit"), &QAction::triggered, this, &TFMain::Salir1Click);
+    connect(addItem(file, "Salir1", "E&xit"), &QAction::triggered, this, &TFMain::Salir1Click);
 
-    QMenu* configuration = addMenu("Configuracion1", "Configuration");
-    connect(addItem(configuration, "Language1", "Language"), &QAction::triggered, this, &TFMain::Language1Click);
+    QMenu* configuration = addMenu("Configuracion1", "&Configuration");
+    connect(addItem(configuration, "Language1", "&Language"), &QAction::triggered, this, &TFMain::Language1Click);
     addSeparator(configuration);
-    addItem(configuration, "AdressBook1", "AdressBook");
+    addItem(configuration, "AdressBook1", "&AdressBook");
     addSeparator(configuration);
-    connect(addItem(configuration, "TextosdelMail1", "Mail text"), &QAction::triggered, this, &TFMain::TextosdelMail1Click);
+    connect(addItem(configuration, "TextosdelMail1", "&Mail text"), &QAction::triggered, this, &TFMain::TextosdelMail1Click);
     addSeparator(configuration);
-    connect(addItem(configuration, "SetCoedec1", "Codec"), &QAction::triggered, this, &TFMain::SetCoedec1Click);
+    connect(addItem(configuration, "SetCoedec1", "&Codec"), &QAction::triggered, this, &TFMain::SetCoedec1Click);
     addSeparator(configuration);
-    connect(addItem(configuration, "WaveControl1", "Speakers control"), &QAction::triggered, this, &TFMain::xpbtWaveClick);
-    connect(addItem(configuration, "MicWaveControls1", "Microphone control"), &QAction::triggered, this, &TFMain::MicWaveControls1Click);
-    connect(addItem(configuration, "Microphone1", "Microphone..."), &QAction::triggered, this, &TFMain::Microphone1Click);
+    connect(addItem(configuration, "WaveControl1", "&Speakers control"), &QAction::triggered, this, &TFMain::xpbtWaveClick);
+    connect(addItem(configuration, "MicWaveControls1", "M&icrophone control"), &QAction::triggered, this, &TFMain::MicWaveControls1Click);
+    connect(addItem(configuration, "Microphone1", "Mic&rophone..."), &QAction::triggered, this, &TFMain::Microphone1Click);
 
-    QMenu* help = addMenu("Help1", "Help");
-    connect(addItem(help, "AyudaDeParlora1", "PRL help"), &QAction::triggered, this, [this] { help_->OpenHelp(); });
-    connect(addItem(help, "FAQ1", "F.A.Q."), &QAction::triggered, this, [this] { help_->OpenFaq(); });
+    QMenu* help = addMenu("Help1", "&Help");
+    connect(addItem(help, "AyudaDeParlora1", "PRL &help"), &QAction::triggered, this, [this] { help_->OpenHelp(); });
+    connect(addItem(help, "FAQ1", "&F.A.Q."), &QAction::triggered, this, [this] { help_->OpenFaq(); });
     addSeparator(help);
-    connect(addItem(help, "HomePage1", "Homepage"), &QAction::triggered, this, [this] { help_->OpenHomePage(); });
-    connect(addItem(help, "ellToAFriend1", "Tell to a friend"), &QAction::triggered, this, [this] { help_->TellToAFriend(); });
-    connect(addItem(help, "AlertMeAboutUpdates1", "Check For Update"), &QAction::triggered, this, &TFMain::AlertMeAboutUpdates1Click);
+    connect(addItem(help, "HomePage1", "Home&page"), &QAction::triggered, this, [this] { help_->OpenHomePage(); });
+    connect(addItem(help, "ellToAFriend1", "&Tell to a friend"), &QAction::triggered, this, [this] { help_->TellToAFriend(); });
+    connect(addItem(help, "AlertMeAboutUpdates1", "Check For &Update"), &QAction::triggered, this, &TFMain::AlertMeAboutUpdates1Click);
     addSeparator(help);
-    connect(addItem(help, "BugReport1", "Bug report"), &QAction::triggered, this, &TFMain::BugReport1Click);
+    connect(addItem(help, "BugReport1", "&Bug report"), &QAction::triggered, this, &TFMain::BugReport1Click);
     addSeparator(help);
-    connect(addItem(help, "License1", "License"), &QAction::triggered, this, [this] { help_->OpenLicense(); });
-    connect(addItem(help, "AcercaDeParlora1", "About  ..."), &QAction::triggered, this, [this] { help_->OpenAbout(); });
+    connect(addItem(help, "License1", "&License"), &QAction::triggered, this, [this] { help_->OpenLicense(); });
+    connect(addItem(help, "AcercaDeParlora1", "&About  ..."), &QAction::triggered, this, [this] { help_->OpenAbout(); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(addItem(PopupMenu1, "Help2", "Help"), &QAction::triggered, this, [this] { help_->OpenContextHelp(); });
+    connect(addItem(PopupMenu1, "Help2", "&Help"), &QAction::triggered, this, [this] { help_->OpenContextHelp(); });
 }
 
 QAction* TFMain::menuAction(const QString& objectName) const {

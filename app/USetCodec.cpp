@@ -4,17 +4,16 @@
 #include "app/WindowActivation.h"
 #include "i18n/IniLang.h"
 #include "icons/Icons.h"
-#include "platform/ProgramFolder.h"
+#include "platform/DesktopOpener.h"
+#include "platform/WindowHints.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 const QStringList& TFSetCodec::codecNames() {
@@ -28,7 +27,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     setWindowTitle(QStringLiteral("Codec"));
     setModal(true);
     setFixedSize(452, 293);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowHints::Dialog(this);
     activation_ = new WindowActivation(this);
 
     auto* column = new QVBoxLayout(this);
@@ -60,11 +59,11 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
         column->addWidget(radio);
         return radio;
     };
-    rbTrue = makeRadio("rbTrue", "DSP Group TrueSpeech  ( 1,0 Kb x Second )");
-    rbGsm = makeRadio("rbGsm", "GSM  6.10  ( 1,6 Kb x Second )");
-    rbMP3lq = makeRadio("rbMP3lq", "MP3  Low Quality  ( 1,0 Kb x Second )");
-    rbMP3mq = makeRadio("rbMP3mq", "MP3  Medium Quality  ( 2,0 Kb x Second )");
-    rbMP3hq = makeRadio("rbMP3hq", "MP3  High Quality ( 3,0 Kb x Second )");
+    rbTrue = makeRadio("rbTrue", "DSP Group &TrueSpeech  ( 1,0 Kb x Second )");
+    rbGsm = makeRadio("rbGsm", "&GSM  6.10  ( 1,6 Kb x Second )");
+    rbMP3lq = makeRadio("rbMP3lq", "MP3  &Low Quality  ( 1,0 Kb x Second )");
+    rbMP3mq = makeRadio("rbMP3mq", "MP3  &Medium Quality  ( 2,0 Kb x Second )");
+    rbMP3hq = makeRadio("rbMP3hq", "MP3  H&igh Quality ( 3,0 Kb x Second )");
 
     auto* buttons = new QHBoxLayout;
     auto makeButton = [this, buttons](const char* name, const char* caption) {
@@ -73,11 +72,13 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
         buttons->addWidget(button);
         return button;
     };
-    xpbtHelp = makeButton("xpbtHelp", "  Help");
+    xpbtHelp = makeButton("xpbtHelp", "  &Help");
     buttons->addStretch(1);
     xpbtOK = makeButton("xpbtOK", "OK");
     xpbtCancel = makeButton("xpbtCancel", "Cancel");
     column->addLayout(buttons);
+    // Enter confirms the choice, as Esc cancels it.
+    xpbtOK->setDefault(true);
 
     connect(xpbtOK, &QPushButton::clicked, this, &TFSetCodec::xpbtOKClick);
     connect(xpbtCancel, &QPushButton::clicked, this, &TFSetCodec::xpbtCancelClick);
@@ -134,5 +135,5 @@ void TFSetCodec::xpbtCancelClick() {
 }
 
 void TFSetCodec::xpbtHelpClick() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder::resolve(QStringLiteral("help/pp-setcodec.htm"))));
+    OpenProgramFile(QStringLiteral("help/pp-setcodec.htm"));
 }

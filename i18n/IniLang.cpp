@@ -185,6 +185,7 @@ void translateComponent(QObject* component, const LanguageFile& texts, const QSt
     const QString prefix = section + u'.' + component->objectName();
     SetStringProperty(component, QStringLiteral("Caption"), texts.value(section, prefix + QStringLiteral(".Caption")));
     SetStringProperty(component, QStringLiteral("Hint"), texts.value(section, prefix + QStringLiteral(".Hint")));
+    SetStringProperty(component, QStringLiteral("AccessibleName"), texts.value(section, prefix + QStringLiteral(".AccessibleName")));
     translateLines(component, texts, section, prefix);
     translateItems(component, texts, section, prefix);
 }
@@ -297,6 +298,8 @@ void SetStringProperty(QObject* component, const QString& propertyName, const QS
         setCaption(component, text);
     else if (propertyName.compare(u"Hint", Qt::CaseInsensitive) == 0)
         setHint(component, text);
+    else if (auto* widget = qobject_cast<QWidget*>(component); widget && propertyName.compare(u"AccessibleName", Qt::CaseInsensitive) == 0)
+        widget->setAccessibleName(text);
 }
 
 QString LookupMessage(const QString& defaultText, const QString& key) {

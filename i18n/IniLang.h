@@ -30,7 +30,12 @@
 //                        check boxes, radio buttons), QLabel::text,
 //                        QGroupBox::title, QWidget::windowTitle when C is a
 //                        window of its own
-//   W.C.Hint             QWidget::toolTip, QAction::toolTip
+//   W.C.Hint             QWidget::toolTip, QAction::toolTip; screen readers
+//                        read it as the component's description
+//   W.C.AccessibleName   QWidget::accessibleName: what a screen reader calls
+//                        a component without a caption (a button with only
+//                        an icon, a level bar); components with a caption
+//                        are called by their caption
 //   W.C.lines[i]         line i of a QPlainTextEdit or QTextEdit (lines are
 //                        the plain text split at line breaks)
 //   W.C.items[i]         item i of a QComboBox; the text of the i-th radio
@@ -77,7 +82,7 @@ std::optional<LanguageFile> LoadLanguage(const QString& name);
 // items); null entries are skipped. Only existing texts are replaced.
 void TranslateWindows(const QList<QWidget*>& windows, const LanguageFile& texts);
 
-// Sets property "Caption" or "Hint" of a component when the text is not
+// Sets property "Caption", "Hint" or "AccessibleName" of a component when the text is not
 // empty and the component has that text (see the mapping above).
 void SetStringProperty(QObject* component, const QString& propertyName, const QString& text);
 

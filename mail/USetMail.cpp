@@ -4,6 +4,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WindowHints.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -53,6 +54,7 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Mail text"));
     setFixedSize(452, 293);
     setModal(true);
+    WindowHints::Dialog(this);
 
     xpContainer = named(new QFrame(this), "xpContainer");
     xpContainer->setAutoFillBackground(true);
@@ -67,17 +69,21 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     auto* titleLayout = new QHBoxLayout(xpContainer);
     titleLayout->addWidget(stTitle);
 
-    staticText2 = named(new QLabel(QStringLiteral("Subjet Text"), this), "staticText2");
+    staticText2 = named(new QLabel(QStringLiteral("&Subjet Text"), this), "staticText2");
     edSubject = named(new QLineEdit(this), "edSubject");
-    StaticText3 = named(new QLabel(QStringLiteral("Body Text"), this), "StaticText3");
+    StaticText3 = named(new QLabel(QStringLiteral("&Body Text"), this), "StaticText3");
     edTextoMail = named(new QLineEdit(this), "edTextoMail");
-    AutoNewFileCheck = named(new QCheckBox(QStringLiteral("Open new file after mail was sent"), this), "AutoNewFileCheck");
-    NoticeCheck = named(new QCheckBox(QStringLiteral("Not send Parlora notice with mails  :- ("), this), "NoticeCheck");
-    usePhotoAddressCheck = named(new QCheckBox(QStringLiteral("Use Parlora Photo Address Book"), this), "usePhotoAddressCheck");
-    xpbtHelp = named(new QPushButton(QStringLiteral("  Help"), this), "xpbtHelp");
+    AutoNewFileCheck = named(new QCheckBox(QStringLiteral("&Open new file after mail was sent"), this), "AutoNewFileCheck");
+    NoticeCheck = named(new QCheckBox(QStringLiteral("&Not send Parlora notice with mails  :- ("), this), "NoticeCheck");
+    usePhotoAddressCheck = named(new QCheckBox(QStringLiteral("&Use Parlora Photo Address Book"), this), "usePhotoAddressCheck");
+    xpbtHelp = named(new QPushButton(QStringLiteral("  &Help"), this), "xpbtHelp");
     xpbtOK = named(new QPushButton(QStringLiteral("OK"), this), "xpbtOK");
     xpbtCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "xpbtCancel");
     xpbtOK->setDefault(true);
+    // The captions' mnemonics lead to the fields, and screen readers call
+    // the fields by them.
+    staticText2->setBuddy(edSubject);
+    StaticText3->setBuddy(edTextoMail);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(xpbtHelp);

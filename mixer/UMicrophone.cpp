@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/PulseServer.h"
 #include "platform/UserDialogs.h"
+#include "platform/WindowHints.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -20,6 +21,7 @@ IniFile config() { return IniFile(ProgramFolder::resolve(QStringLiteral("Config.
 
 TFMicrophone::TFMicrophone(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FMicrophone"));
+    WindowHints::Dialog(this);
     setWindowTitle(LookupMessage(QStringLiteral("Microphone"), QStringLiteral("MicDlgTitle")));
     auto* column = new QVBoxLayout(this);
     stTitle_ = new QLabel(LookupMessage(QStringLiteral("Record from:"), QStringLiteral("MicDlgLabel")), this);
@@ -29,6 +31,9 @@ TFMicrophone::TFMicrophone(QWidget* parent) : QDialog(parent) {
     pbLevel->setObjectName(QStringLiteral("pbLevel"));
     pbLevel->setRange(0, 100);
     pbLevel->setTextVisible(false);
+    pbLevel->setAccessibleName(LookupMessage(QStringLiteral("Input level"), QStringLiteral("MicLevel")));
+    // Screen readers call the list by its caption.
+    stTitle_->setBuddy(lbxDevices);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     column->addWidget(stTitle_);
     column->addWidget(lbxDevices);

@@ -5,6 +5,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/HTTPGet.h"
 #include "platform/UserDialogs.h"
+#include "platform/WindowHints.h"
 #include "update/UpdateCheck.h"
 
 #include <QEvent>
@@ -30,7 +31,7 @@ TFCheckUpdate::TFCheckUpdate(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Check for updates"));
     setModal(true);
     setFixedSize(331, 236);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowHints::Dialog(this);
 
     auto* column = new QVBoxLayout(this);
     buildTitle();
@@ -46,6 +47,7 @@ TFCheckUpdate::TFCheckUpdate(QWidget* parent) : QDialog(parent) {
     ProgresBar->setObjectName(QStringLiteral("ProgresBar"));
     ProgresBar->setTextVisible(false);
     ProgresBar->setValue(kInitialProgress);
+    ProgresBar->setAccessibleName(QStringLiteral("Download progress"));
     column->addWidget(ProgresBar);
     buildButtons();
 
@@ -86,9 +88,9 @@ void TFCheckUpdate::buildButtons() {
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    xpbtYes = makeButton("xpbtYes", "Yes", &TFCheckUpdate::xpbtYesClick);
-    xpbtNo = makeButton("xpbtNo", "No", &TFCheckUpdate::xpbtNoClick);
-    xpbtOk = makeButton("xpbtOk", "Ok", &TFCheckUpdate::xpbtOkClick);
+    xpbtYes = makeButton("xpbtYes", "&Yes", &TFCheckUpdate::xpbtYesClick);
+    xpbtNo = makeButton("xpbtNo", "&No", &TFCheckUpdate::xpbtNoClick);
+    xpbtOk = makeButton("xpbtOk", "&Ok", &TFCheckUpdate::xpbtOkClick);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(xpbtYes);

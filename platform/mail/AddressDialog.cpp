@@ -1,6 +1,7 @@
 #include "AddressDialog.h"
 
 #include "addressbooks/VCardContacts.h"
+#include "platform/WindowHints.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -16,8 +17,11 @@ AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setWindowTitle(texts.caption);
     setObjectName(QStringLiteral("AddressDialog"));
+    WindowHints::Dialog(this);
     search_->setObjectName(QStringLiteral("edSearch"));
     list_->setObjectName(QStringLiteral("lbAddresses"));
+    // Screen readers call the list by what the dialog is for.
+    list_->setAccessibleName(texts.caption);
     notes_->setObjectName(QStringLiteral("lbNotes"));
     notes_->setWordWrap(true);
     notes_->setTextFormat(Qt::PlainText);

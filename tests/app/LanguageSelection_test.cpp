@@ -129,7 +129,7 @@ TEST_F(LanguageSelectionTest, ChoosingSpanishChangesTheMainWindowAtOnceAndTheCod
     EXPECT_EQ(storedLanguage(folder), "Spanish.ini");
     EXPECT_EQ(ActiveLanguage, "Spanish.ini");
     EXPECT_EQ(window->xpbRec->text(), "Grabar");
-    EXPECT_EQ(window->menuAction("Salir1")->text(), "Salir");
+    EXPECT_EQ(window->menuAction("Salir1")->text(), "&Salir");
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Espa\u00f1ol\nTraducido por:\nEl equipo de Parlora\n") + kMail});
     EXPECT_EQ(codec.stTitle->text(), englishCodecTitle) << "other windows follow when shown";
     codec.FormShow();

@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, WithoutLanguageFileTheBuiltInTextsShow) {
     EXPECT_FALSE(LanguageTexts.has_value());
     EXPECT_EQ(window->xpbRec->text(), "Rec");
     EXPECT_EQ(window->xpbSave->toolTip(), "Save compressed voice file to hard disk");
-    EXPECT_EQ(window->menuAction("Salir1")->text(), "Exit");
+    EXPECT_EQ(window->menuAction("Salir1")->text(), "E&xit");
 }
 
 // Waits until the condition holds or the bound passes (a bound against

@@ -422,9 +422,11 @@ TEST(TranslateWindows, ItemsOfListsAndRadioGroupsAreReplacedNeverAdded) {
 
 TEST(TranslateWindows, ComponentsWithoutSuchTextIgnoreTheKey) {
     TestWindow w;
-    w.translate("[FTest]\nFTest.edName.Caption=no caption here\nFTest.edName.Hint=but a hint\nFTest.lbCodec.lines[0]=x\n");
+    w.translate("[FTest]\nFTest.edName.Caption=no caption here\nFTest.edName.Hint=but a hint\nFTest.lbCodec.lines[0]=x\n"
+                "FTest.edName.AccessibleName=Name field\n");
     EXPECT_EQ(w.edName->text(), QStringLiteral("typed"));
     EXPECT_EQ(w.edName->toolTip(), QStringLiteral("but a hint"));
+    EXPECT_EQ(w.edName->accessibleName(), QStringLiteral("Name field"));
     EXPECT_EQ(w.lbCodec->text(), QStringLiteral("Codec"));
 }
 
@@ -445,6 +447,10 @@ TEST(SetStringProperty, SetsOnlyNonEmptyKnownProperties) {
     SetStringProperty(&button, QStringLiteral("Hint"), QStringLiteral("Pista"));
     EXPECT_EQ(button.text(), QStringLiteral("Grabar"));
     EXPECT_EQ(button.toolTip(), QStringLiteral("Pista"));
+    SetStringProperty(&button, QStringLiteral("AccessibleName"), QStringLiteral("Grabar el mensaje"));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Grabar el mensaje"));
+    SetStringProperty(&button, QStringLiteral("AccessibleName"), QString());
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Grabar el mensaje"));
     SetStringProperty(nullptr, QStringLiteral("Caption"), QStringLiteral("x")); // no crash
     QObject plain;
     SetStringProperty(&plain, QStringLiteral("Caption"), QStringLiteral("x"));

@@ -6,6 +6,7 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
@@ -90,50 +91,53 @@ const RequiredKey kRequiredKeys[] = {
     {"FMain", "FMain.xpbSave.Hint", "Save compressed voice file to hard disk"},
     {"FMain", "FMain.xpbtWave.Hint", "Config wave volume control"},
     {"FMain", "FMain.xpbtMic.Hint", "Config mic volume control"},
-    {"FMain", "FMain.File1.Caption", "File"},
-    {"FMain", "FMain.NuevaGrabacion2.Caption", "New"},
-    {"FMain", "FMain.NuevaGrabacion1.Caption", "Delete"},
-    {"FMain", "FMain.SalvarGrabacion1.Caption", "Save"},
-    {"FMain", "FMain.Enviar1.Caption", "Send"},
-    {"FMain", "FMain.Salir1.Caption", "Exit"},
-    {"FMain", "FMain.Configuracion1.Caption", "Configuration"},
-    {"FMain", "FMain.Language1.Caption", "Language"},
-    {"FMain", "FMain.AdressBook1.Caption", "AdressBook"},
-    {"FMain", "FMain.TextosdelMail1.Caption", "Mail text"},
-    {"FMain", "FMain.SetCoedec1.Caption", "Codec"},
-    {"FMain", "FMain.WaveControl1.Caption", "Speakers control"},
-    {"FMain", "FMain.MicWaveControls1.Caption", "Microphone control"},
-    {"FMain", "FMain.Microphone1.Caption", "Microphone..."},
-    {"FMain", "FMain.Help1.Caption", "Help"},
-    {"FMain", "FMain.AyudaDeParlora1.Caption", "PRL help"},
-    {"FMain", "FMain.FAQ1.Caption", "F.A.Q."},
-    {"FMain", "FMain.HomePage1.Caption", "Homepage"},
-    {"FMain", "FMain.ellToAFriend1.Caption", "Tell to a friend"},
-    {"FMain", "FMain.AlertMeAboutUpdates1.Caption", "Check For Update"},
-    {"FMain", "FMain.BugReport1.Caption", "Bug report"},
-    {"FMain", "FMain.License1.Caption", "License"},
-    {"FMain", "FMain.AcercaDeParlora1.Caption", "About  ..."},
-    {"FMain", "FMain.Help2.Caption", "Help"},
+    {"FMain", "FMain.ProgressBar1.AccessibleName", "Level and position"},
+    {"FMain", "FMain.xpbtWave.AccessibleName", "Speakers volume"},
+    {"FMain", "FMain.xpbtMic.AccessibleName", "Microphone volume"},
+    {"FMain", "FMain.File1.Caption", "&File"},
+    {"FMain", "FMain.NuevaGrabacion2.Caption", "&New"},
+    {"FMain", "FMain.NuevaGrabacion1.Caption", "&Delete"},
+    {"FMain", "FMain.SalvarGrabacion1.Caption", "&Save"},
+    {"FMain", "FMain.Enviar1.Caption", "S&end"},
+    {"FMain", "FMain.Salir1.Caption", "E&xit"},
+    {"FMain", "FMain.Configuracion1.Caption", "&Configuration"},
+    {"FMain", "FMain.Language1.Caption", "&Language"},
+    {"FMain", "FMain.AdressBook1.Caption", "&AdressBook"},
+    {"FMain", "FMain.TextosdelMail1.Caption", "&Mail text"},
+    {"FMain", "FMain.SetCoedec1.Caption", "&Codec"},
+    {"FMain", "FMain.WaveControl1.Caption", "&Speakers control"},
+    {"FMain", "FMain.MicWaveControls1.Caption", "M&icrophone control"},
+    {"FMain", "FMain.Microphone1.Caption", "Mic&rophone..."},
+    {"FMain", "FMain.Help1.Caption", "&Help"},
+    {"FMain", "FMain.AyudaDeParlora1.Caption", "PRL &help"},
+    {"FMain", "FMain.FAQ1.Caption", "&F.A.Q."},
+    {"FMain", "FMain.HomePage1.Caption", "Home&page"},
+    {"FMain", "FMain.ellToAFriend1.Caption", "&Tell to a friend"},
+    {"FMain", "FMain.AlertMeAboutUpdates1.Caption", "Check For &Update"},
+    {"FMain", "FMain.BugReport1.Caption", "&Bug report"},
+    {"FMain", "FMain.License1.Caption", "&License"},
+    {"FMain", "FMain.AcercaDeParlora1.Caption", "&About  ..."},
+    {"FMain", "FMain.Help2.Caption", "&Help"},
     // mail text dialog
     {"FSetMail", "FSetMail.Caption", "Mail text"},
     {"FSetMail", "FSetMail.stTitle.Caption", nullptr},
-    {"FSetMail", "FSetMail.staticText2.Caption", "Subjet Text"},
-    {"FSetMail", "FSetMail.StaticText3.Caption", "Body Text"},
-    {"FSetMail", "FSetMail.AutoNewFileCheck.Caption", "Open new file after mail was sent"},
-    {"FSetMail", "FSetMail.NoticeCheck.Caption", "Not send Parlora notice with mails  :- ("},
-    {"FSetMail", "FSetMail.usePhotoAddressCheck.Caption", "Use Parlora Photo Address Book"},
-    {"FSetMail", "FSetMail.xpbtHelp.Caption", "  Help"},
+    {"FSetMail", "FSetMail.staticText2.Caption", "&Subjet Text"},
+    {"FSetMail", "FSetMail.StaticText3.Caption", "&Body Text"},
+    {"FSetMail", "FSetMail.AutoNewFileCheck.Caption", "&Open new file after mail was sent"},
+    {"FSetMail", "FSetMail.NoticeCheck.Caption", "&Not send Parlora notice with mails  :- ("},
+    {"FSetMail", "FSetMail.usePhotoAddressCheck.Caption", "&Use Parlora Photo Address Book"},
+    {"FSetMail", "FSetMail.xpbtHelp.Caption", "  &Help"},
     {"FSetMail", "FSetMail.xpbtOK.Caption", "OK"},
     {"FSetMail", "FSetMail.xpbtCancel.Caption", "Cancel"},
     // codec dialog
     {"FSetCodec", "FSetCodec.Caption", "Codec"},
     {"FSetCodec", "FSetCodec.stTitle.Caption", "Select compressor codec"},
-    {"FSetCodec", "FSetCodec.rbTrue.Caption", "DSP Group TrueSpeech  ( 1,0 Kb x Second )"},
-    {"FSetCodec", "FSetCodec.rbGsm.Caption", "GSM  6.10  ( 1,6 Kb x Second )"},
-    {"FSetCodec", "FSetCodec.rbMP3lq.Caption", "MP3  Low Quality  ( 1,0 Kb x Second )"},
-    {"FSetCodec", "FSetCodec.rbMP3mq.Caption", "MP3  Medium Quality  ( 2,0 Kb x Second )"},
-    {"FSetCodec", "FSetCodec.rbMP3hq.Caption", "MP3  High Quality ( 3,0 Kb x Second )"},
-    {"FSetCodec", "FSetCodec.xpbtHelp.Caption", "  Help"},
+    {"FSetCodec", "FSetCodec.rbTrue.Caption", "DSP Group &TrueSpeech  ( 1,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbGsm.Caption", "&GSM  6.10  ( 1,6 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbMP3lq.Caption", "MP3  &Low Quality  ( 1,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbMP3mq.Caption", "MP3  &Medium Quality  ( 2,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbMP3hq.Caption", "MP3  H&igh Quality ( 3,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.xpbtHelp.Caption", "  &Help"},
     {"FSetCodec", "FSetCodec.xpbtOK.Caption", "OK"},
     {"FSetCodec", "FSetCodec.xpbtCancel.Caption", "Cancel"},
     // address book window
@@ -176,9 +180,10 @@ const RequiredKey kRequiredKeys[] = {
     // update check
     {"FCheckUpdate", "FCheckUpdate.Caption", "Check for updates"},
     {"FCheckUpdate", "FCheckUpdate.stTitle.Caption", "Checking for updates"},
-    {"FCheckUpdate", "FCheckUpdate.xpbtYes.Caption", "Yes"},
-    {"FCheckUpdate", "FCheckUpdate.xpbtNo.Caption", "No"},
-    {"FCheckUpdate", "FCheckUpdate.xpbtOk.Caption", "Ok"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtYes.Caption", "&Yes"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtNo.Caption", "&No"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtOk.Caption", "&Ok"},
+    {"FCheckUpdate", "FCheckUpdate.ProgresBar.AccessibleName", "Download progress"},
     // run-time texts: recording and playback
     {"Misc", "NewF", "New File -> Rec"},
     {"Misc", "Sec", "Sec."},
@@ -268,6 +273,7 @@ const RequiredKey kRequiredKeys[] = {
     // input device choice
     {"Misc", "MicDlgTitle", "Microphone"},
     {"Misc", "MicDlgLabel", "Record from:"},
+    {"Misc", "MicLevel", "Input level"},
     {"Misc", "MicDefault", "Default microphone of the system"},
     {"Misc", "MicGone", "The chosen microphone is not connected: recording from the default one."},
     {"Misc", "MicNotStored", "The choice could not be stored in Config.ini."},
@@ -380,7 +386,7 @@ TEST_P(ShippedFileTest, HoldsNoKeyOutsideTheKnownOnes) {
 
 TEST_P(ShippedFileTest, WindowKeysNameTheirOwnWindow) {
     static const QRegularExpression componentKey(
-        QStringLiteral(R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|lines\[\d+\]|items\[\d+\])|caption)$)"),
+        QStringLiteral(R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|accessiblename|lines\[\d+\]|items\[\d+\])|caption)$)"),
         QRegularExpression::CaseInsensitiveOption);
     const LanguageFile file = shipped(GetParam());
     for (auto s = file.sections.cbegin(); s != file.sections.cend(); ++s) {
@@ -482,6 +488,44 @@ TEST(ShippedLanguageFiles, SpanishIsTranslated) {
     }
 }
 
+// Captions that share a menu or a dialog, whose mnemonics ("&" before a
+// letter, Alt+letter) must each lead to one component.
+struct MnemonicGroup {
+    const char* section;
+    std::vector<const char*> components;
+};
+
+const MnemonicGroup kMnemonicGroups[] = {
+    {"FMain", {"File1", "Configuracion1", "Help1"}},
+    {"FMain", {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "Salir1"}},
+    {"FMain", {"Language1", "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "Microphone1"}},
+    {"FMain", {"AyudaDeParlora1", "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1", "AcercaDeParlora1"}},
+    {"FMain", {"Help2"}},
+    {"FSetMail", {"staticText2", "StaticText3", "AutoNewFileCheck", "NoticeCheck", "usePhotoAddressCheck", "xpbtHelp"}},
+    {"FSetCodec", {"rbTrue", "rbGsm", "rbMP3lq", "rbMP3mq", "rbMP3hq", "xpbtHelp"}},
+    {"FCheckUpdate", {"xpbtYes", "xpbtNo", "xpbtOk"}},
+};
+
+// Every file gives each of these captions one mnemonic of its own choice,
+// on a letter no other caption of the group uses.
+TEST_P(ShippedFileTest, MenusAndDialogsHaveOneMnemonicPerCaption) {
+    const LanguageFile file = shipped(GetParam());
+    for (const MnemonicGroup& group : kMnemonicGroups) {
+        QSet<QString> letters;
+        for (const char* component : group.components) {
+            const QString section = QString::fromUtf8(group.section);
+            const QString key = section + u'.' + QString::fromUtf8(component) + QStringLiteral(".Caption");
+            const QString caption = file.value(section, key);
+            ASSERT_EQ(caption.count(u'&'), 1) << key.toStdString() << ": " << caption.toStdString();
+            const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+            ASSERT_FALSE(mnemonic.isEmpty()) << key.toStdString();
+            const QString letter = mnemonic.toString();
+            EXPECT_FALSE(letters.contains(letter)) << key.toStdString() << " repeats " << letter.toStdString();
+            letters.insert(letter);
+        }
+    }
+}
+
 // The translator notice names the file's own language.
 TEST(ShippedLanguageFiles, NoticeNamesTheLanguage) {
     for (const ShippedLanguage& language : kLanguages) {
@@ -531,6 +575,8 @@ TEST_P(TranslatedWindowTest, EveryCaptionAndHintReachesItsComponent) {
                 EXPECT_EQ(components[parts[1]]->text(), expected) << k.key().toStdString();
             } else if (parts[2] == u"hint") {
                 EXPECT_EQ(components[parts[1]]->toolTip(), *k) << k.key().toStdString();
+            } else if (parts[2] == u"accessiblename") {
+                EXPECT_EQ(components[parts[1]]->accessibleName(), *k) << k.key().toStdString();
             }
         }
     }

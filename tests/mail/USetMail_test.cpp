@@ -47,13 +47,13 @@ TEST_F(SetMailTest, ComponentsCarryTheirNamesAndBuiltInTexts) {
     struct Named {
         const char* name;
         const char* text;
-    } const labels[] = {{"staticText2", "Subjet Text"}, {"StaticText3", "Body Text"}};
+    } const labels[] = {{"staticText2", "&Subjet Text"}, {"StaticText3", "&Body Text"}};
     for (const Named& n : labels)
         EXPECT_EQ(dialog.findChild<QLabel*>(n.name)->text(), QLatin1String(n.text));
-    const Named buttons[] = {{"AutoNewFileCheck", "Open new file after mail was sent"},
-                             {"NoticeCheck", "Not send Parlora notice with mails  :- ("},
-                             {"usePhotoAddressCheck", "Use Parlora Photo Address Book"},
-                             {"xpbtHelp", "  Help"},
+    const Named buttons[] = {{"AutoNewFileCheck", "&Open new file after mail was sent"},
+                             {"NoticeCheck", "&Not send Parlora notice with mails  :- ("},
+                             {"usePhotoAddressCheck", "&Use Parlora Photo Address Book"},
+                             {"xpbtHelp", "  &Help"},
                              {"xpbtOK", "OK"},
                              {"xpbtCancel", "Cancel"}};
     for (const Named& n : buttons) {
