@@ -33,7 +33,7 @@ TFMicrophone::TFMicrophone(QWidget* parent) : QDialog(parent) {
     pbLevel->setTextVisible(false);
     pbLevel->setAccessibleName(LookupMessage(QStringLiteral("Input level"), QStringLiteral("MicLevel")));
     // Screen readers call the list by its caption.
-    stTitle_->setBuddy(lbxDevices);
+    lbxDevices->setAccessibleName(stTitle_->text());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     column->addWidget(stTitle_);
     column->addWidget(lbxDevices);

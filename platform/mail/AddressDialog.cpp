@@ -47,6 +47,8 @@ AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
     layout->addWidget(notes_);
     layout->addLayout(buttonRow);
     resize(480, 400);
+    // Tab follows the rows: the file button stands left of OK and Cancel.
+    setTabOrder(list_, openFile);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         picker_.setSearch(text);

@@ -1,0 +1,181 @@
+// What a screen reader and the window manager get from every window: each
+// control that takes the focus has a name (in the active language; the
+// icon-only buttons too) and its hint as description; the display labels'
+// names are their texts, so that a change of text is a change of name; and
+// the title bar offers the boxes the window should have.
+#include "ProgramWindows.h"
+
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+// Every object in the accessibility tree under an interface.
+void collectTree(QAccessibleInterface* node, QSet<QObject*>& objects, int depth = 0) {
+    if (!node || depth > 30)
+        return;
+    if (node->object())
+        objects.insert(node->object());
+    for (int i = 0; i < node->childCount(); ++i)
+        collectTree(node->child(i), objects, depth + 1);
+}
+
+QString accessibleText(QObject* object, QAccessible::Text kind) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(object);
+    return node ? node->text(kind) : QString();
+}
+
+bool takesFocus(const QWidget* control, const QWidget* window) {
+    return (control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(window) && control->window() == window;
+}
+
+class WindowFixture {
+protected:
+    void openIn(const QString& language, const ProgramWindow& kind) {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+        ASSERT_TRUE(folder.write(QStringLiteral("Config.ini"), "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() + "\n"));
+        main = std::make_unique<TFMain>();
+        main->show();
+        dialog = kind.make ? kind.make(*main) : nullptr;
+        window = dialog ? dialog.get() : static_cast<QWidget*>(main.get());
+        // Shown without the focus: the update check would start its
+        // transfer when activated.
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        QApplication::processEvents();
+    }
+    void close() {
+        dialog.reset();
+        main.reset();
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
+
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TFMain> main;
+    std::unique_ptr<QWidget> dialog;
+    QWidget* window = nullptr;
+};
+
+class WindowAccessibilityTest : public WindowFixture, public ::testing::TestWithParam<std::tuple<ProgramWindow, const char*>> {
+protected:
+    void TearDown() override { close(); }
+};
+
+TEST_P(WindowAccessibilityTest, EveryFocusableControlHasANameInTheTreeAndItsHintAsDescription) {
+    const auto& [kind, language] = GetParam();
+    openIn(QString::fromUtf8(language), kind);
+    ASSERT_TRUE(LanguageTexts) << language;
+    QSet<QObject*> tree;
+    collectTree(QAccessible::queryAccessibleInterface(window), tree);
+    int focusable = 0;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!takesFocus(control, window))
+            continue;
+        ++focusable;
+        const std::string where = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+        EXPECT_TRUE(tree.contains(control)) << where << " is missing from the accessibility tree";
+        EXPECT_FALSE(accessibleText(control, QAccessible::Name).trimmed().isEmpty()) << where;
+        if (!control->toolTip().isEmpty())
+            EXPECT_EQ(accessibleText(control, QAccessible::Description), control->toolTip()) << where;
+    }
+    // Before its answer the update dialog shows no button.
+    if (kind.name != std::string("FCheckUpdate"))
+        EXPECT_GT(focusable, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowAccessibilityTest,
+                         ::testing::Combine(::testing::ValuesIn(programWindows()), ::testing::Values("English.ini", "Spanish.ini")),
+                         [](const ::testing::TestParamInfo<std::tuple<ProgramWindow, const char*>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    QString::fromUtf8(std::get<1>(info.param)).section(u'.', 0, 0).toStdString();
+                         });
+
+class MainWindowAccessibilityTest : public WindowFixture, public ::testing::Test {
+protected:
+    void TearDown() override { close(); }
+};
+
+// The two buttons with only an icon are called by the language file's
+// names, and described by their hints.
+TEST_F(MainWindowAccessibilityTest, IconButtonsAreNamedInTheActiveLanguage) {
+    const struct Case {
+        const char* language;
+        const char* wave;
+        const char* mic;
+        const char* waveHint;
+    } cases[] = {
+        {"English.ini", "Speakers volume", "Microphone volume", "Config wave volume control"},
+        {"Spanish.ini", "Volumen de los altavoces", "Volumen del micr\xC3\xB3" "fono", "Ajustar el volumen de los altavoces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        openIn(QString::fromUtf8(c.language), programWindows().front());
+        EXPECT_TRUE(main->xpbtWave->text().isEmpty());
+        EXPECT_EQ(accessibleText(main->xpbtWave, QAccessible::Name), QString::fromUtf8(c.wave));
+        EXPECT_EQ(accessibleText(main->xpbtMic, QAccessible::Name), QString::fromUtf8(c.mic));
+        EXPECT_EQ(accessibleText(main->xpbtWave, QAccessible::Description), QString::fromUtf8(c.waveHint));
+        EXPECT_FALSE(accessibleText(main->ProgressBar1, QAccessible::Name).isEmpty());
+        close();
+    }
+}
+
+// The status, seconds and size labels carry no fixed name: a label's name
+// is then its text, and the toolkit sends a name-change event with every
+// new text, which is how a screen reader hears "Recording...". Their hints
+// say what each one shows.
+TEST_F(MainWindowAccessibilityTest, DisplayLabelsAreNamedByTheirChangingTexts) {
+    openIn(QStringLiteral("Spanish.ini"), programWindows().front());
+    for (QLabel* label : {main->lbEstado, main->lbPeso, main->lbSize}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(label->accessibleName().isEmpty());
+        label->setText(QStringLiteral("-"));
+        EXPECT_EQ(accessibleText(label, QAccessible::Name), QStringLiteral("-"));
+        EXPECT_EQ(accessibleText(label, QAccessible::Description), label->toolTip());
+        EXPECT_FALSE(label->toolTip().isEmpty());
+    }
+    main->NuevaGrabacion2Click();
+    EXPECT_EQ(accessibleText(main->lbEstado, QAccessible::Name), QStringLiteral("Archivo nuevo -> Grabar"));
+    EXPECT_EQ(accessibleText(main->lbPeso, QAccessible::Name), QStringLiteral("0 Seg."));
+    EXPECT_EQ(accessibleText(main->lbSize, QAccessible::Name), QStringLiteral("0 KB"));
+}
+
+// The main window has a close and a minimise box and keeps its size; every
+// dialog has a close box only.
+class WindowHintsTest : public WindowFixture, public ::testing::TestWithParam<ProgramWindow> {
+protected:
+    void TearDown() override { close(); }
+};
+
+TEST_P(WindowHintsTest, TitleBarOffersOnlyTheWindowsBoxes) {
+    openIn(QStringLiteral("English.ini"), GetParam());
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+    // The toolkit adds no box of its own to the ones named.
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    if (window == main.get()) {
+        EXPECT_EQ(window->windowType(), Qt::Window);
+        EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    } else {
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowHintsTest, ::testing::ValuesIn(programWindows()), windowTestName);
+
+} // namespace
