@@ -263,7 +263,10 @@ TEST_F(MainWindowTest, SpanishLanguageFileTranslatesEveryCaptionAndHint) {
             if (child->objectName().compare(parts[1], Qt::CaseInsensitive) == 0)
                 component = child;
         ASSERT_NE(component, nullptr) << parts[1].toStdString();
-        const QString shown = parts[2] == u"caption" ? shownCaption(component) : shownHint(component);
+        const auto* widget = qobject_cast<QWidget*>(component);
+        const QString shown = parts[2] == u"caption"          ? shownCaption(component)
+                              : parts[2] == u"accessiblename" ? (widget ? widget->accessibleName() : QStringLiteral("<no name>"))
+                                                              : shownHint(component);
         EXPECT_EQ(shown, it.value()) << it.key().toStdString();
         ++checked;
     }

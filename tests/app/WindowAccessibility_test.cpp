@@ -86,12 +86,14 @@ TEST_P(WindowAccessibilityTest, EveryFocusableControlHasANameInTheTreeAndItsHint
         const std::string where = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
         EXPECT_TRUE(tree.contains(control)) << where << " is missing from the accessibility tree";
         EXPECT_FALSE(accessibleText(control, QAccessible::Name).trimmed().isEmpty()) << where;
-        if (!control->toolTip().isEmpty())
+        if (!control->toolTip().isEmpty()) {
             EXPECT_EQ(accessibleText(control, QAccessible::Description), control->toolTip()) << where;
+        }
     }
     // Before its answer the update dialog shows no button.
-    if (kind.name != std::string("FCheckUpdate"))
+    if (kind.name != std::string("FCheckUpdate")) {
         EXPECT_GT(focusable, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowAccessibilityTest,

@@ -138,8 +138,9 @@ protected:
 // from the top and from left to right within a row.
 TEST_P(WindowKeyboardTest, TabWalksEveryControlFromTopToBottom) {
     QWidget* window = open();
-    if (auto* update = qobject_cast<TFCheckUpdate*>(window)) // its buttons come with the answer
+    if (auto* update = qobject_cast<TFCheckUpdate*>(window)) { // its buttons come with the answer
         ASSERT_TRUE(QTest::qWaitFor([update] { return update->xpbtYes->isVisible(); }, 20000));
+    }
     // An active window gives its first control the focus.
     if (!QApplication::focusWidget())
         QTest::keyClick(window, Qt::Key_Tab);
@@ -149,8 +150,9 @@ TEST_P(WindowKeyboardTest, TabWalksEveryControlFromTopToBottom) {
                               control->window() == window;
         // An exclusive radio group is one stop: its checked button.
         auto* radio = qobject_cast<QRadioButton*>(control);
-        if (takesTab && !(radio && !radio->isChecked()))
+        if (takesTab && !(radio && !radio->isChecked())) {
             EXPECT_TRUE(stops.contains(control)) << control->objectName().toStdString() << " not in " << describe(stops).toStdString();
+        }
     }
     ASSERT_FALSE(stops.isEmpty());
     for (qsizetype i = 1; i < stops.size(); ++i) {
@@ -225,8 +227,9 @@ TEST_F(MainWindowKeyboardTest, StandardKeysRunTheirItemsAndButtons) {
         QObject* component = main->findChild<QObject*>(QString::fromUtf8(c.component));
         ASSERT_NE(component, nullptr);
         auto* item = qobject_cast<QAction*>(component);
-        if (item)
+        if (item) {
             EXPECT_EQ(item->shortcut(), c.key) << "shown beside the item";
+        }
         QSignalSpy ran(component, item ? SIGNAL(triggered(bool)) : SIGNAL(clicked(bool)));
         QTest::keySequence(main.get(), c.key);
         EXPECT_EQ(ran.count(), 1);
@@ -259,9 +262,11 @@ TEST_F(MainWindowKeyboardTest, EveryMenuAndItemIsReachedByKeys) {
             if (menu->activeAction())
                 visited.insert(menu->activeAction());
         }
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator())
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator()) {
                 EXPECT_TRUE(visited.contains(item)) << item->objectName().toStdString();
+            }
+        }
         QTest::keyClick(menu, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
     }
