@@ -77,8 +77,6 @@ public:
     // list of their class (absent lists skip theirs). False when there was
     // no dialog, it was cancelled, or editFields is 0.
     bool PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields, const QString& caption);
-    // The address dialog's texts in the active language, under that caption.
-    static AddressDialogTexts AddressTexts(const QString& caption);
 
     // The account snapshot taken at construction.
     const QString& DefaultAccount() const { return FDefaultAccount; }
