@@ -249,6 +249,8 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "DeleteContact", "Delete"},
     {"Misc", "ErrorOnBackUp", "BackUp Error"},
     {"Misc", "ErrorOnrestore", "Restore Error"},
+    {"Misc", "PhotoNotMade", "This file cannot be used as a photo:"},
+    {"Misc", "ContactNotSaved", "The address book could not be saved:"},
     // translator notice and language dialog (their built-in texts are the
     // fallback without any file, not the English file's content)
     {"Misc", "Lang", nullptr},
