@@ -3,6 +3,7 @@
 #include "PhotoTile.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -38,24 +40,17 @@ TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc
     setFixedSize(452, 293);
     setModal(true);
 
-    xpContainer = named(new QFrame(this), "xpContainer");
-    xpContainer->setAutoFillBackground(true);
-    QPalette white = xpContainer->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    xpContainer->setPalette(white);
-    stTitle = named(new QLabel(xpContainer), "stTitle");
-    QFont bold = stTitle->font();
-    bold.setBold(true);
-    stTitle->setFont(bold);
-    stTitle->setStyleSheet(QStringLiteral("color: navy"));
-    (new QHBoxLayout(xpContainer))->addWidget(stTitle);
+    const TitleStrip strip = MakeTitleStrip(this, "xpContainer", {});
+    xpContainer = strip.container;
+    stTitle = strip.title;
 
     ThumbnailAdd = named(new PhotoTile(this, false), "ThumbnailAdd");
     lbName = named(new QLabel(QStringLiteral("Name"), this), "lbName");
     edName = named(new QLineEdit(this), "edName");
     lbMailAddress = named(new QLabel(QStringLiteral("Email Address"), this), "lbMailAddress");
     edMailAddress = named(new QLineEdit(this), "edMailAddress");
-    xpbtMailAddress = named(new QPushButton(QStringLiteral("..."), this), "xpbtMailAddress");
+    xpbtMailAddress = named(new QToolButton(this), "xpbtMailAddress");
+    xpbtMailAddress->setText(QStringLiteral("..."));
     xpbtHelp = named(new QPushButton(QStringLiteral("  Help"), this), "xpbtHelp");
     xpbtOk = named(new QPushButton(QStringLiteral("Ok"), this), "xpbtOk");
     xpbtCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "xpbtCancel");
@@ -64,7 +59,6 @@ TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc
     lbName->setBuddy(edName);
     lbMailAddress->setBuddy(edMailAddress);
     xpbtOk->setDefault(true);
-    xpbtMailAddress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto* fields = new QGridLayout;
     fields->addWidget(lbName, 0, 0, 1, 2);
@@ -90,7 +84,7 @@ TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc
     layout->addLayout(buttons);
 
     connect(ThumbnailAdd, &PhotoTile::clicked, this, [this] { ThumbnailAddClick(); });
-    connect(xpbtMailAddress, &QPushButton::clicked, this, &TContactDialog::xpbtMailAddressClick);
+    connect(xpbtMailAddress, &QToolButton::clicked, this, &TContactDialog::xpbtMailAddressClick);
     connect(xpbtOk, &QPushButton::clicked, this, [this] { xpbtOkClick(); });
     connect(xpbtCancel, &QPushButton::clicked, this, &TContactDialog::xpbtCancelClick);
     connect(xpbtHelp, &QPushButton::clicked, this, [this] { xpbtHelpClick(); });

@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class TAFQuickMail;
 class TMlbc;
 
@@ -33,7 +34,7 @@ public:
     QLineEdit* edName;
     QLabel* lbMailAddress;
     QLineEdit* edMailAddress;
-    QPushButton* xpbtMailAddress;
+    QToolButton* xpbtMailAddress;
     QPushButton* xpbtHelp;
     QPushButton* xpbtOk;
     QPushButton* xpbtCancel;

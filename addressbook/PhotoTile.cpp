@@ -19,6 +19,7 @@ PhotoTile::PhotoTile(QWidget* parent, bool showTitle) : QWidget(parent), showTit
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    LoadPicture();
 }
 
 void PhotoTile::SetFileName(const QString& fileName) {

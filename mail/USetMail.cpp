@@ -4,6 +4,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TitleStrip.h"
 #include "platform/WindowHints.h"
 
 #include <QCheckBox>
@@ -56,18 +57,9 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     setModal(true);
     WindowHints::Dialog(this);
 
-    xpContainer = named(new QFrame(this), "xpContainer");
-    xpContainer->setAutoFillBackground(true);
-    QPalette white = xpContainer->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    xpContainer->setPalette(white);
-    stTitle = named(new QLabel(QStringLiteral("Texts of the voice mails"), xpContainer), "stTitle");
-    QFont bold = stTitle->font();
-    bold.setBold(true);
-    stTitle->setFont(bold);
-    stTitle->setStyleSheet(QStringLiteral("color: navy"));
-    auto* titleLayout = new QHBoxLayout(xpContainer);
-    titleLayout->addWidget(stTitle);
+    const TitleStrip strip = MakeTitleStrip(this, "xpContainer", QStringLiteral("Texts of the voice mails"));
+    xpContainer = strip.container;
+    stTitle = strip.title;
 
     staticText2 = named(new QLabel(QStringLiteral("&Subjet Text"), this), "staticText2");
     edSubject = named(new QLineEdit(this), "edSubject");

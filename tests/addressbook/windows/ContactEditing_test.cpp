@@ -63,6 +63,14 @@ protected:
         ASSERT_TRUE(editing.Add("Bob", "bob@example.org", picture("bob.bmp", {20, 20}), addPhoto()).ok());
     }
 
+    // Begins changing a contact as the window does; the name of its photo.
+    QString beginModify(ContactEditing& editing, int row) {
+        const QString photo = QString::fromStdString(onDisk().at(row - 1).foto);
+        table_.MoveToRow(row);
+        editing.BeginModify(row, photoPath(photo));
+        return photo;
+    }
+
     TestFolder folder_;
     TMlbc table_;
 };
@@ -180,10 +188,8 @@ TEST_F(ContactEditingTest, AMissingTableStartsANewOneAndAMissingDefaultPictureSt
 TEST_F(ContactEditingTest, ModifyWritesTheRowAndTheOldPhotoGoesOnlyAfterTheSave) {
     twoContacts();
     const std::vector<Contact> before = onDisk();
-    const QString annPhoto = QString::fromStdString(before[0].foto);
-    table_.MoveToRow(1);
     ContactEditing editing(table_, photos());
-    editing.BeginModify(1, photoPath(annPhoto));
+    const QString annPhoto = beginModify(editing, 1);
     ASSERT_TRUE(editing.PickPhoto(picture("first.bmp", {30, 30})).ok());
     const QString firstPick = QFileInfo(editing.ShownPhoto()).fileName();
     ASSERT_TRUE(editing.PickPhoto(picture("second.bmp", {40, 40})).ok());
@@ -198,10 +204,8 @@ TEST_F(ContactEditingTest, ModifyWritesTheRowAndTheOldPhotoGoesOnlyAfterTheSave)
 TEST_F(ContactEditingTest, ModifyNeedsAnAddressAndCancelKeepsEverything) {
     twoContacts();
     const std::vector<Contact> before = onDisk();
-    const QString bobPhoto = QString::fromStdString(before[1].foto);
-    table_.MoveToRow(2);
     ContactEditing editing(table_, photos());
-    editing.BeginModify(2, photoPath(bobPhoto));
+    const QString bobPhoto = beginModify(editing, 2);
     ASSERT_TRUE(editing.PickPhoto(picture("pick.bmp", {30, 30})).ok());
     const QString picked = editing.ShownPhoto();
     EXPECT_EQ(editing.Modify("Bob", "").problem, ContactEditing::Problem::NoMail);
@@ -216,10 +220,8 @@ TEST_F(ContactEditingTest, ModifyNeedsAnAddressAndCancelKeepsEverything) {
 TEST_F(ContactEditingTest, AFailedModifyKeepsTheFileTheOldPhotoAndThePick) {
     twoContacts();
     const std::vector<Contact> before = onDisk();
-    const QString annPhoto = QString::fromStdString(before[0].foto);
-    table_.MoveToRow(1);
     ContactEditing editing(table_, photos());
-    editing.BeginModify(1, photoPath(annPhoto));
+    const QString annPhoto = beginModify(editing, 1);
     ASSERT_TRUE(editing.PickPhoto(picture("pick.bmp", {30, 30})).ok());
     ASSERT_EQ(::chmod(QFile::encodeName(photos().TablePath()).constData(), 0444), 0);
     const ContactEditing::Outcome outcome = editing.Modify("Ann B", "ann@example.org");

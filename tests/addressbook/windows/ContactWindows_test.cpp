@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ void ExpectNothingCut(QWidget& window, const std::string& language) {
             continue;
         const QRect where(child->mapTo(&window, QPoint(0, 0)), child->size());
         EXPECT_TRUE(inside.contains(where)) << language << " " << child->objectName().toStdString();
-        if (qobject_cast<QPushButton*>(child) || qobject_cast<QLabel*>(child) || qobject_cast<PhotoTile*>(child)) {
+        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLabel*>(child) || qobject_cast<PhotoTile*>(child)) {
             EXPECT_GE(child->width(), child->minimumSizeHint().width()) << language << " " << child->objectName().toStdString();
             EXPECT_GE(child->height(), child->minimumSizeHint().height()) << language << " " << child->objectName().toStdString();
         }

@@ -30,6 +30,8 @@ TEST(PhotoTile, ShowsThePictureOfItsFileOrTheNeutralOne) {
     QTemporaryDir dir;
     PhotoTile tile;
     const qreal ratio = tile.devicePixelRatioF();
+    EXPECT_TRUE(tile.ShowsNeutralPicture()) << "a tile without a file";
+    EXPECT_EQ(tile.Picture().size(), QSize(120, 120) * ratio);
     struct Case {
         QString file;
         bool neutral;

@@ -1,0 +1,19 @@
+#pragma once
+// The white strip across the top of a dialog that holds its bold title, as
+// every dialog of the program has one. The container and the title keep the
+// component names the language files use ("stTitle" for the title).
+
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QWidget;
+
+struct TitleStrip {
+    QFrame* container;
+    QLabel* title;
+    QHBoxLayout* row; // for a picture beside the title
+};
+
+TitleStrip MakeTitleStrip(QWidget* window, const char* containerName, const QString& title);
