@@ -5,6 +5,7 @@
 #include "mail/AFQuickMail.h"
 #include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
+#include "platform/WindowHints.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -34,11 +35,11 @@ QString WithDetail(const QString& text, const QString& detail) {
 
 TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc& table,
                                std::function<void()> refreshThumb)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      editing_(table, PhotoStore::OfProgram()), refreshThumb_(std::move(refreshThumb)) {
+    : QDialog(parent), editing_(table, PhotoStore::OfProgram()), refreshThumb_(std::move(refreshThumb)) {
     setObjectName(objectName);
     setFixedSize(452, 293);
     setModal(true);
+    WindowHints::Dialog(this);
 
     const TitleStrip strip = MakeTitleStrip(this, "xpContainer", {});
     xpContainer = strip.container;
