@@ -2,6 +2,7 @@
 
 #include "audio/ByteStream.h"
 #include "audio/UDSObject.h"
+#include "audio/UDSOpusStream.h"
 #include "audio/UDSWaveStream.h"
 #include "audio/UDSWaveStreamFactory.h"
 #include "files/SafeFile.h"
@@ -34,14 +35,40 @@ bool ConvertWaveFile(const std::string& input, const std::string& output, const 
 bool ConvertWaveFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
                      std::string& error)
 {
+    return WriteConvertedFile(input, output, road,
+                              [](TDSWaveStreamFactory& factory, TDSTStream& bytes, TDSStream& source) {
+                                  // The write side must not convert a second time.
+                                  factory.Reset();
+                                  return factory.OpenWriteStream(bytes, *source.GetFormat());
+                              },
+                              error);
+}
+
+bool EncodeOpusFile(const std::string& input, const std::string& output, const TDSOpusVoiceSettings& settings,
+                    std::string& error)
+{
+    // The input's own rate: the encoder resamples any rate itself.
+    TDSWaveFormat pcm;
+    pcm.SetFormatTag(WaveFormatRecord::TagPCM).SetChannels(1).SetBitsPerSample(16);
+    return WriteConvertedFile(input, output, {&pcm},
+                              [&settings](TDSWaveStreamFactory&, TDSTStream& bytes, TDSStream& source) {
+                                  std::unique_ptr<TDSStream> stage;
+                                  if (const TDSFormat* format = source.GetFormat())
+                                      stage = TDSOpusWriteStream::Create(bytes.Stream(), *format, settings);
+                                  return stage;
+                              },
+                              error);
+}
+
+bool WriteConvertedFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
+                        const OutputStage& openOutput, std::string& error)
+{
     TDSWaveStreamFactory factory;
     std::unique_ptr<TDSStream> source = OpenRoad(factory, input, road);
     if (!source) {
         error = "cannot read " + input + " or convert it into that format";
         return false;
     }
-    // The write side must not convert a second time.
-    factory.Reset();
     // The output is written beside its name and put in place only when it
     // is complete: a failure leaves any earlier file of that name as it was.
     files::ReplacementFile replacement(output);
@@ -57,7 +84,7 @@ bool ConvertWaveFile(const std::string& input, const std::string& output, const 
     bool written = false;
     {
         TDSTStream bytes(file);
-        std::unique_ptr<TDSStream> destination = factory.OpenWriteStream(bytes, *source->GetFormat());
+        std::unique_ptr<TDSStream> destination = openOutput(factory, bytes, *source);
         if (destination) {
             written = TDSStream::Copy(*source, *destination);
             source.reset();

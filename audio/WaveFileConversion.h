@@ -5,10 +5,17 @@
 // in 8192-byte blocks. Every stream and file is released on every path, in
 // reverse order of creation.
 
+#include "audio/UDSStream.h"
 #include "audio/UDSWaveFormat.h"
+
+#include <functional>
+#include <memory>
 
 #include <string>
 #include <vector>
+
+struct TDSOpusVoiceSettings;
+class TDSWaveStreamFactory;
 
 // False when the input cannot be read or converted into the target, or the
 // output cannot be written completely (the codec's tail and the chunk sizes
@@ -23,3 +30,16 @@ bool ConvertWaveFile(const std::string& input, const std::string& output, const 
 // format is the output's.
 bool ConvertWaveFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
                      std::string& error);
+
+// Encodes the input (any WAVE file the codec manager decodes) into an Ogg
+// Opus voice file: read as 16-bit mono PCM at its own rate, then written
+// through the Opus stage, with the same guarantees for the output file.
+bool EncodeOpusFile(const std::string& input, const std::string& output, const TDSOpusVoiceSettings& settings,
+                    std::string& error);
+
+// The common road of both: the input read through `road`, then copied into
+// the stage that `openOutput` makes over the output file's byte stream
+// (nothing when it cannot make one) and finished.
+using OutputStage = std::function<std::unique_ptr<TDSStream>(TDSWaveStreamFactory& factory, TDSTStream& bytes, TDSStream& source)>;
+bool WriteConvertedFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
+                        const OutputStage& openOutput, std::string& error);

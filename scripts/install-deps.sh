@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libgsm1-dev libsoxr-dev libpulse-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libsqlite3-dev libebook1.2-dev libedataserver1.2-dev
+  libopus-dev libopusenc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # install and package: icon sizes, checks of the desktop entry, AppStream data and package
   librsvg2-bin appstream lintian dpkg-dev
@@ -20,6 +21,8 @@ packages=(
   qt6-translations-l10n
   # test peers and tools
   espeak-ng sox libsox-fmt-all ffmpeg xvfb xauth hyperfine jq python3-aiosmtpd procps
+  # Opus files: decoded by the tests (libopusfile), checked and timed against opus-tools
+  libopusfile-dev opus-tools
 )
 
 missing=()
