@@ -1,6 +1,7 @@
 #include "app/CompressionJob.h"
 
 #include "audio/UDSObject.h"
+#include "audio/UDSOpusStream.h"
 #include "audio/WaveFileConversion.h"
 
 #include <QFile>
@@ -12,6 +13,17 @@ bool ConvertWithCodecManager(int formatTag, const QString& inputFile, const QStr
     std::string error;
     try {
         return ConvertWaveFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(), target, error);
+    } catch (const EDSError&) {
+        return false;
+    }
+}
+
+bool EncodeOpusVoice(const QString& inputFile, const QString& outputFile) {
+    TDSOpusVoiceSettings settings;
+    settings.EncoderName = "Parlora " PARLORA_VERSION;
+    std::string error;
+    try {
+        return EncodeOpusFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(), settings, error);
     } catch (const EDSError&) {
         return false;
     }

@@ -13,6 +13,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+QString CompressedFileName(CompressedFile kind) {
+    return QStringLiteral("Temp2.") + CompressedExtension(kind);
+}
+
+QString CompressedExtension(CompressedFile kind) {
+    switch (kind) {
+    case CompressedFile::Mp3: return QStringLiteral("mp3");
+    case CompressedFile::Opus: return QStringLiteral("opus");
+    case CompressedFile::Wave: break;
+    }
+    return QStringLiteral("wav");
+}
+
 std::optional<CodecChoice> ChooseCodec(const QString& storedCodec) {
     auto mp3 = [](const char* arguments) {
         CodecChoice choice;
@@ -29,6 +42,8 @@ std::optional<CodecChoice> ChooseCodec(const QString& storedCodec) {
         return mp3("-b 16 -m m --resample 11.025 temp1.wav temp2.mp3");
     if (storedCodec == u"MP3 HQ")
         return mp3("-b 24 -m m --resample 22.050 temp1.wav temp2.mp3");
+    if (storedCodec == u"Opus (voice)")
+        return CodecChoice{0, {}, true};
     return std::nullopt;
 }
 
@@ -80,26 +95,33 @@ private:
 
 } // namespace
 
-std::optional<bool> CompressionJob::CompressTake(const QString& defaultCodec) {
+std::optional<CompressedFile> CompressionJob::CompressTake(const QString& defaultCodec) {
     BusyCursor busy;
     failureText_ = LookupMessage(QStringLiteral("Error, Incompatible Format. Please, Select Other Codec"), QStringLiteral("ErCodFormat"));
-    const std::optional<bool> output = work(defaultCodec);
+    const std::optional<CompressedFile> output = work(defaultCodec);
     busy.release();
     if (!output)
         errorPath();
     return output;
 }
 
-std::optional<bool> CompressionJob::work(const QString& defaultCodec) {
+std::optional<CompressedFile> CompressionJob::work(const QString& defaultCodec) {
     ProgramFolder::makeCurrent();
     if (!device_.save(ProgramFolder::resolve(QStringLiteral("temp1.wav"))))
         return std::nullopt;
     const std::optional<CodecChoice> choice =
         ChooseCodec(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), defaultCodec));
     if (hooks_.codecDecided)
-        hooks_.codecDecided(choice && choice->isMp3());
+        hooks_.codecDecided(choice ? choice->output() : CompressedFile::Wave);
     if (!choice)
         return std::nullopt;
+    const QString input = ProgramFolder::resolve(QStringLiteral("Temp1.wav"));
+    const QString output = ProgramFolder::resolve(CompressedFileName(choice->output()));
+    if (choice->opus) {
+        if (!EncodeOpusVoice(input, output))
+            return std::nullopt;
+        return CompressedFile::Opus;
+    }
     if (choice->isMp3()) {
         // A missing encoder is told before the user chooses a file name. An
         // encoder that fails leaves no "temp2.mp3"; the command that uses
@@ -113,12 +135,11 @@ std::optional<bool> CompressionJob::work(const QString& defaultCodec) {
         }
         ProgramFolder::makeCurrent();
         runEncoder(encoder, choice->mp3Arguments);
-        return true;
+        return CompressedFile::Mp3;
     }
-    if (!ConvertWithCodecManager(choice->formatTag, ProgramFolder::resolve(QStringLiteral("Temp1.wav")),
-                                 ProgramFolder::resolve(QStringLiteral("Temp2.wav"))))
+    if (!ConvertWithCodecManager(choice->formatTag, input, output))
         return std::nullopt;
-    return false;
+    return CompressedFile::Wave;
 }
 
 bool CompressionJob::runEncoder(const QString& encoder, const QStringList& arguments) {
@@ -133,7 +154,7 @@ void CompressionJob::errorPath() {
         hooks_.showCodecDialog();
     if (hooks_.setStatus)
         hooks_.setStatus(LookupMessage(QStringLiteral("Delete > for New File"), QStringLiteral("DelXNewF")));
-    for (const QString& name : {QStringLiteral("Temp2.wav"), QStringLiteral("Temp2.mp3")})
+    for (const QString& name : {QStringLiteral("Temp2.wav"), QStringLiteral("Temp2.mp3"), QStringLiteral("Temp2.opus")})
         for (const QString& file : ProgramFolder::matching(name))
             QFile::remove(file);
 }

@@ -15,6 +15,8 @@ std::optional<qint64> sizeEstimateKB(const QString& codec, qint64 lengthMs, bool
         return lengthMs / 500;
     if (codec == u"MP3 HQ")
         return lengthMs / 333;
+    if (codec == u"Opus (voice)")
+        return lengthMs / 727; // 11 kbit/s
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 namespace RecorderDisplay {
 
 // The size in KB that a take of lengthMs compresses to with the codec named
-// by codecCaption, or nothing for a name that is not one of the five codecs
+// by codecCaption, or nothing for a name that is not one of the codecs
 // (the size label then stays as it was). secondsShown tells whether the
 // seconds label reads exactly zero seconds, which TrueSpeech's rule asks.
 std::optional<qint64> sizeEstimateKB(const QString& codecCaption, qint64 lengthMs, bool secondsShownAreZero);

@@ -17,6 +17,7 @@ namespace {
 
 const QString kWaveFilter = QStringLiteral("wav file (*.wav)");
 const QString kMp3Filter = QStringLiteral("mp3 file (*.mp3)");
+const QString kOpusFilter = QStringLiteral("opus file (*.opus)");
 
 QString lookup(const char* defaultText, const char* key) {
     return LookupMessage(QString::fromUtf8(defaultText), QString::fromUtf8(key));
@@ -50,38 +51,44 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
     }
     hooks_.keepCompressedFile(QString());
 
-    // The dialog is set up per run: the WAVE entry unless the codec is an MP3 one.
+    // The dialog is set up per run: the WAVE entry unless the codec is an
+    // MP3 one; an Opus file has an entry of its own, offered only then.
     SaveDialogSetup setup;
     setup.filters = {kWaveFilter, kMp3Filter};
     setup.defaultSuffix = QStringLiteral("wav");
     setup.selectedFilter = 1;
     setup.fileName = SavedMessageName(QDateTime::currentDateTime());
     setup.initialFolder = Config::read(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), QDir::homePath());
-    job.setCodecDecided([&](bool mp3) {
-        if (mp3) {
-            setup.defaultSuffix = QStringLiteral("mp3");
-            setup.selectedFilter = 2;
+    job.setCodecDecided([&](CompressedFile kind) {
+        if (kind == CompressedFile::Opus)
+            setup.filters.append(kOpusFilter);
+        if (kind != CompressedFile::Wave) {
+            setup.defaultSuffix = CompressedExtension(kind);
+            setup.selectedFilter = static_cast<int>(setup.filters.size());
         }
     });
-    const std::optional<bool> output = job.CompressTake(QStringLiteral("GSM 6.10"));
+    const std::optional<CompressedFile> output = job.CompressTake(QStringLiteral("GSM 6.10"));
     job.setCodecDecided({});
     if (!output)
         return SaveOutcome::JobFailed;
     hooks_.setStatus(QString());
 
-    const QString chosen = chosenFileName(setup, *output ? QStringLiteral("mp3") : QStringLiteral("wav"));
+    // The window's clean-up runs when the dialogs close and hand the focus
+    // back: it spares the compressed file until the copy is made.
+    const QString compressed = ProgramFolder::resolve(CompressedFileName(*output));
+    hooks_.keepCompressedFile(compressed);
+    const QString chosen = chosenFileName(setup, CompressedExtension(*output));
     if (chosen.isEmpty()) {
+        hooks_.keepCompressedFile(QString());
         UserDialogs::current().message(parent_, lookup("Unsaved File - Abort by user", "UnsavedF"));
         hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
         return SaveOutcome::Cancelled;
     }
-    const QString compressed = ProgramFolder::resolve(*output ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav"));
     const bool copied = FCopy(compressed, chosen);
     hooks_.setStatus(lookup("Delete > for New File", "DelXNewF"));
-    if (!copied) {
-        hooks_.keepCompressedFile(compressed);
+    if (!copied)
         return SaveOutcome::CopyFailed;
-    }
+    hooks_.keepCompressedFile(QString());
     QFile::remove(compressed);
     Config::write(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), FolderOfSavedFile(chosen));
     return SaveOutcome::Saved;

@@ -22,8 +22,8 @@ enum class SaveOutcome { NoTake, JobFailed, Saved, CopyFailed, Cancelled };
 // "PLO_" + the file time stamp (i18n/TimeStamp.h): PLO_05Mar07_140709.
 QString SavedMessageName(const QDateTime& when, const QLocale& locale = QLocale());
 
-// The file name with the extension that tells what it holds ("wav" or
-// "mp3"): added unless the name already ends in it, whatever the letter case.
+// The file name with the extension that tells what it holds ("wav", "mp3"
+// or "opus"): added unless the name already ends in it, whatever the letter case.
 QString WithExtension(const QString& fileName, const QString& extension);
 
 // The folder to remember for a chosen file: no trailing '/' but for the root.

@@ -36,18 +36,17 @@ SendOutcome SendCommand::Enviar(CompressionJob& job) {
         UserDialogs::current().message(parent_, lookup("Empty file, Please record your voice first", "EmpRecFirst"));
         return SendOutcome::NoTake;
     }
-    const std::optional<bool> isMp3 = job.CompressTake(QStringLiteral("DSP TrueSpeech"));
-    if (!isMp3)
+    const std::optional<CompressedFile> output = job.CompressTake(QStringLiteral("DSP TrueSpeech"));
+    if (!output)
         return SendOutcome::JobFailed;
     hooks_.setStatus(QString());
     const bool notice = Config::read(QStringLiteral("Mail"), QStringLiteral("Notice"), QStringLiteral("1")) == u"1";
 
     // A failed rename is not reported here: the missing attachment makes the
     // hand-over fail, and the mail component says so.
-    lastAttachment_ = ProgramFolder::path() + SavedMessageName(QDateTime::currentDateTime()) +
-                      (*isMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    lastAttachment_ = ProgramFolder::path() + SavedMessageName(QDateTime::currentDateTime()) + u'.' + CompressedExtension(*output);
     ProgramFolder::noteOwnFile(lastAttachment_);
-    QFile::rename(ProgramFolder::resolve(*isMp3 ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav")), lastAttachment_);
+    QFile::rename(ProgramFolder::resolve(CompressedFileName(*output)), lastAttachment_);
 
     // The recipient picker ("Mail"/"UsePRLAddressBook") comes with the
     // address book windows; until then the message goes without a recipient.

@@ -445,10 +445,13 @@ void TFMain::changeEvent(QEvent* event) {
 }
 
 void TFMain::FMainOnActivate() {
-    for (const QString& pattern : {QStringLiteral("PLO*.wav"), QStringLiteral("*.mp3")})
+    for (const QString& pattern : {QStringLiteral("PLO*.wav"), QStringLiteral("*.mp3"), QStringLiteral("PLO*.opus")})
         for (const QString& file : ProgramFolder::matching(pattern))
             if (file != HeldCompressedFile && ProgramFolder::isOwnFile(file))
                 QFile::remove(file);
+    // The Opus job's output goes by its one name, never by a pattern.
+    if (const QString opus = ProgramFolder::resolve(QStringLiteral("Temp2.opus")); opus != HeldCompressedFile)
+        QFile::remove(opus);
     ProgramFolder::forgetMissingOwnFiles();
     if (MicSetup::Requested(Config::file()))
         BuscarMic();

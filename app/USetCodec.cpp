@@ -18,7 +18,7 @@
 
 const QStringList& TFSetCodec::codecNames() {
     static const QStringList names = {QStringLiteral("DSP TrueSpeech"), QStringLiteral("GSM 6.10"), QStringLiteral("MP3 LQ"),
-                                      QStringLiteral("MP3 MQ"), QStringLiteral("MP3 HQ")};
+                                      QStringLiteral("MP3 MQ"), QStringLiteral("MP3 HQ"), QStringLiteral("Opus (voice)")};
     return names;
 }
 
@@ -64,6 +64,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     rbMP3lq = makeRadio("rbMP3lq", "MP3  &Low Quality  ( 1,0 Kb x Second )");
     rbMP3mq = makeRadio("rbMP3mq", "MP3  &Medium Quality  ( 2,0 Kb x Second )");
     rbMP3hq = makeRadio("rbMP3hq", "MP3  H&igh Quality ( 3,0 Kb x Second )");
+    rbOpus = makeRadio("rbOpus", "&Opus (voice)  ( 1,4 Kb x Second )");
 
     auto* buttons = new QHBoxLayout;
     auto makeButton = [this, buttons](const char* name, const char* caption) {
@@ -86,7 +87,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
 }
 
 QList<QRadioButton*> TFSetCodec::radioButtons() const {
-    return {rbTrue, rbGsm, rbMP3lq, rbMP3mq, rbMP3hq};
+    return {rbTrue, rbGsm, rbMP3lq, rbMP3mq, rbMP3hq, rbOpus};
 }
 
 void TFSetCodec::showEvent(QShowEvent* event) {

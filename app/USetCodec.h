@@ -25,6 +25,7 @@ public:
     QRadioButton* rbMP3lq = nullptr;
     QRadioButton* rbMP3mq = nullptr;
     QRadioButton* rbMP3hq = nullptr;
+    QRadioButton* rbOpus = nullptr;
     QPushButton* xpbtHelp = nullptr;
     QPushButton* xpbtOK = nullptr;
     QPushButton* xpbtCancel = nullptr;

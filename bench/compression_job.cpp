@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
     CompressionJob job(device, nullptr, {{}, [&] { failed = true; }, {}});
     QElapsedTimer clock;
     clock.start();
-    const std::optional<bool> output = job.CompressTake(QStringLiteral("GSM 6.10"));
+    const std::optional<CompressedFile> output = job.CompressTake(QStringLiteral("GSM 6.10"));
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (!output || failed) {
         std::fprintf(stderr, "the job failed\n");
         return 1;
     }
-    const QString result = ProgramFolder::resolve(*output ? QStringLiteral("Temp2.mp3") : QStringLiteral("Temp2.wav"));
+    const QString result = ProgramFolder::resolve(CompressedFileName(*output));
     if (!QFile::exists(result)) {
         std::fprintf(stderr, "the job left no %s\n", qPrintable(result));
         return 1;

@@ -4,6 +4,7 @@
 #   GSM 6.10         sox -e gsm-full-rate, ffmpeg -c:a libgsm_ms
 #   DSP TrueSpeech   parlora-convert --tag 34 (no other encoder exists)
 #   MP3 LQ/MQ/HQ     lame alone, with the job's arguments
+#   Opus (voice)     opusenc (opus-tools) at the job's 11 kbit/s VBR
 # Prints each job time as a ratio to its peer's (goal: at most 1.10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,3 +47,5 @@ for q in "LQ:-b 8 -m m --resample 11.025" "MQ:-b 16 -m m --resample 11.025" "HQ:
   name=${q%%:*} args=${q#*:}
   report "MP3 $name" "$(job_mean "MP3 $name")" "lame $args" "$(mean_of "lame --quiet $args $work/take.wav $work/l.mp3")"
 done
+report "Opus (voice)" "$(job_mean "Opus (voice)")" "opusenc --bitrate 11 --speech" \
+  "$(mean_of "opusenc --quiet --bitrate 11 --vbr --speech $work/take.wav $work/o.opus")"

@@ -22,8 +22,10 @@ std::optional<T> ParseNumber(const std::string& text, uint64_t max)
 const char* ConvertUsage()
 {
     return "usage: parlora-convert IN.wav OUT.wav --tag 1|34|49 [--rate R] [--channels C] [--bits B]\n"
+           "       parlora-convert IN.wav OUT.opus --opus\n"
            "  Converts a WAVE file into the format with that tag (1 PCM, 34 TrueSpeech, 49 GSM 6.10);\n"
-           "  --rate, --channels and --bits fix those fields of the target, the codec chooses the rest.\n";
+           "  --rate, --channels and --bits fix those fields of the target, the codec chooses the rest.\n"
+           "  --opus makes the program's Opus voice file instead: mono, about 11 kbit/s.\n";
 }
 
 std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>& args, std::string& error)
@@ -35,6 +37,10 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         const bool isOption = arg.rfind("--", 0) == 0;
         if (!isOption) {
             files.push_back(arg);
+            continue;
+        }
+        if (arg == "--opus") {
+            options.opus = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -70,8 +76,13 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         error = "expected an input and an output file";
         return std::nullopt;
     }
-    if (options.tag == 0) {
-        error = "--tag is required";
+    // The Opus voice file has one form: nothing of it is chosen.
+    if (options.opus && (options.tag != 0 || options.rate || options.channels || options.bits)) {
+        error = "--opus takes no --tag, --rate, --channels or --bits";
+        return std::nullopt;
+    }
+    if (options.tag == 0 && !options.opus) {
+        error = "--tag or --opus is required";
         return std::nullopt;
     }
     options.input = files[0];

@@ -1,6 +1,7 @@
 // parlora-convert: converts a WAVE file the way the program compresses a
 // take: a read chain from the input to the target format, then a WAVE
-// writer over the output file, and a copy in 8192-byte blocks. A recording
+// writer over the output file (or the Opus stage, with --opus), and a copy
+// in 8192-byte blocks. A recording
 // of a rate that the program's negotiation does not walk (16000 or 48000 Hz)
 // is first resampled to the nearest rate that the codec takes. The output is
 // written beside its name and renamed over it on success, so a failure
@@ -8,6 +9,7 @@
 // success, 1 when the conversion fails, 2 for a wrong command line.
 
 #include "audio/UDSObject.h"
+#include "audio/UDSOpusStream.h"
 #include "audio/WaveFileConversion.h"
 #include "tools/ConvertOptions.h"
 #include "tools/ConvertRoad.h"
@@ -31,6 +33,25 @@ std::unique_ptr<TDSWaveFormat> TargetFormat(const ConvertOptions& options)
     if (options.bits)
         target->SetBitsPerSample(*options.bits);
     return target;
+}
+
+// The program's Opus voice file, as the compression job makes it.
+bool EncodeOpus(const ConvertOptions& options, std::string& error)
+{
+    TDSOpusVoiceSettings settings;
+    settings.EncoderName = "Parlora " PARLORA_VERSION;
+    return EncodeOpusFile(options.input, options.output, settings, error);
+}
+
+bool ConvertToTag(const ConvertOptions& options, std::string& error)
+{
+    const auto target = TargetFormat(options);
+    const auto resample = ResampleStepFor(options.input, *target);
+    std::vector<const TDSWaveFormat*> road;
+    if (resample)
+        road.push_back(resample.get());
+    road.push_back(target.get());
+    return ConvertWaveFile(options.input, options.output, road, error);
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -61,14 +82,10 @@ int main(int argc, char** argv)
     }
     bool converted = false;
     try {
+        // Any rate: recordings of other rates are resampled for a codec,
+        // and their channels mixed down for Opus at their own rate.
         InstallResampling();
-        const auto target = TargetFormat(*options);
-        const auto resample = ResampleStepFor(options->input, *target);
-        std::vector<const TDSWaveFormat*> road;
-        if (resample)
-            road.push_back(resample.get());
-        road.push_back(target.get());
-        converted = ConvertWaveFile(options->input, options->output, road, error);
+        converted = options->opus ? EncodeOpus(*options, error) : ConvertToTag(*options, error);
     } catch (const EDSError&) {
         error = "the conversion failed";
     }

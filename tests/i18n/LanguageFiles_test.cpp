@@ -504,7 +504,7 @@ const MnemonicGroup kMnemonicGroups[] = {
     {"FMain", {"AyudaDeParlora1", "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1", "AcercaDeParlora1"}},
     {"FMain", {"Help2"}},
     {"FSetMail", {"staticText2", "StaticText3", "AutoNewFileCheck", "NoticeCheck", "usePhotoAddressCheck", "xpbtHelp"}},
-    {"FSetCodec", {"rbTrue", "rbGsm", "rbMP3lq", "rbMP3mq", "rbMP3hq", "xpbtHelp"}},
+    {"FSetCodec", {"rbTrue", "rbGsm", "rbMP3lq", "rbMP3mq", "rbMP3hq", "rbOpus", "xpbtHelp"}},
     {"FCheckUpdate", {"xpbtYes", "xpbtNo", "xpbtOk"}},
 };
 

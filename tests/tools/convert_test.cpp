@@ -1,5 +1,6 @@
 // parlora-convert: its command line and the files it leaves behind.
 
+#include "../audio/support/OpusDecoding.h"
 #include "../audio/support/SpeechQuality.h"
 #include "../audio/support/TestSpeech.h"
 #include "audio/UDSWaveFormat.h"
@@ -50,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"NegativeRate", {"a.wav", "b.wav", "--tag", "49", "--rate", "-1"}, false},
                       OptionCase{"ThreeChannels", {"a.wav", "b.wav", "--tag", "49", "--channels", "3"}, false},
                       OptionCase{"UnknownOption", {"a.wav", "b.wav", "--tag", "49", "--speed", "2"}, false},
-                      OptionCase{"TagWithoutValue", {"a.wav", "b.wav", "--tag"}, false}),
+                      OptionCase{"TagWithoutValue", {"a.wav", "b.wav", "--tag"}, false},
+                      OptionCase{"Opus", {"a.wav", "b.opus", "--opus"}, true},
+                      OptionCase{"OpusFirst", {"--opus", "a.wav", "b.opus"}, true},
+                      OptionCase{"OpusWithTag", {"a.wav", "b.opus", "--opus", "--tag", "49"}, false},
+                      OptionCase{"OpusWithRate", {"a.wav", "b.opus", "--opus", "--rate", "16000"}, false},
+                      OptionCase{"OpusOneFile", {"a.wav", "--opus"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertOptionsParsing, KeepsTheFieldsGiven)
@@ -245,5 +251,32 @@ TEST_F(ConvertTool, RecordingsOfOtherRatesAreResampledForTheCodec)
         // The same sentence made by sox at 8000 Hz: the resamplers differ,
         // so a little below the direct road's figures.
         EXPECT_GT(speech_quality::Measure(reference, decoded).segmentalSnrDb, 6.0);
+    }
+}
+
+// --opus gives the program's voice file from recordings of any rate and
+// channel count: mono, the input's exact length, the program named.
+TEST_F(ConvertTool, OpusVoiceFilesFromRecordingsOfAnyRate)
+{
+    const struct {
+        const char* rate;
+        const char* channels;
+    } cases[] = {{"8000", "1"}, {"16000", "2"}, {"44100", "2"}, {"48000", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " Hz, " + c.channels + " channels");
+        const std::string input = Path(std::string("in") + c.rate + "_" + c.channels + ".wav");
+        ASSERT_TRUE(test_speech::MakeSpeech(folder_.string(), input, "Please call me back.",
+                                            {"-r", c.rate, "-c", c.channels, "-b", "16"}));
+        const std::string output = Path(std::string("out") + c.rate + "_" + c.channels + ".opus");
+        ASSERT_EQ(Convert({input, output, "--opus"}), 0);
+        std::ifstream in(output, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const opus_decoding::Decoded decoded = opus_decoding::Decode(bytes);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.channels, 1);
+        EXPECT_EQ(decoded.inputRate, uint32_t(std::stoul(c.rate)));
+        EXPECT_EQ(decoded.encoder, "Parlora " PARLORA_VERSION);
+        const size_t frames = speech_quality::LoadSamples(input).size() / std::stoul(c.channels);
+        EXPECT_NEAR(double(decoded.totalSamples), double(frames) * 48000 / std::stoul(c.rate), 1.0);
     }
 }

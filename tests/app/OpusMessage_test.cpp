@@ -1,0 +1,221 @@
+// Voice messages in Opus end to end: a take recorded from the virtual
+// microphone, saved and sent with "Opus (voice)", checked with ffmpeg and
+// opusinfo against the take itself and against its GSM 6.10 file; the codec
+// dialog's sixth choice beside the five older ones.
+#include "app/UMain.h"
+#include "app/USetCodec.h"
+#include "app/Windows.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RecordingDevice.h"
+#include "support/Media.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+#include "tests/mail/MailTestSupport.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One 20 ms Opus frame: how far the decoded length may stray from the take.
+constexpr double kFrameSeconds = 0.020;
+
+// A file's audio as ffmpeg decodes it: 16-bit mono at the given rate.
+std::vector<int16_t> DecodedSamples(const QString& file, int rate) {
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "s16le", "-ac", "1", "-ar", QString::number(rate), "-"});
+    if (!decode.waitForFinished(120000) || decode.exitCode() != 0)
+        return {};
+    const QByteArray bytes = decode.readAllStandardOutput();
+    std::vector<int16_t> samples(static_cast<size_t>(bytes.size() / 2));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+// The best normalised correlation of two signals within +-maxLag samples.
+double AlignedCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int maxLag) {
+    double best = 0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const long j = static_cast<long>(i) + lag;
+            if (j < 0 || j >= static_cast<long>(b.size()))
+                continue;
+            ab += double(a[i]) * b[j];
+            aa += double(a[i]) * a[i];
+            bb += double(b[j]) * b[j];
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+// opusinfo's report of a file, or an empty text when it found a fault.
+QString OpusInfo(const QString& file) {
+    QProcess info;
+    info.start("opusinfo", {file});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+class OpusMessageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
+        ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
+        window = std::make_unique<TFMain>();
+        codecDialog = std::make_unique<TFSetCodec>(window.get(), window->lbCodec);
+        Windows::FSetCodec = codecDialog.get();
+    }
+    void TearDown() override { Windows::FSetCodec = nullptr; }
+
+    void setCodec(const char* codec) { IniFile(folder.file("Config.ini")).writeString("Compressor", "Codec", codec); }
+
+    // Speaks the test sentence into the virtual microphone while recording.
+    void recordFromTheMicrophone() {
+        window->show();
+        window->xpbRecClick();
+        QProcess feeder;
+        feeder.start("paplay", {"-d", "micfeed", speech});
+        QTest::qWait(2500);
+        window->xpbStopClick();
+        feeder.kill();
+        feeder.waitForFinished();
+        takeSeconds = window->MediaPlayer1->length() / 1000.0;
+    }
+
+    // Saves the take with the codec through the menu item (which keeps it).
+    QString saveAs(const char* codec, const QString& name) {
+        setCodec(codec);
+        dialogs.saveAnswers = {destination.filePath(name)};
+        window->SalvarGrabacion1Click();
+        return destination.filePath(name);
+    }
+
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    QTemporaryDir destination;
+    std::unique_ptr<TFMain> window;
+    std::unique_ptr<TFSetCodec> codecDialog;
+    QString speech;
+    double takeSeconds = 0;
+};
+
+TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerThanGsm) {
+    recordFromTheMicrophone();
+    ASSERT_GT(takeSeconds, 2.0);
+
+    const QString opus = saveAs("Opus (voice)", "message");
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    ASSERT_EQ(dialogs.saveSetups.size(), 1);
+    EXPECT_EQ(dialogs.saveSetups[0].filters, QStringList({"wav file (*.wav)", "mp3 file (*.mp3)", "opus file (*.opus)"}));
+    EXPECT_EQ(dialogs.saveSetups[0].selectedFilter, 3);
+    EXPECT_EQ(dialogs.saveSetups[0].defaultSuffix, "opus");
+    const QString saved = opus + ".opus";
+    ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_FALSE(QFile::exists(folder.file("Temp2.opus")));
+
+    const ProbedAudio probed = ProbeAudio(saved);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.codec, "opus");
+    EXPECT_EQ(probed.channels, 1);
+    EXPECT_NEAR(probed.seconds, takeSeconds, kFrameSeconds);
+
+    const QString info = OpusInfo(saved);
+    ASSERT_FALSE(info.isEmpty()) << "opusinfo found a fault";
+    EXPECT_TRUE(info.contains("ENCODER=Parlora " PARLORA_VERSION)) << info.toStdString();
+    EXPECT_TRUE(info.contains("Channels: 1")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Original sample rate: 8000Hz")) << info.toStdString();
+
+    // The speech is there: the decoded audio follows the take ("temp1.wav",
+    // which the job leaves) once lined up; both at 48 kHz by one resampler.
+    const std::vector<int16_t> take = DecodedSamples(ProgramFolder::resolve("temp1.wav"), 48000);
+    const std::vector<int16_t> decoded = DecodedSamples(saved, 48000);
+    ASSERT_FALSE(take.empty());
+    const double correlation = AlignedCorrelation(take, decoded, 48);
+    EXPECT_GT(correlation, 0.9);
+
+    const QString gsm = saveAs("GSM 6.10", "message.wav");
+    ASSERT_TRUE(QFile::exists(gsm));
+    EXPECT_LE(QFile(saved).size(), QFile(gsm).size());
+    std::printf("take %.3f s: opus %lld bytes, decoded %.3f s, correlation %.4f; gsm %lld bytes\n", takeSeconds,
+                static_cast<long long>(QFile(saved).size()), probed.seconds, correlation, static_cast<long long>(QFile(gsm).size()));
+}
+
+TEST_F(OpusMessageTest, SendingHandsTheOpusAttachmentToTheMailClientAndOpensANewTake) {
+    TestDesktop desktop;
+    desktop.installStandIn("thunderbird");
+    desktop.registerHandler("thunderbird %u");
+    IniFile(folder.file("Config.ini")).writeString("Mail", "AutoNewFile", "1");
+    setCodec("Opus (voice)");
+    recordFromTheMicrophone();
+    ASSERT_GT(takeSeconds, 2.0);
+
+    window->xpbSendClick();
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    const auto args = desktop.recordedArguments();
+    ASSERT_TRUE(args.has_value()) << "the mail client was not started";
+    const ComposedMail mail = readAs(ClientKind::Thunderbird, *args);
+    ASSERT_EQ(mail.attachments.size(), 1);
+    const QString attachment = mail.attachments[0];
+    EXPECT_TRUE(QRegularExpression("/PLO_\\d\\d\\p{L}+\\d\\d_\\d{6}\\.opus$").match(attachment).hasMatch()) << attachment.toStdString();
+    const ProbedAudio probed = ProbeAudio(attachment);
+    ASSERT_TRUE(probed.ok) << attachment.toStdString();
+    EXPECT_EQ(probed.codec, "opus");
+    EXPECT_NEAR(probed.seconds, takeSeconds, kFrameSeconds);
+    EXPECT_FALSE(window->HasTake); // "AutoNewFile" on: the take is cleared
+    EXPECT_EQ(window->MediaPlayer1->length(), 0);
+    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
+}
+
+// The clean-up removes the Opus job's output by its name and the program's
+// own attachments; an Opus file of the user's in the folder stays.
+TEST_F(OpusMessageTest, CleanUpRemovesTheOpusOutputByNameOnly) {
+    ASSERT_TRUE(folder.write("Temp2.opus", "job output"));
+    ASSERT_TRUE(folder.write("Temp2-old.opus", "the user's"));
+    ASSERT_TRUE(folder.write("PLO_users.opus", "the user's"));
+    ASSERT_TRUE(folder.write("PLO_sent.opus", "sent earlier"));
+    ProgramFolder::noteOwnFile(folder.file("PLO_sent.opus"));
+    window->FMainOnActivate();
+    EXPECT_FALSE(QFile::exists(folder.file("Temp2.opus")));
+    EXPECT_FALSE(QFile::exists(folder.file("PLO_sent.opus")));
+    EXPECT_TRUE(QFile::exists(folder.file("Temp2-old.opus")));
+    EXPECT_TRUE(QFile::exists(folder.file("PLO_users.opus")));
+}
+
+// A Config.ini written before the sixth choice opens the dialog on the
+// same choice; the sixth is stored under its own name.
+TEST_F(OpusMessageTest, CodecDialogKeepsTheOlderChoicesAndStoresOpusAsItsOwnValue) {
+    const struct {
+        const char* stored;
+        QRadioButton* TFSetCodec::*button;
+    } cases[] = {{"DSP TrueSpeech", &TFSetCodec::rbTrue}, {"GSM 6.10", &TFSetCodec::rbGsm},   {"MP3 LQ", &TFSetCodec::rbMP3lq},
+                 {"MP3 MQ", &TFSetCodec::rbMP3mq},         {"MP3 HQ", &TFSetCodec::rbMP3hq}, {"Opus (voice)", &TFSetCodec::rbOpus}};
+    for (const auto& c : cases) {
+        folder.write("Config.ini", QByteArray("[Compressor]\r\nCodec=") + c.stored + "\r\n");
+        codecDialog->FormShow();
+        EXPECT_TRUE((codecDialog.get()->*c.button)->isChecked()) << c.stored;
+    }
+    folder.write("Config.ini", "[Compressor]\r\nCodec=GSM 6.10\r\n");
+    codecDialog->FormShow();
+    codecDialog->rbOpus->setChecked(true);
+    codecDialog->xpbtOKClick();
+    EXPECT_EQ(IniFile(folder.file("Config.ini")).readString("Compressor", "Codec", ""), "Opus (voice)");
+    EXPECT_EQ(window->lbCodec->text(), "Opus (voice)");
+    EXPECT_EQ(codecDialog->rbOpus->text(), "Opus (voice)  ( 1,4 Kb x Second )");
+}
+
+} // namespace
