@@ -71,7 +71,10 @@ bool TDSOpusWriteStream::Open(const TDSOpusVoiceSettings& settings)
     FEncoder = ope_encoder_create_callbacks(&callbacks, this, FComments, static_cast<opus_int32>(rate), 1, 0, &error);
     if (FEncoder == nullptr || error != OPE_OK)
         return false;
-    return ope_encoder_ctl(FEncoder, OPUS_SET_APPLICATION(OPUS_APPLICATION_VOIP)) == OPE_OK &&
+    // No room for editing the comments later: a few seconds of speech are
+    // only a few kilobytes, and half a kilobyte of padding would show.
+    return ope_encoder_ctl(FEncoder, OPE_SET_COMMENT_PADDING(0)) == OPE_OK &&
+           ope_encoder_ctl(FEncoder, OPUS_SET_APPLICATION(OPUS_APPLICATION_VOIP)) == OPE_OK &&
            ope_encoder_ctl(FEncoder, OPUS_SET_VBR(1)) == OPE_OK &&
            ope_encoder_ctl(FEncoder, OPUS_SET_BITRATE(settings.BitRate)) == OPE_OK;
 }

@@ -138,7 +138,10 @@ TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerTh
     ASSERT_FALSE(info.isEmpty()) << "opusinfo found a fault";
     EXPECT_TRUE(info.contains("ENCODER=Parlora " PARLORA_VERSION)) << info.toStdString();
     EXPECT_TRUE(info.contains("Channels: 1")) << info.toStdString();
-    EXPECT_TRUE(info.contains("Original sample rate: 8000Hz")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Original sample rate: 8000 Hz")) << info.toStdString();
+    const QRegularExpressionMatch length = QRegularExpression(R"(Playback length: (\d+)m:([\d.]+)s)").match(info);
+    ASSERT_TRUE(length.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(length.captured(1).toInt() * 60 + length.captured(2).toDouble(), takeSeconds, kFrameSeconds);
 
     // The speech is there: the decoded audio follows the take ("temp1.wav",
     // which the job leaves) once lined up; both at 48 kHz by one resampler.

@@ -137,6 +137,7 @@ const RequiredKey kRequiredKeys[] = {
     {"FSetCodec", "FSetCodec.rbMP3lq.Caption", "MP3  &Low Quality  ( 1,0 Kb x Second )"},
     {"FSetCodec", "FSetCodec.rbMP3mq.Caption", "MP3  &Medium Quality  ( 2,0 Kb x Second )"},
     {"FSetCodec", "FSetCodec.rbMP3hq.Caption", "MP3  H&igh Quality ( 3,0 Kb x Second )"},
+    {"FSetCodec", "FSetCodec.rbOpus.Caption", "&Opus (voice)  ( 1,4 Kb x Second )"},
     {"FSetCodec", "FSetCodec.xpbtHelp.Caption", "  &Help"},
     {"FSetCodec", "FSetCodec.xpbtOK.Caption", "OK"},
     {"FSetCodec", "FSetCodec.xpbtCancel.Caption", "Cancel"},
