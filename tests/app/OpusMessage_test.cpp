@@ -11,6 +11,7 @@
 #include "support/Media.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "tests/audio/support/SpeechQuality.h"
 #include "tests/mail/MailTestSupport.h"
 
 #include <QFile>
@@ -41,25 +42,6 @@ std::vector<int16_t> DecodedSamples(const QString& file, int rate) {
     std::vector<int16_t> samples(static_cast<size_t>(bytes.size() / 2));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
-}
-
-// The best normalised correlation of two signals within +-maxLag samples.
-double AlignedCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int maxLag) {
-    double best = 0;
-    for (int lag = -maxLag; lag <= maxLag; ++lag) {
-        double ab = 0, aa = 0, bb = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-            const long j = static_cast<long>(i) + lag;
-            if (j < 0 || j >= static_cast<long>(b.size()))
-                continue;
-            ab += double(a[i]) * b[j];
-            aa += double(a[i]) * a[i];
-            bb += double(b[j]) * b[j];
-        }
-        if (aa > 0 && bb > 0)
-            best = std::max(best, ab / std::sqrt(aa * bb));
-    }
-    return best;
 }
 
 // opusinfo's report of a file, or an empty text when it found a fault.
@@ -148,7 +130,8 @@ TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerTh
     const std::vector<int16_t> take = DecodedSamples(ProgramFolder::resolve("temp1.wav"), 48000);
     const std::vector<int16_t> decoded = DecodedSamples(saved, 48000);
     ASSERT_FALSE(take.empty());
-    const double correlation = AlignedCorrelation(take, decoded, 48);
+    const int lag = speech_quality::FindDelay(take, decoded, 48);
+    const double correlation = speech_quality::Correlation(take, decoded, lag);
     EXPECT_GT(correlation, 0.9);
 
     const QString gsm = saveAs("GSM 6.10", "message.wav");

@@ -98,7 +98,7 @@ TEST_P(OpusStageOnSpeech, DecodesToTheInputsLengthLinedUpWithIt)
     reference.resize(decoded.samples.size());
     const int lag = speech_quality::FindDelay(reference, decoded.samples, 48);
     EXPECT_LE(std::abs(lag), 12) << "pre-skip " << decoded.preSkip;
-    EXPECT_GT(opus_decoding::Correlation(reference, decoded.samples, lag), 0.9);
+    EXPECT_GT(speech_quality::Correlation(reference, decoded.samples, lag), 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OpusStageOnSpeech,

@@ -5,7 +5,6 @@
 
 #include <opusfile.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,21 +45,6 @@ inline Decoded Decode(const std::vector<uint8_t>& file)
     op_free(of);
     d.ok = n == 0;
     return d;
-}
-
-// The normalised correlation of two signals over their common length.
-inline double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int lag)
-{
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const long j = static_cast<long>(i) + lag;
-        if (j < 0 || j >= static_cast<long>(b.size()))
-            continue;
-        ab += double(a[i]) * b[j];
-        aa += double(a[i]) * a[i];
-        bb += double(b[j]) * b[j];
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
 } // namespace opus_decoding

@@ -91,6 +91,22 @@ inline int FindDelay(const std::vector<int16_t>& ref, const std::vector<int16_t>
     return bestLag;
 }
 
+// The normalised correlation of the two signals, dec shifted by lag
+// samples (a FindDelay result): 1 for the same shape at any loudness.
+inline double Correlation(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int lag)
+{
+    double cross = 0, refEnergy = 0, decEnergy = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        const long j = static_cast<long>(i) + lag;
+        if (j < 0 || j >= static_cast<long>(dec.size()))
+            continue;
+        cross += double(ref[i]) * dec[j];
+        refEnergy += double(ref[i]) * ref[i];
+        decEnergy += double(dec[j]) * dec[j];
+    }
+    return refEnergy > 0 && decEnergy > 0 ? cross / std::sqrt(refEnergy * decEnergy) : 0;
+}
+
 inline Quality Measure(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int maxLag = 400,
                        int frame = 240)
 {
