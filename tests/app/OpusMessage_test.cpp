@@ -201,7 +201,7 @@ TEST_F(OpusMessageTest, CodecDialogKeepsTheOlderChoicesAndStoresOpusAsItsOwnValu
     codecDialog->xpbtOKClick();
     EXPECT_EQ(IniFile(folder.file("Config.ini")).readString("Compressor", "Codec", ""), "Opus (voice)");
     EXPECT_EQ(window->lbCodec->text(), "Opus (voice)");
-    EXPECT_EQ(codecDialog->rbOpus->text(), "Opus (voice)  ( 1,4 Kb x Second )");
+    EXPECT_EQ(codecDialog->rbOpus->text(), "&Opus (voice)  ( 1,4 Kb x Second )");
 }
 
 } // namespace
