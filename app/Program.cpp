@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "addressbook/UAddressBook.h"
+#include "addressbook/USendMail.h"
 #include "app/Config.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
@@ -104,6 +106,10 @@ int RunProgram(QApplication& app) {
     Windows::FSetMail = &setMail;
     TFSetCodec setCodec(&mainWindow, mainWindow.lbCodec);
     Windows::FSetCodec = &setCodec;
+    TFAddressBook addressBook(&mainWindow);
+    Windows::FAddressBook = &addressBook;
+    TFSendMail sendMail(&mainWindow, *mainWindow.AFQuickMail1);
+    Windows::FSendMail = &sendMail;
     TFCheckUpdate checkUpdate(&mainWindow);
     Windows::FCheckUpdate = &checkUpdate;
 
@@ -121,6 +127,8 @@ int RunProgram(QApplication& app) {
     mainWindow.show();
     const int status = app.exec();
     Windows::FCheckUpdate = nullptr;
+    Windows::FSendMail = nullptr;
+    Windows::FAddressBook = nullptr;
     Windows::FSetCodec = nullptr;
     Windows::FSetMail = nullptr;
     Windows::FMain = nullptr;

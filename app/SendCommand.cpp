@@ -48,8 +48,8 @@ SendOutcome SendCommand::Enviar(CompressionJob& job) {
     ProgramFolder::noteOwnFile(lastAttachment_);
     QFile::rename(ProgramFolder::resolve(CompressedFileName(*output)), lastAttachment_);
 
-    // The recipient picker ("Mail"/"UsePRLAddressBook") comes with the
-    // address book windows; until then the message goes without a recipient.
+    if (Config::read(QStringLiteral("Mail"), QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == u"1" && hooks_.pickRecipient)
+        hooks_.pickRecipient();
 
     mail_.Subject = LookupMessage(TFSetMail::StoredSubject(mail_.Subject), QStringLiteral("Subject"));
     mail_.FileNames.append(lastAttachment_);

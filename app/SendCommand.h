@@ -27,6 +27,9 @@ public:
         // The main window is minimised while the mail client has the message.
         std::function<void()> minimise;
         std::function<void()> restore;
+        // Shows the recipient picker ("Mail"/"UsePRLAddressBook" = "1"),
+        // which adds the picked contact's address to the mail's To list.
+        std::function<void()> pickRecipient;
     };
 
     SendCommand(QWidget* parent, TAFQuickMail& mail, Hooks hooks);

@@ -135,6 +135,10 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
             showMinimized();
     };
     sendHooks.restore = [this] { showNormal(); activateWindow(); };
+    sendHooks.pickRecipient = [] {
+        if (Windows::FSendMail)
+            Windows::FSendMail->exec();
+    };
     send_ = std::make_unique<SendCommand>(this, *AFQuickMail1, sendHooks);
     help_ = std::make_unique<HelpCommands>(*AFQuickMail1);
 
@@ -292,7 +296,7 @@ void TFMain::buildMenus() {
     QMenu* configuration = addMenu("Configuracion1", "&Configuration");
     connect(addItem(configuration, "Language1", "&Language"), &QAction::triggered, this, &TFMain::Language1Click);
     addSeparator(configuration);
-    addItem(configuration, "AdressBook1", "&AdressBook");
+    connect(addItem(configuration, "AdressBook1", "&AdressBook"), &QAction::triggered, this, &TFMain::AdressBook1Click);
     addSeparator(configuration);
     connect(addItem(configuration, "TextosdelMail1", "&Mail text"), &QAction::triggered, this, &TFMain::TextosdelMail1Click);
     addSeparator(configuration);
@@ -708,6 +712,11 @@ void TFMain::Enviar1Click() {
         keeper_->takeSaved();
     if (outcome != SendOutcome::HandOverFailed)
         runAutoNewFile(QStringLiteral("1"));
+}
+
+void TFMain::AdressBook1Click() {
+    if (Windows::FAddressBook)
+        Windows::FAddressBook->exec();
 }
 
 void TFMain::TextosdelMail1Click() {

@@ -95,6 +95,7 @@ public:
     // Configuration.
     void SetCoedec1Click();
     void TextosdelMail1Click();
+    void AdressBook1Click();
     // Microphone set-up and volume panels.
     void BuscarMic();
     void MicWaveControls1Click();

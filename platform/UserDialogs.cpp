@@ -64,6 +64,12 @@ public:
         const int chosen = static_cast<int>(added.indexOf(static_cast<QPushButton*>(box.clickedButton())));
         return chosen >= 0 ? chosen : safe;
     }
+    Answer askOkCancel(QWidget* parent, const QString& text) override {
+        return QMessageBox::question(parent, QApplication::applicationName(), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                     QMessageBox::Ok) == QMessageBox::Ok
+                   ? Answer::Ok
+                   : Answer::Cancel;
+    }
     QString askSaveFileName(QWidget* parent, const SaveDialogSetup& setup) override {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -44,6 +44,8 @@ public:
     // nothing) is the default button and the answer when the box is closed
     // or Escape pressed.
     virtual int askChoice(QWidget* parent, const QString& text, const QStringList& buttons, int safe) = 0;
+    // A question with the question icon, answered OK or Cancel.
+    virtual Answer askOkCancel(QWidget* parent, const QString& text) = 0;
     // A save dialog that asks before overwriting; the chosen full file name
     // (the default suffix added when the user typed none), or empty when
     // the user cancelled.

@@ -1,6 +1,8 @@
 // The send command end to end: the real device holds the take, the real
 // codec compresses it, and a stand-in mail client registered as the
 // desktop's mailto: handler receives the message on its command line.
+#include "addressbook/PhotoTile.h"
+#include "addressbook/USendMail.h"
 #include "app/SendCommand.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
@@ -14,12 +16,16 @@
 #include "support/Media.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "tests/addressbook/windows/ContactFixtures.h"
 #include "tests/mail/MailTestSupport.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -202,6 +208,52 @@ TEST_F(SendTest, WindowIsMinimisedDuringTheHandOverOnlyWhereItCanComeBack) {
         EXPECT_EQ(minimisedDuringHandOver, c.minimised) << c.platform;
         EXPECT_FALSE(window->isMinimized()) << c.platform;
     }
+}
+
+// With "Mail"/"UsePRLAddressBook" on, the picker comes up once the message
+// is compressed: the clicked contact is the recipient; closed without a
+// click, the compose window opens without one. Off, no picker shows.
+TEST_F(SendTest, TheRecipientPickerGivesTheClickedContactsAddress) {
+    const struct {
+        const char* option;
+        bool click; // contact 12, else the close box
+        bool pickerShown;
+        QStringList to;
+    } cases[] = {{"1", true, true, {"c12@example.org"}}, {"1", false, true, {}}, {"0", true, false, {}}, {"true", true, false, {}}};
+    useClient({ClientKind::Thunderbird, "thunderbird"});
+    WriteContacts(folder, 12);
+    TFSendMail picker(window.get(), *window->AFQuickMail1);
+    Windows::FSendMail = &picker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + (c.click ? " click" : " close"));
+        IniFile(folder.file("Config.ini")).writeString("Mail", "UsePRLAddressBook", c.option);
+        bool pickerShown = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, &picker, [&] {
+            if (!picker.isVisible())
+                return;
+            driver.stop();
+            pickerShown = true;
+            EXPECT_TRUE(QFileInfo::exists(window->sendCommand().lastAttachment())) << "compressed before the picker";
+            if (!c.click) {
+                picker.reject();
+                return;
+            }
+            QTest::mouseClick(picker.xpbtNext, Qt::LeftButton);
+            PhotoTile* tile = picker.Thumbnail[1];
+            QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        });
+        driver.start(20);
+        window->xpbSendClick();
+        driver.stop();
+        EXPECT_EQ(pickerShown, c.pickerShown);
+        const ComposedMail mail = received(ClientKind::Thunderbird);
+        ASSERT_EQ(mail.attachments.size(), 1);
+        EXPECT_EQ(QFileInfo(mail.attachments[0]).fileName(), QFileInfo(window->sendCommand().lastAttachment()).fileName());
+        EXPECT_EQ(mail.to, c.to);
+        EXPECT_TRUE(window->AFQuickMail1->ToEmail.isEmpty()) << "cleared after the hand-over";
+    }
+    Windows::FSendMail = nullptr;
 }
 
 TEST(MessageBody, NoticeLinesFollowThreeEmptyLines) {

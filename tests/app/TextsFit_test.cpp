@@ -3,6 +3,8 @@
 // each caption of its labels, buttons, check boxes, radio buttons and menu
 // bar in full, and a fixed-size window stays fixed at no less than the size
 // it was designed with.
+#include "addressbook/UAddressBook.h"
+#include "addressbook/USendMail.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "i18n/IniLang.h"
@@ -75,6 +77,8 @@ const WindowKind kWindows[] = {
     {"FCheckUpdate", QSize(331, 236), checkUpdateOfferingANewVersion},
     {"FMicrophone", std::nullopt, [](TFMain& main) { return std::make_unique<TFMicrophone>(&main); }},
     {"AddressDialog", std::nullopt, addressDialogWithNote},
+    {"FAddressBook", QSize(635, 454), [](TFMain& main) { return std::make_unique<TFAddressBook>(&main); }},
+    {"FSendMail", QSize(635, 413), [](TFMain& main) { return std::make_unique<TFSendMail>(&main, *main.AFQuickMail1); }},
 };
 
 QStringList shippedLanguages() {

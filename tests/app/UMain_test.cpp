@@ -1,3 +1,4 @@
+#include "addressbook/UAddressBook.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "app/Windows.h"
@@ -166,6 +167,21 @@ TEST_F(MainWindowTest, CheckForUpdateShowsTheUpdateDialogModally) {
     Windows::FCheckUpdate = nullptr;
     EXPECT_TRUE(shownModally);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(MainWindowTest, AdressBookShowsTheAddressBookModally) {
+    auto window = open();
+    TFAddressBook book(window.get());
+    Windows::FAddressBook = &book;
+    bool shownModally = false;
+    QTimer::singleShot(0, &book, [&] {
+        shownModally = book.isVisible() && book.isModal();
+        book.reject();
+    });
+    window->menuAction("AdressBook1")->trigger();
+    Windows::FAddressBook = nullptr;
+    EXPECT_TRUE(shownModally);
+    EXPECT_FALSE(book.isVisible());
 }
 
 TEST_F(MainWindowTest, CodecDialogStoresTheChoiceAndUpdatesTheLabel) {

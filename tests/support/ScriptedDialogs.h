@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes answered from a script: every text shown is recorded, and
-// questions take the answers queued beforehand (No when none is left).
+// questions take the answers queued beforehand (No or Cancel when none is
+// left).
 
 #include "platform/UserDialogs.h"
 
@@ -19,6 +20,11 @@ public:
     Answer askYesNo(QWidget*, const QString& text) override {
         shown.append(text);
         return answers.isEmpty() ? Answer::No : answers.takeFirst();
+    }
+    // Answered from the same queue; Cancel when none is left.
+    Answer askOkCancel(QWidget*, const QString& text) override {
+        shown.append(text);
+        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
     }
 
     // Choices: the text and the buttons offered are recorded; the answer is

@@ -1,0 +1,98 @@
+#include "addressbook/USendMail.h"
+
+#include "addressbook/ContactText.h"
+#include "addressbook/ContactTileGrid.h"
+#include "addressbook/PhotoStore.h"
+#include "i18n/IniLang.h"
+#include "mail/AFQuickMail.h"
+#include "platform/DesktopOpener.h"
+#include "platform/QtSafeFile.h"
+#include "platform/UserDialogs.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TFSendMail::TFSendMail(QWidget* parent, TAFQuickMail& mail) : QDialog(parent), mail_(mail) {
+    setObjectName(QStringLiteral("FSendMail"));
+    setWindowTitle(QStringLiteral("Send Mail To: (Click on the photo)"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addWidget(MakeTitleStrip(this, QStringLiteral("Select Send mail to..."), &stTitle));
+    tiles_ = new ContactTileGrid(this);
+    Thumbnail = tiles_->Thumbnail;
+    column->addWidget(tiles_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto makeButton = [this, bottom](const char* name, const char* caption) {
+        auto* button = new QPushButton(QString::fromUtf8(caption), this);
+        button->setObjectName(QString::fromUtf8(name));
+        bottom->addWidget(button);
+        return button;
+    };
+    xpbtHelp = makeButton("xpbtHelp", "  Help");
+    bottom->addStretch(1);
+    xpbtPrevious = makeButton("xpbtPrevious", "<<<   Previous");
+    xpbtNext = makeButton("xpbtNext", "Next   >>>");
+    column->addLayout(bottom);
+
+    connect(tiles_, &ContactTileGrid::tileClicked, this, &TFSendMail::ThumbnailClick);
+    connect(xpbtHelp, &QPushButton::clicked, this, &TFSendMail::xpbtHelpClick);
+    connect(xpbtPrevious, &QPushButton::clicked, this, &TFSendMail::xpbtPreviousClick);
+    connect(xpbtNext, &QPushButton::clicked, this, &TFSendMail::xpbtNextClick);
+
+    setFixedSize(QSize(635, 413).expandedTo(minimumSizeHint()));
+}
+
+void TFSendMail::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Activate();
+    FormShow();
+}
+
+void TFSendMail::Activate() {
+    pages_.Open(files::LocalName(PhotoStore::OfProgram().TablePath()));
+    RefreshThumb();
+}
+
+void TFSendMail::FormShow() {
+    ApplyActiveLanguage(this);
+}
+
+void TFSendMail::RefreshThumb() {
+    pages_.Refresh();
+    tiles_->ShowPage(pages_.Shown(), PhotoStore::OfProgram());
+    xpbtNext->setEnabled(pages_.CanGoNext());
+    xpbtPrevious->setEnabled(pages_.CanGoPrevious());
+}
+
+void TFSendMail::ThumbnailClick(int tile) {
+    const std::optional<int> row = pages_.RowOfTile(tile);
+    if (!row) {
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("No User Selected"), QStringLiteral("NoUserSel")));
+        return;
+    }
+    MLB.MoveToRow(*row);
+    mail_.ToEmail.append(CellText(MLB.GetField("EMail")));
+    accept();
+}
+
+void TFSendMail::xpbtHelpClick() {
+    OpenProgramFile(QStringLiteral("help/pp-sendmail.htm"));
+}
+
+void TFSendMail::xpbtPreviousClick() {
+    pages_.Previous();
+    RefreshThumb();
+}
+
+void TFSendMail::xpbtNextClick() {
+    pages_.Next();
+    RefreshThumb();
+}
