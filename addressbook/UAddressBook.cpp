@@ -179,13 +179,18 @@ void TFAddressBook::Add1Click() {
     xpbtAddClick();
 }
 
-bool TFAddressBook::Modify() {
+std::optional<int> TFAddressBook::MoveToSelectedContact() {
     const std::optional<int> row = pages_.SelectedRow();
-    if (!row) {
+    if (row)
+        MLB.MoveToRow(*row);
+    else
         UserDialogs::current().message(this, lookup("No User Selected", "NoUserSel"));
+    return row;
+}
+
+bool TFAddressBook::Modify() {
+    if (!MoveToSelectedContact())
         return false;
-    }
-    MLB.MoveToRow(*row);
     const ContactFields fields{PhotoStore::OfProgram().PathOf(CellText(MLB.GetField("Foto"))), CellText(MLB.GetField("Name")),
                                CellText(MLB.GetField("EMail"))};
     if (ShowModifyDialog)
@@ -202,12 +207,9 @@ void TFAddressBook::PopupModify() {
 }
 
 RemovalOutcome TFAddressBook::Delete() {
-    const std::optional<int> row = pages_.SelectedRow();
-    if (!row) {
-        UserDialogs::current().message(this, lookup("No User Selected", "NoUserSel"));
+    const std::optional<int> row = MoveToSelectedContact();
+    if (!row)
         return RemovalOutcome::NoUserSelected;
-    }
-    MLB.MoveToRow(*row);
     const QString question = lookup("Delete", "DeleteContact") + u' ' + CellText(MLB.GetField("Name")) + u'?';
     if (UserDialogs::current().askOkCancel(this, question) != UserDialogs::Answer::Ok)
         return RemovalOutcome::Cancelled;

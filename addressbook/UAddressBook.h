@@ -102,6 +102,9 @@ protected:
 
 private:
     void ClearSelection();
+    // The selected contact's row, with the table's cursor on it; nothing
+    // after telling "No User Selected".
+    std::optional<int> MoveToSelectedContact();
     void ShowPaging();
 
     AddressBookPages pages_{MLB};
