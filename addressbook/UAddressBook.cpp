@@ -4,6 +4,8 @@
 #include "addressbook/ContactTileGrid.h"
 #include "addressbook/PhotoStore.h"
 #include "addressbook/PhotoTile.h"
+#include "addressbook/UAdd.h"
+#include "addressbook/UMod.h"
 #include "addressbook/storage/JPGyZIP.h"
 #include "i18n/IniLang.h"
 #include "i18n/TimeStamp.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
@@ -186,6 +189,16 @@ std::optional<int> TFAddressBook::MoveToSelectedContact() {
     else
         UserDialogs::current().message(this, lookup("No User Selected", "NoUserSel"));
     return row;
+}
+
+void TFAddressBook::UseContactEditor(TFAdd& add, TFMod& mod) {
+    ShowAddDialog = [&add] { add.exec(); };
+    ShowModifyDialog = [&mod](const ContactFields& contact) {
+        mod.ThumbnailAdd->SetFileName(contact.photoFile);
+        mod.edName->setText(contact.name);
+        mod.edMailAddress->setText(contact.mailAddress);
+        mod.exec();
+    };
 }
 
 bool TFAddressBook::Modify() {

@@ -16,6 +16,8 @@
 #include <functional>
 
 class ContactTileGrid;
+class TFAdd;
+class TFMod;
 class PhotoTile;
 class QLabel;
 class QMenu;
@@ -55,6 +57,8 @@ public:
     // contact, and editing the one the table's cursor is on.
     std::function<void()> ShowAddDialog;
     std::function<void(const ContactFields&)> ShowModifyDialog;
+    // Add and Edit open these (which write MLB and call RefreshThumb).
+    void UseContactEditor(TFAdd& add, TFMod& mod);
 
     const AddressBookPages& Pages() const { return pages_; }
 

@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
+#include "addressbook/UAdd.h"
 #include "addressbook/UAddressBook.h"
+#include "addressbook/UMod.h"
 #include "addressbook/USendMail.h"
 #include "app/Config.h"
 #include "app/UMain.h"
@@ -108,6 +110,12 @@ int RunProgram(QApplication& app) {
     Windows::FSetCodec = &setCodec;
     TFAddressBook addressBook(&mainWindow);
     Windows::FAddressBook = &addressBook;
+    const auto refreshBook = [&addressBook] { addressBook.RefreshThumb(); };
+    TFAdd add(&addressBook, addressBook.MLB, refreshBook);
+    Windows::FAdd = &add;
+    TFMod mod(&addressBook, addressBook.MLB, refreshBook);
+    Windows::FMod = &mod;
+    addressBook.UseContactEditor(add, mod);
     TFSendMail sendMail(&mainWindow, *mainWindow.AFQuickMail1);
     Windows::FSendMail = &sendMail;
     TFCheckUpdate checkUpdate(&mainWindow);
@@ -128,6 +136,8 @@ int RunProgram(QApplication& app) {
     const int status = app.exec();
     Windows::FCheckUpdate = nullptr;
     Windows::FSendMail = nullptr;
+    Windows::FMod = nullptr;
+    Windows::FAdd = nullptr;
     Windows::FAddressBook = nullptr;
     Windows::FSetCodec = nullptr;
     Windows::FSetMail = nullptr;

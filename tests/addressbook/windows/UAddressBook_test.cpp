@@ -3,6 +3,8 @@
 // removal with its question, reopening, backup and restore, the translation
 // when shown, and their room at 100 % and 200 %.
 #include "addressbook/PhotoTile.h"
+#include "addressbook/UAdd.h"
+#include "addressbook/UMod.h"
 #include "addressbook/UAddressBook.h"
 #include "addressbook/USendMail.h"
 #include "i18n/IniLang.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -143,6 +146,35 @@ TEST_F(AddressBookTest, EditFillsTheEditorWithTheSelectedContact) {
     EXPECT_EQ(filled->name, "Name 12");
     EXPECT_EQ(filled->mailAddress, "c12@example.org");
     EXPECT_EQ(HighlightedTile(window->Thumbnail), 2) << "selection stays";
+}
+
+// Add and Edit open the contact editor on this window's table: Edit fills
+// it with the selected contact, and what the editor saves shows at once.
+TEST_F(AddressBookTest, AddAndEditOpenTheContactEditor) {
+    auto window = open(12);
+    const auto refresh = [&window] { window->RefreshThumb(); };
+    TFAdd add(window.get(), window->MLB, refresh);
+    TFMod mod(window.get(), window->MLB, refresh);
+    window->UseContactEditor(add, mod);
+    QStringList seen;
+    QTimer::singleShot(0, &mod, [&] {
+        seen << mod.edName->text() << mod.edMailAddress->text() << QFileInfo(mod.ThumbnailAdd->FileName()).fileName();
+        mod.edName->setText(QStringLiteral("Renamed"));
+        mod.xpbtOkClick();
+    });
+    QTest::mouseClick(window->xpbtNext, Qt::LeftButton);
+    Click(window->Thumbnail[1]);
+    QTest::mouseClick(window->xpbtModify, Qt::LeftButton);
+    EXPECT_EQ(seen, QStringList({"Name 12", "c12@example.org", "Photo12.jpg"}));
+    EXPECT_EQ(window->Thumbnail[1]->Title(), "Renamed");
+
+    bool addShown = false;
+    QTimer::singleShot(0, &add, [&] {
+        addShown = add.isVisible();
+        add.xpbtCancelClick();
+    });
+    window->PopupMenu->findChild<QAction*>("Add1")->trigger();
+    EXPECT_TRUE(addShown);
 }
 
 TEST_F(AddressBookTest, RemovingTheOnlyContactOfPageTwoLeavesTenEmptyTiles) {
