@@ -5,27 +5,6 @@
 #include "addressbook/PhotoTile.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-
-QWidget* MakeTitleStrip(QWidget* window, const QString& title, QLabel** stTitle) {
-    auto* strip = new QWidget(window);
-    strip->setObjectName(QStringLiteral("xpContainer"));
-    strip->setAutoFillBackground(true);
-    QPalette white = strip->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    strip->setPalette(white);
-    auto* label = new QLabel(title, strip);
-    label->setObjectName(QStringLiteral("stTitle"));
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    auto* row = new QHBoxLayout(strip);
-    row->addWidget(label, 1);
-    *stTitle = label;
-    return strip;
-}
 
 ContactTileGrid::ContactTileGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Tiles"));

@@ -1,7 +1,7 @@
 #pragma once
-// What the address book window and the recipient picker share: the white
-// title strip, and the ten photo tiles of a page in two rows of five
-// ("Thumbnail1" to "Thumbnail10") that show the contacts of the page.
+// What the address book window and the recipient picker share: the ten
+// photo tiles of a page in two rows of five ("Thumbnail1" to "Thumbnail10")
+// that show the contacts of the page.
 
 #include "addressbook/AddressBookPages.h"
 
@@ -11,11 +11,6 @@
 
 class PhotoStore;
 class PhotoTile;
-class QLabel;
-
-// A white strip with the window's title in bold ("stTitle"), for the top
-// of a window's layout.
-QWidget* MakeTitleStrip(QWidget* window, const QString& title, QLabel** stTitle);
 
 class ContactTileGrid : public QWidget {
     Q_OBJECT

@@ -12,9 +12,11 @@
 #include "platform/DesktopOpener.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtSafeFile.h"
+#include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLineEdit>
@@ -49,7 +51,9 @@ TFAddressBook::TFAddressBook(QWidget* parent) : QDialog(parent) {
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
-    column->addWidget(MakeTitleStrip(this, QStringLiteral("Edit Parlora photo addressbook"), &stTitle));
+    const TitleStrip strip = MakeTitleStrip(this, "xpContainer", QStringLiteral("Edit Parlora photo addressbook"));
+    stTitle = strip.title;
+    column->addWidget(strip.container);
 
     auto* top = new QHBoxLayout;
     xpbtAdd = makeButton(this, top, "xpbtAdd", "Add New");

@@ -7,8 +7,10 @@
 #include "mail/AFQuickMail.h"
 #include "platform/DesktopOpener.h"
 #include "platform/QtSafeFile.h"
+#include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
@@ -22,7 +24,9 @@ TFSendMail::TFSendMail(QWidget* parent, TAFQuickMail& mail) : QDialog(parent), m
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
-    column->addWidget(MakeTitleStrip(this, QStringLiteral("Select Send mail to..."), &stTitle));
+    const TitleStrip strip = MakeTitleStrip(this, "xpContainer", QStringLiteral("Select Send mail to..."));
+    stTitle = strip.title;
+    column->addWidget(strip.container);
     tiles_ = new ContactTileGrid(this);
     Thumbnail = tiles_->Thumbnail;
     column->addWidget(tiles_, 1);
