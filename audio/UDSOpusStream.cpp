@@ -142,6 +142,13 @@ bool TDSOpusWriteStream::Finish()
     FFinished = true;
     if (FHoldsByte)
         FFailed = true;
+    // The encoder library cannot drain a stream that never took a sample
+    // (it aborts on its own consistency check); one silent sample makes
+    // the same file an empty take gives: one frame of silence.
+    if (FSamplesTaken == 0 && !FFailed) {
+        const uint8_t silence[2] = {0, 0};
+        Encode(silence, 2);
+    }
     // Draining writes the last frames and the page that trims them to the
     // length taken; it runs after a failure too, so the encoder lets go.
     if (ope_encoder_drain(FEncoder) != OPE_OK)
