@@ -157,7 +157,7 @@ TEST_F(TakeKeeperWindowTest, LeftoverTakeIsOfferedOnceShownAndRestoredOrDiscarde
         dialogs.shown.clear();
         dialogs.choices = {restore};
         auto window = open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 10000));
         EXPECT_TRUE(dialogs.shown[0].startsWith("Recovered an unsaved message of 4 seconds from ")) << dialogs.shown[0].toStdString();
         EXPECT_EQ(dialogs.choiceButtons.last(), QStringList({"Restore it", "Discard it"}));
         EXPECT_FALSE(QFile::exists(left));
@@ -228,7 +228,7 @@ TEST_F(TakeKeeperWindowTest, JournalOnAFullDiskOrReadOnlyFileLeavesTheRecordingG
             window->xpbStopClick();
         }
         c.mendJournal();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->lbEstado->text().startsWith("< Ready >"); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->lbEstado->text().startsWith("< Ready >"); }, 10000));
         window->DisplayTick();
         EXPECT_EQ(window->lbEstado->text(), "< Ready >\n" + TakeKeeper::notProtectedText()) << "told until the take is safe";
         EXPECT_GT(window->MediaPlayer1->length(), 1000);

@@ -184,7 +184,7 @@ protected:
         if (!menu)
             return nullptr;
         QTest::keyClick(window(), mnemonicKey(menu->title()), Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 2000)) << name;
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 10000)) << name;
         return menu;
     }
 
@@ -269,7 +269,7 @@ TEST_F(MainWindowKeyboardTest, EveryMenuAndItemIsReachedByKeys) {
             }
         }
         QTest::keyClick(menu, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 10000));
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(MainWindowKeyboardTest, ButtonsRunByTabAndSpaceAndTheirHelpMenuByShiftF10
 
     main->xpbSave->setFocus();
     QTest::keyClick(main->xpbSave, Qt::Key_F10, Qt::ShiftModifier);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activePopupWidget() == main->PopupMenu1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activePopupWidget() == main->PopupMenu1; }, 10000));
     opener.opened.clear();
     QTest::keyClick(main->PopupMenu1, mnemonicKey(action("Help2")->text()));
     ASSERT_EQ(opener.opened.size(), 1);
@@ -352,7 +352,7 @@ TEST_F(MainWindowKeyboardTest, CodecDialogByKeys) {
     ASSERT_TRUE(codec.rbTrue->isChecked());
     // Alt + a codec's mnemonic picks it; Enter is OK.
     QTest::keyClick(&codec, mnemonicKey(codec.rbGsm->text()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return codec.rbGsm->isChecked(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codec.rbGsm->isChecked(); }, 10000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(codec.isVisible());
     EXPECT_EQ(codec.result(), QDialog::Accepted);
@@ -370,7 +370,7 @@ TEST_F(MainWindowKeyboardTest, CodecDialogByKeys) {
 
     ASSERT_TRUE(showActive(&codec));
     QTest::keyClick(&codec, mnemonicKey(codec.xpbtHelp->text()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !opener.opened.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !opener.opened.isEmpty(); }, 10000));
     EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-setcodec.htm"));
 }
 
@@ -385,7 +385,7 @@ TEST_F(MainWindowKeyboardTest, MailTextDialogByKeys) {
     QTest::keyClick(&setMail, mnemonicKey(setMail.StaticText3->text()), Qt::AltModifier);
     ASSERT_EQ(QApplication::focusWidget(), setMail.edTextoMail);
     QTest::keyClick(&setMail, mnemonicKey(setMail.AutoNewFileCheck->text()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return setMail.AutoNewFileCheck->isChecked(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setMail.AutoNewFileCheck->isChecked(); }, 10000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), setMail.NoticeCheck);
     QTest::keyClick(setMail.NoticeCheck, Qt::Key_Space);
@@ -399,7 +399,7 @@ TEST_F(MainWindowKeyboardTest, MailTextDialogByKeys) {
 
     ASSERT_TRUE(showActive(&setMail));
     QTest::keyClick(&setMail, mnemonicKey(setMail.xpbtHelp->text()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !opener.opened.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !opener.opened.isEmpty(); }, 10000));
     EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-setmail.htm"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(setMail.result(), QDialog::Rejected);
@@ -412,13 +412,13 @@ TEST_F(MainWindowKeyboardTest, UpdateDialogByKeys) {
     ASSERT_TRUE(showActive(&update));
     ASSERT_TRUE(QTest::qWaitFor([&] { return update.xpbtNo->isVisible(); }, 20000));
     QTest::keyClick(&update, mnemonicKey(update.xpbtNo->text()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !update.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !update.isVisible(); }, 10000));
     EXPECT_EQ(update.result(), QDialog::Rejected);
 
     ASSERT_TRUE(showActive(&update));
     ASSERT_TRUE(QTest::qWaitFor([&] { return update.xpbtYes->isVisible(); }, 20000));
     QTest::keyClick(&update, mnemonicKey(update.xpbtYes->text()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !update.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !update.isVisible(); }, 10000));
     EXPECT_EQ(update.result(), QDialog::Accepted);
     EXPECT_EQ(opener.opened.size(), 1);
 

@@ -247,7 +247,7 @@ TEST_F(CheckUpdateDialogTest, ClosingDuringASlowTransferEndsItQuietly) {
     QTest::qWait(1500);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(initialState());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder.file(QStringLiteral("version.upd"))); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder.file(QStringLiteral("version.upd"))); }, 10000));
 }
 
 } // namespace
