@@ -289,7 +289,7 @@ void TFAddressBook::xpbtRestoreClick() {
     const PhotoStore photos = PhotoStore::OfProgram();
     const auto report = [this, &archive](UnpackFailure failure) {
         if (failure == UnpackFailure::CannotOpenArchive)
-            UserDialogs::current().error(this, QStringLiteral("Cannot open file \"%1\".").arg(archive));
+            UserDialogs::current().error(this, lookup("Restore Error", "ErrorOnrestore") + u'\n' + archive);
         else
             UserDialogs::current().error(this, lookup("Restore Error", "ErrorOnrestore"));
     };

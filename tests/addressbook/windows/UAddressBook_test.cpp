@@ -304,6 +304,11 @@ TEST_F(AddressBookTest, BackUpAndRestoreFailuresAreTold) {
     dialogs.openAnswers = {folder.file("cut.plo")};
     QTest::mouseClick(window->xpbtRestore, Qt::LeftButton);
     EXPECT_EQ(dialogs.shown, QStringList({"BackUp Error", "Restore Error"}));
+    // An archive that cannot be opened is named under the same message.
+    dialogs.shown.clear();
+    dialogs.openAnswers = {folder.file("missing.plo")};
+    QTest::mouseClick(window->xpbtRestore, Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown, QStringList({"Restore Error\n" + folder.file("missing.plo")}));
     dialogs.saveAnswers.clear(); // cancelled dialogs do nothing
     dialogs.shown.clear();
     QTest::mouseClick(window->xpbtBackUp, Qt::LeftButton);
