@@ -63,19 +63,34 @@ run_suite() {
   "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-status=0
-run_suite build-test || status=1
-run_suite build-release || status=1
+# Only the end of a long log may be read, so what failed is said again there.
+failures=()
+failed() { failures+=("$1"); }
+report_failures() {
+  [ ${#failures[@]} -eq 0 ] && return 0
+  echo "== FAILED: ${failures[*]}"
+  local dir log
+  for dir in build-test build-release build-tsan; do
+    log="$dir/Testing/Temporary/LastTestsFailed.log"
+    [[ " ${failures[*]} " == *" $dir "* && -s $log ]] || continue
+    echo "   failed tests in $dir:"
+    sed 's/^/     /' "$log"
+  done
+  return 1
+}
+
+run_suite build-test || failed build-test
+run_suite build-release || failed build-release
 # ThreadSanitizer maps its shadow memory at fixed places that a randomised
 # address space can occupy; without randomisation it always starts.
-run_suite build-tsan setarch "$(uname -m)" -R || status=1
+run_suite build-tsan setarch "$(uname -m)" -R || failed build-tsan
 
 # What users install: the Release build installed, packaged, started.
-bash scripts/release-check.sh build-release || status=1
+bash scripts/release-check.sh build-release || failed release-check
 
 # The fuzz targets: a clang build of the Qt-free libraries, each target run
 # over its corpus and then for a short while.
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
-  bash scripts/fuzz.sh "${PARLORA_FUZZ_SECONDS:-30}" || status=1
+  bash scripts/fuzz.sh "${PARLORA_FUZZ_SECONDS:-30}" || failed fuzz
 fi
-exit $status
+report_failures
