@@ -28,6 +28,7 @@
 #include "platform/PulseServer.h"
 #include "platform/RecordingDevice.h"
 #include "platform/SoundPlayer.h"
+#include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 #include "platform/WindowHints.h"
 
@@ -168,11 +169,7 @@ void TFMain::buildDisplay(QWidget* parent) {
     auto* strip = new AtLeast<QWidget>(QSize(0, 56), parent);
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     strip->setObjectName(QStringLiteral("DisplayStrip"));
-    strip->setAutoFillBackground(true);
-    QPalette white = strip->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    strip->setPalette(white);
+    PaintWhite(strip);
 
     auto makeLabel = [strip](const char* name, const char* caption, const char* hint) {
         auto* label = new QLabel(text(caption), strip);

@@ -5,6 +5,7 @@
 #include "i18n/IniLang.h"
 #include "icons/Icons.h"
 #include "platform/DesktopOpener.h"
+#include "platform/TitleStrip.h"
 #include "platform/WindowHints.h"
 
 #include <QButtonGroup>
@@ -31,25 +32,9 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     activation_ = new WindowActivation(this);
 
     auto* column = new QVBoxLayout(this);
-    auto* container = new QWidget(this);
-    container->setObjectName(QStringLiteral("xpContainer"));
-    container->setAutoFillBackground(true);
-    QPalette white = container->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    container->setPalette(white);
-    auto* titleRow = new QHBoxLayout(container);
-    auto* picture = new IconPicture(Icons::codec(), QSize(32, 32), container);
-    stTitle = new QLabel(QStringLiteral("Select compressor codec"), container);
-    stTitle->setObjectName(QStringLiteral("stTitle"));
-    QFont bold = stTitle->font();
-    bold.setBold(true);
-    stTitle->setFont(bold);
-    QPalette navy = stTitle->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    stTitle->setPalette(navy);
-    titleRow->addWidget(picture);
-    titleRow->addWidget(stTitle, 1);
-    column->addWidget(container);
+    const TitleStrip strip = MakeTitleStrip(this, "xpContainer", QStringLiteral("Select compressor codec"), Icons::codec());
+    stTitle = strip.title;
+    column->addWidget(strip.container);
 
     group_ = new QButtonGroup(this);
     auto makeRadio = [this, column](const char* name, const char* caption) {

@@ -3,6 +3,7 @@
 // every dialog of the program has one. The container and the title keep the
 // component names the language files use ("stTitle" for the title).
 
+#include <QIcon>
 #include <QString>
 
 class QFrame;
@@ -16,4 +17,9 @@ struct TitleStrip {
     QHBoxLayout* row; // for a picture beside the title
 };
 
-TitleStrip MakeTitleStrip(QWidget* window, const char* containerName, const QString& title);
+// With an icon, the dialog's picture stands at 32 by 32 left of the title.
+TitleStrip MakeTitleStrip(QWidget* window, const char* containerName, const QString& title, const QIcon& icon = QIcon());
+
+// Black on white whatever the desktop's colours, as the title strips and the
+// main window's display are.
+void PaintWhite(QWidget* strip);

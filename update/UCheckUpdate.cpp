@@ -4,6 +4,7 @@
 #include "icons/Icons.h"
 #include "platform/DesktopOpener.h"
 #include "platform/HTTPGet.h"
+#include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 #include "platform/WindowHints.h"
 #include "update/UpdateCheck.h"
@@ -63,21 +64,9 @@ TFCheckUpdate::TFCheckUpdate(QWidget* parent) : QDialog(parent) {
 }
 
 void TFCheckUpdate::buildTitle() {
-    JvXPContainer1 = new QWidget(this);
-    JvXPContainer1->setObjectName(QStringLiteral("JvXPContainer1"));
-    JvXPContainer1->setAutoFillBackground(true);
-    QPalette white = JvXPContainer1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    JvXPContainer1->setPalette(white);
-    auto* row = new QHBoxLayout(JvXPContainer1);
-    auto* picture = new IconPicture(Icons::update(), QSize(32, 32), JvXPContainer1);
-    stTitle = new QLabel(QStringLiteral("Checking for updates"), JvXPContainer1);
-    stTitle->setObjectName(QStringLiteral("stTitle"));
-    QFont bold = stTitle->font();
-    bold.setBold(true);
-    stTitle->setFont(bold);
-    row->addWidget(picture);
-    row->addWidget(stTitle, 1);
+    const TitleStrip strip = MakeTitleStrip(this, "JvXPContainer1", QStringLiteral("Checking for updates"), Icons::update());
+    JvXPContainer1 = strip.container;
+    stTitle = strip.title;
 }
 
 void TFCheckUpdate::buildButtons() {
