@@ -2,15 +2,9 @@
 // microphone, saved and sent with "Opus (voice)", checked with ffmpeg and
 // opusinfo against the take itself and against its GSM 6.10 file; the codec
 // dialog's sixth choice beside the five older ones.
-#include "app/UMain.h"
-#include "app/USetCodec.h"
-#include "app/Windows.h"
-#include "platform/IniFile.h"
+#include "MainWindowFixture.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RecordingDevice.h"
 #include "support/Media.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TestFolder.h"
 #include "tests/audio/support/SpeechQuality.h"
 #include "tests/mail/MailTestSupport.h"
 
@@ -19,12 +13,9 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -53,51 +44,10 @@ QString OpusInfo(const QString& file) {
     return QString::fromUtf8(info.readAllStandardOutput());
 }
 
-class OpusMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
-        ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
-        window = std::make_unique<TFMain>();
-        codecDialog = std::make_unique<TFSetCodec>(window.get(), window->lbCodec);
-        Windows::FSetCodec = codecDialog.get();
-    }
-    void TearDown() override { Windows::FSetCodec = nullptr; }
-
-    void setCodec(const char* codec) { IniFile(folder.file("Config.ini")).writeString("Compressor", "Codec", codec); }
-
-    // Speaks the test sentence into the virtual microphone while recording.
-    void recordFromTheMicrophone() {
-        window->show();
-        window->xpbRecClick();
-        QProcess feeder;
-        feeder.start("paplay", {"-d", "micfeed", speech});
-        QTest::qWait(2500);
-        window->xpbStopClick();
-        feeder.kill();
-        feeder.waitForFinished();
-        takeSeconds = window->MediaPlayer1->length() / 1000.0;
-    }
-
-    // Saves the take with the codec through the menu item (which keeps it).
-    QString saveAs(const char* codec, const QString& name) {
-        setCodec(codec);
-        dialogs.saveAnswers = {destination.filePath(name)};
-        window->SalvarGrabacion1Click();
-        return destination.filePath(name);
-    }
-
-    TestFolder folder;
-    ScriptedDialogs dialogs;
-    QTemporaryDir destination;
-    std::unique_ptr<TFMain> window;
-    std::unique_ptr<TFSetCodec> codecDialog;
-    QString speech;
-    double takeSeconds = 0;
-};
+using OpusMessageTest = MainWindowTest;
 
 TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerThanGsm) {
-    recordFromTheMicrophone();
+    recordFromTheMicrophone(2500);
     ASSERT_GT(takeSeconds, 2.0);
 
     const QString opus = saveAs("Opus (voice)", "message");
@@ -147,7 +97,7 @@ TEST_F(OpusMessageTest, SendingHandsTheOpusAttachmentToTheMailClientAndOpensANew
     desktop.registerHandler("thunderbird %u");
     IniFile(folder.file("Config.ini")).writeString("Mail", "AutoNewFile", "1");
     setCodec("Opus (voice)");
-    recordFromTheMicrophone();
+    recordFromTheMicrophone(2500);
     ASSERT_GT(takeSeconds, 2.0);
 
     window->xpbSendClick();

@@ -1,34 +1,21 @@
 // The save command end to end: the real recording device holds the take,
 // the real codec manager and the real "lame" compress it, ffmpeg checks
 // the result.
+#include "MainWindowFixture.h"
 #include "app/CompressionJob.h"
 #include "app/SaveCommand.h"
-#include "app/UMain.h"
-#include "app/USetCodec.h"
-#include "app/Windows.h"
-#include "platform/IniFile.h"
-#include "platform/RecordingDevice.h"
 #include "support/FileSizeLimit.h"
 #include "support/Media.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TestFolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -54,37 +41,19 @@ private:
     QTimer timer_;
 };
 
-class SaveTest : public ::testing::Test {
+class SaveTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        window = std::make_unique<TFMain>();
-        codecDialog = std::make_unique<TFSetCodec>(window.get(), window->lbCodec);
-        Windows::FSetCodec = codecDialog.get();
-        // A take of speech: the device opened on a recording behaves as after
-        // recording it.
-        speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
-        ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
-        ASSERT_TRUE(window->MediaPlayer1->open(speech));
-        window->MediaPlayer1->seekToEnd();
-        window->HasTake = true;
-        takeSeconds = window->MediaPlayer1->length() / 1000.0;
+        MainWindowTest::SetUp();
+        if (!HasFatalFailure())
+            takeTheTestSpeech();
     }
-    void TearDown() override { Windows::FSetCodec = nullptr; }
 
-    void setCodec(const char* codec) { IniFile(folder.file("Config.ini")).writeString("Compressor", "Codec", codec); }
     QString lastSaveFolder() { return IniFile(folder.file("Config.ini")).readString("Dirs", "LastSavestDir", ""); }
     QStringList compressedTemporaries() {
         QStringList names = QDir(folder.path()).entryList({"temp2.*"}, QDir::Files);
         return names;
     }
-
-    TestFolder folder;
-    ScriptedDialogs dialogs;
-    QTemporaryDir destination;
-    std::unique_ptr<TFMain> window;
-    std::unique_ptr<TFSetCodec> codecDialog;
-    QString speech;
-    double takeSeconds = 0;
 };
 
 struct CodecCase {
@@ -415,31 +384,20 @@ TEST(WithExtension, AddsTheCodecsExtensionUnlessTheNameEndsInIt) {
 
 namespace {
 
-TEST(SaveRecordedTake, MicrophoneTakeSavedWithTheButtonDecodesToItsLength) {
-    TestFolder folder;
-    ScriptedDialogs dialogs;
-    QTemporaryDir destination;
-    const QString speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
-    ASSERT_FALSE(speech.isEmpty()) << "the test sound server is not running (scripts/test-audio.sh)";
-    IniFile(folder.file("Config.ini")).writeString("Compressor", "Codec", "DSP TrueSpeech");
-    TFMain window;
-    window.show();
-    window.xpbRecClick();
-    QProcess feeder;
-    feeder.start("paplay", {"-d", "micfeed", speech});
-    QTest::qWait(2000);
-    window.xpbStopClick();
-    feeder.kill();
-    feeder.waitForFinished();
-    const double takeSeconds = window.MediaPlayer1->length() / 1000.0;
+// A take of its own from the microphone, not the opened speech file.
+using SaveRecordedTake = MainWindowTest;
+
+TEST_F(SaveRecordedTake, MicrophoneTakeSavedWithTheButtonDecodesToItsLength) {
+    setCodec("DSP TrueSpeech");
+    recordFromTheMicrophone(2000);
     EXPECT_GT(takeSeconds, 1.7);
     dialogs.saveAnswers = {destination.filePath("recorded.wav")};
-    window.xpbSaveClick();
+    window->xpbSaveClick();
     const ProbedAudio probed = ProbeAudio(destination.filePath("recorded.wav"));
     ASSERT_TRUE(probed.ok);
     EXPECT_EQ(probed.codec, "truespeech");
     EXPECT_NEAR(probed.seconds, takeSeconds, 0.1);
-    EXPECT_FALSE(window.HasTake); // "AutoNewFile" absent: a new take follows
+    EXPECT_FALSE(window->HasTake); // "AutoNewFile" absent: a new take follows
 }
 
 } // namespace
