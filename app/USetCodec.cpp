@@ -37,31 +37,35 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     column->addWidget(strip.container);
 
     group_ = new QButtonGroup(this);
-    auto makeRadio = [this, column](const char* name, const char* caption) {
+    // Each control comes with what a screen reader says it does; the
+    // language file replaces these texts.
+    auto makeRadio = [this, column](const char* name, const char* caption, const char* description) {
         auto* radio = new QRadioButton(QString::fromUtf8(caption), this);
         radio->setObjectName(QString::fromUtf8(name));
+        radio->setAccessibleDescription(QString::fromUtf8(description));
         group_->addButton(radio);
         column->addWidget(radio);
         return radio;
     };
-    rbTrue = makeRadio("rbTrue", "DSP Group &TrueSpeech  ( 1,0 Kb x Second )");
-    rbGsm = makeRadio("rbGsm", "&GSM  6.10  ( 1,6 Kb x Second )");
-    rbMP3lq = makeRadio("rbMP3lq", "MP3  &Low Quality  ( 1,0 Kb x Second )");
-    rbMP3mq = makeRadio("rbMP3mq", "MP3  &Medium Quality  ( 2,0 Kb x Second )");
-    rbMP3hq = makeRadio("rbMP3hq", "MP3  H&igh Quality ( 3,0 Kb x Second )");
-    rbOpus = makeRadio("rbOpus", "&Opus (voice)  ( 1,4 Kb x Second )");
+    rbTrue = makeRadio("rbTrue", "DSP Group &TrueSpeech  ( 1,0 Kb x Second )", "The smallest files for speech");
+    rbGsm = makeRadio("rbGsm", "&GSM  6.10  ( 1,6 Kb x Second )", "Small files that most desktop players open");
+    rbMP3lq = makeRadio("rbMP3lq", "MP3  &Low Quality  ( 1,0 Kb x Second )", "Small files that play on nearly every device");
+    rbMP3mq = makeRadio("rbMP3mq", "MP3  &Medium Quality  ( 2,0 Kb x Second )", "Clearer speech in files twice as large");
+    rbMP3hq = makeRadio("rbMP3hq", "MP3  H&igh Quality ( 3,0 Kb x Second )", "The best sound in the largest files");
+    rbOpus = makeRadio("rbOpus", "&Opus (voice)  ( 1,4 Kb x Second )", "Clear speech in small files for messengers, browsers and phones");
 
     auto* buttons = new QHBoxLayout;
-    auto makeButton = [this, buttons](const char* name, const char* caption) {
+    auto makeButton = [this, buttons](const char* name, const char* caption, const char* description) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
+        button->setAccessibleDescription(QString::fromUtf8(description));
         buttons->addWidget(button);
         return button;
     };
-    xpbtHelp = makeButton("xpbtHelp", "  &Help");
+    xpbtHelp = makeButton("xpbtHelp", "  &Help", "Opens the help page of this window (F1)");
     buttons->addStretch(1);
-    xpbtOK = makeButton("xpbtOK", "OK");
-    xpbtCancel = makeButton("xpbtCancel", "Cancel");
+    xpbtOK = makeButton("xpbtOK", "OK", "Uses the chosen codec from now on and closes the window");
+    xpbtCancel = makeButton("xpbtCancel", "Cancel", "Closes the window and keeps the codec you had");
     column->addLayout(buttons);
     // Enter confirms the choice, as Esc cancels it.
     xpbtOK->setDefault(true);

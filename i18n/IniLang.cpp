@@ -186,6 +186,7 @@ void translateComponent(QObject* component, const LanguageFile& texts, const QSt
     SetStringProperty(component, QStringLiteral("Caption"), texts.value(section, prefix + QStringLiteral(".Caption")));
     SetStringProperty(component, QStringLiteral("Hint"), texts.value(section, prefix + QStringLiteral(".Hint")));
     SetStringProperty(component, QStringLiteral("AccessibleName"), texts.value(section, prefix + QStringLiteral(".AccessibleName")));
+    SetStringProperty(component, QStringLiteral("AccessibleDescription"), texts.value(section, prefix + QStringLiteral(".AccessibleDescription")));
     translateLines(component, texts, section, prefix);
     translateItems(component, texts, section, prefix);
 }
@@ -300,6 +301,8 @@ void SetStringProperty(QObject* component, const QString& propertyName, const QS
         setHint(component, text);
     else if (auto* widget = qobject_cast<QWidget*>(component); widget && propertyName.compare(u"AccessibleName", Qt::CaseInsensitive) == 0)
         widget->setAccessibleName(text);
+    else if (auto* widget = qobject_cast<QWidget*>(component); widget && propertyName.compare(u"AccessibleDescription", Qt::CaseInsensitive) == 0)
+        widget->setAccessibleDescription(text);
 }
 
 QString LookupMessage(const QString& defaultText, const QString& key) {

@@ -36,6 +36,11 @@
 //                        a component without a caption (a button with only
 //                        an icon, a level bar); components with a caption
 //                        are called by their caption
+//   W.C.AccessibleDescription
+//                        QWidget::accessibleDescription: what a screen
+//                        reader says a component does, for components
+//                        without a hint (a component with a hint is
+//                        described by its hint)
 //   W.C.lines[i]         line i of a QPlainTextEdit or QTextEdit (lines are
 //                        the plain text split at line breaks)
 //   W.C.items[i]         item i of a QComboBox; the text of the i-th radio
@@ -82,8 +87,9 @@ std::optional<LanguageFile> LoadLanguage(const QString& name);
 // items); null entries are skipped. Only existing texts are replaced.
 void TranslateWindows(const QList<QWidget*>& windows, const LanguageFile& texts);
 
-// Sets property "Caption", "Hint" or "AccessibleName" of a component when the text is not
-// empty and the component has that text (see the mapping above).
+// Sets property "Caption", "Hint", "AccessibleName" or "AccessibleDescription" of a
+// component when the text is not empty and the component has that text (see
+// the mapping above).
 void SetStringProperty(QObject* component, const QString& propertyName, const QString& text);
 
 // The text to show for a run-time message: the default text when no

@@ -182,6 +182,11 @@ AddressDialogTexts TAFQuickMail::AddressTexts(const QString& caption) {
     texts.openFile = LookupMessage(QStringLiteral("Open vCard file..."), QStringLiteral("OpenVCard"));
     texts.fileFilter = LookupMessage(QStringLiteral("vCard files"), QStringLiteral("VCardFiles")) + QStringLiteral(" (*.vcf *.vcard)");
     texts.notRead = LookupMessage(QStringLiteral("These address books could not be read:"), QStringLiteral("BooksNotRead"));
+    texts.searchDescription = LookupMessage(texts.searchDescription, QStringLiteral("SearchAddressDesc"));
+    texts.listDescription = LookupMessage(texts.listDescription, QStringLiteral("AddressListDesc"));
+    texts.openFileDescription = LookupMessage(texts.openFileDescription, QStringLiteral("OpenVCardDesc"));
+    texts.okDescription = LookupMessage(texts.okDescription, QStringLiteral("AddressOkDesc"));
+    texts.cancelDescription = LookupMessage(texts.cancelDescription, QStringLiteral("AddressCancelDesc"));
     return texts;
 }
 

@@ -76,6 +76,16 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     // the fields by them.
     staticText2->setBuddy(edSubject);
     StaticText3->setBuddy(edTextoMail);
+    // What a screen reader says each control does; the language file
+    // replaces these texts.
+    edSubject->setAccessibleDescription(QStringLiteral("Subject of the voice mails you send"));
+    edTextoMail->setAccessibleDescription(QStringLiteral("Text of the voice mails you send"));
+    AutoNewFileCheck->setAccessibleDescription(QStringLiteral("After a mail is sent, the recording is cleared for a new message"));
+    NoticeCheck->setAccessibleDescription(QStringLiteral("Leaves out the lines about Parlora at the end of your mails"));
+    usePhotoAddressCheck->setAccessibleDescription(QStringLiteral("Choose the receivers of a mail in the Parlora photo address book"));
+    xpbtHelp->setAccessibleDescription(QStringLiteral("Opens the help page of this window (F1)"));
+    xpbtOK->setAccessibleDescription(QStringLiteral("Stores the texts and options and closes the window"));
+    xpbtCancel->setAccessibleDescription(QStringLiteral("Closes the window without keeping the changes"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(xpbtHelp);

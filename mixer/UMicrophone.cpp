@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,7 +35,13 @@ TFMicrophone::TFMicrophone(QWidget* parent) : QDialog(parent) {
     pbLevel->setAccessibleName(LookupMessage(QStringLiteral("Input level"), QStringLiteral("MicLevel")));
     // Screen readers call the list by its caption.
     lbxDevices->setAccessibleName(stTitle_->text());
+    lbxDevices->setAccessibleDescription(LookupMessage(
+        QStringLiteral("The microphones of this computer; the level bar below shows what the selected one hears"), QStringLiteral("MicListDesc")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setAccessibleDescription(LookupMessage(QStringLiteral("Records from the selected microphone from now on"), QStringLiteral("MicOkDesc")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setAccessibleDescription(LookupMessage(QStringLiteral("Closes the window and keeps the microphone you had"), QStringLiteral("MicCancelDesc")));
     column->addWidget(stTitle_);
     column->addWidget(lbxDevices);
     column->addWidget(pbLevel);

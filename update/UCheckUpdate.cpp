@@ -70,16 +70,19 @@ void TFCheckUpdate::buildTitle() {
 }
 
 void TFCheckUpdate::buildButtons() {
-    auto makeButton = [this](const char* name, const char* caption, void (TFCheckUpdate::*handler)()) {
+    // Each button comes with what a screen reader says it does; the
+    // language file replaces these texts.
+    auto makeButton = [this](const char* name, const char* caption, const char* description, void (TFCheckUpdate::*handler)()) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
+        button->setAccessibleDescription(QString::fromUtf8(description));
         button->hide();
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    xpbtYes = makeButton("xpbtYes", "&Yes", &TFCheckUpdate::xpbtYesClick);
-    xpbtNo = makeButton("xpbtNo", "&No", &TFCheckUpdate::xpbtNoClick);
-    xpbtOk = makeButton("xpbtOk", "&Ok", &TFCheckUpdate::xpbtOkClick);
+    xpbtYes = makeButton("xpbtYes", "&Yes", "Opens the download page of the new version", &TFCheckUpdate::xpbtYesClick);
+    xpbtNo = makeButton("xpbtNo", "&No", "Closes the window without opening the download page", &TFCheckUpdate::xpbtNoClick);
+    xpbtOk = makeButton("xpbtOk", "&Ok", "Closes the window", &TFCheckUpdate::xpbtOkClick);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(xpbtYes);

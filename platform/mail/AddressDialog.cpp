@@ -22,12 +22,17 @@ AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
     list_->setObjectName(QStringLiteral("lbAddresses"));
     // Screen readers call the list by what the dialog is for.
     list_->setAccessibleName(texts.caption);
+    search_->setAccessibleDescription(texts.searchDescription);
+    list_->setAccessibleDescription(texts.listDescription);
+    buttons_->button(QDialogButtonBox::Ok)->setAccessibleDescription(texts.okDescription);
+    buttons_->button(QDialogButtonBox::Cancel)->setAccessibleDescription(texts.cancelDescription);
     notes_->setObjectName(QStringLiteral("lbNotes"));
     notes_->setWordWrap(true);
     notes_->setTextFormat(Qt::PlainText);
     notes_->hide();
     auto* openFile = new QPushButton(texts.openFile, this);
     openFile->setObjectName(QStringLiteral("xpbOpenVCard"));
+    openFile->setAccessibleDescription(texts.openFileDescription);
     // Enter in the list or the search field means OK, never "open a file".
     openFile->setAutoDefault(false);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);

@@ -53,6 +53,12 @@ struct AddressDialogTexts {
     QString fileFilter = QStringLiteral("vCard files (*.vcf *.vcard)");
     // Heads the list of address books that could not be read.
     QString notRead = QStringLiteral("These address books could not be read:");
+    // What a screen reader says the search field, the list and the buttons do.
+    QString searchDescription = QStringLiteral("Shows only the addresses that contain this text");
+    QString listDescription = QStringLiteral("The people of your address books; Enter or a double click chooses the selected one");
+    QString openFileDescription = QStringLiteral("Adds the addresses of a vCard file to the list");
+    QString okDescription = QStringLiteral("Chooses the selected address");
+    QString cancelDescription = QStringLiteral("Closes the window without choosing an address");
 };
 
 class MailClient {

@@ -37,6 +37,20 @@ bool takesFocus(const QWidget* control, const QWidget* window) {
     return (control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(window) && control->window() == window;
 }
 
+// The controls that take the focus once shown: the update dialog's buttons
+// wait hidden for the server's answer.
+QList<QWidget*> focusableWhenShown(const QWidget* window) {
+    QList<QWidget*> controls;
+    for (QWidget* control : window->findChildren<QWidget*>())
+        if ((control->focusPolicy() & Qt::TabFocus) && control->window() == window)
+            controls.append(control);
+    return controls;
+}
+
+std::string describe(const QWidget* control) {
+    return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+}
+
 class WindowFixture {
 protected:
     void openIn(const QString& language, const ProgramWindow& kind) {
@@ -79,16 +93,18 @@ TEST_P(WindowAccessibilityTest, EveryFocusableControlHasANameInTheTreeAndItsHint
     QSet<QObject*> tree;
     collectTree(QAccessible::queryAccessibleInterface(window), tree);
     int focusable = 0;
-    for (QWidget* control : window->findChildren<QWidget*>()) {
+    for (QWidget* control : focusableWhenShown(window)) {
+        const std::string where = describe(control);
+        const QString description = accessibleText(control, QAccessible::Description);
+        EXPECT_FALSE(description.trimmed().isEmpty()) << where << " has no description";
+        if (!control->toolTip().isEmpty() && control->accessibleDescription().isEmpty()) {
+            EXPECT_EQ(description, control->toolTip()) << where;
+        }
         if (!takesFocus(control, window))
             continue;
         ++focusable;
-        const std::string where = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
         EXPECT_TRUE(tree.contains(control)) << where << " is missing from the accessibility tree";
         EXPECT_FALSE(accessibleText(control, QAccessible::Name).trimmed().isEmpty()) << where;
-        if (!control->toolTip().isEmpty()) {
-            EXPECT_EQ(accessibleText(control, QAccessible::Description), control->toolTip()) << where;
-        }
     }
     // Before its answer the update dialog shows no button.
     if (kind.name != std::string("FCheckUpdate")) {
@@ -102,6 +118,38 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowAccessibilityTest,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     QString::fromUtf8(std::get<1>(info.param)).section(u'.', 0, 0).toStdString();
                          });
+
+// A screen reader reads the descriptions in the language of the window: no
+// control keeps its English description under the Spanish file.
+class WindowDescriptionLanguageTest : public WindowFixture, public ::testing::TestWithParam<ProgramWindow> {
+protected:
+    void TearDown() override { close(); }
+
+    QStringList descriptionsIn(const char* language) {
+        openIn(QString::fromUtf8(language), GetParam());
+        QStringList descriptions;
+        for (QWidget* control : focusableWhenShown(window))
+            descriptions.append(accessibleText(control, QAccessible::Description));
+        names.clear();
+        for (QWidget* control : focusableWhenShown(window))
+            names.push_back(describe(control));
+        close();
+        return descriptions;
+    }
+    std::vector<std::string> names;
+};
+
+TEST_P(WindowDescriptionLanguageTest, DescriptionsFollowTheActiveLanguage) {
+    const QStringList english = descriptionsIn("English.ini");
+    const QStringList spanish = descriptionsIn("Spanish.ini");
+    ASSERT_EQ(english.size(), spanish.size());
+    ASSERT_FALSE(english.isEmpty());
+    for (qsizetype i = 0; i < english.size(); ++i) {
+        EXPECT_NE(english[i], spanish[i]) << names[size_t(i)] << ": " << english[i].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowDescriptionLanguageTest, ::testing::ValuesIn(programWindows()), windowTestName);
 
 class MainWindowAccessibilityTest : public WindowFixture, public ::testing::Test {
 protected:

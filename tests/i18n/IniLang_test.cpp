@@ -423,10 +423,11 @@ TEST(TranslateWindows, ItemsOfListsAndRadioGroupsAreReplacedNeverAdded) {
 TEST(TranslateWindows, ComponentsWithoutSuchTextIgnoreTheKey) {
     TestWindow w;
     w.translate("[FTest]\nFTest.edName.Caption=no caption here\nFTest.edName.Hint=but a hint\nFTest.lbCodec.lines[0]=x\n"
-                "FTest.edName.AccessibleName=Name field\n");
+                "FTest.edName.AccessibleName=Name field\nFTest.edName.AccessibleDescription=Who the message is for\n");
     EXPECT_EQ(w.edName->text(), QStringLiteral("typed"));
     EXPECT_EQ(w.edName->toolTip(), QStringLiteral("but a hint"));
     EXPECT_EQ(w.edName->accessibleName(), QStringLiteral("Name field"));
+    EXPECT_EQ(w.edName->accessibleDescription(), QStringLiteral("Who the message is for"));
     EXPECT_EQ(w.lbCodec->text(), QStringLiteral("Codec"));
 }
 
@@ -451,6 +452,10 @@ TEST(SetStringProperty, SetsOnlyNonEmptyKnownProperties) {
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Grabar el mensaje"));
     SetStringProperty(&button, QStringLiteral("AccessibleName"), QString());
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Grabar el mensaje"));
+    SetStringProperty(&button, QStringLiteral("AccessibleDescription"), QStringLiteral("Empieza a grabar"));
+    EXPECT_EQ(button.accessibleDescription(), QStringLiteral("Empieza a grabar"));
+    SetStringProperty(&button, QStringLiteral("AccessibleDescription"), QString());
+    EXPECT_EQ(button.accessibleDescription(), QStringLiteral("Empieza a grabar"));
     SetStringProperty(nullptr, QStringLiteral("Caption"), QStringLiteral("x")); // no crash
     QObject plain;
     SetStringProperty(&plain, QStringLiteral("Caption"), QStringLiteral("x"));

@@ -129,6 +129,14 @@ const RequiredKey kRequiredKeys[] = {
     {"FSetMail", "FSetMail.xpbtHelp.Caption", "  &Help"},
     {"FSetMail", "FSetMail.xpbtOK.Caption", "OK"},
     {"FSetMail", "FSetMail.xpbtCancel.Caption", "Cancel"},
+    {"FSetMail", "FSetMail.edSubject.AccessibleDescription", "Subject of the voice mails you send"},
+    {"FSetMail", "FSetMail.edTextoMail.AccessibleDescription", "Text of the voice mails you send"},
+    {"FSetMail", "FSetMail.AutoNewFileCheck.AccessibleDescription", "After a mail is sent, the recording is cleared for a new message"},
+    {"FSetMail", "FSetMail.NoticeCheck.AccessibleDescription", "Leaves out the lines about Parlora at the end of your mails"},
+    {"FSetMail", "FSetMail.usePhotoAddressCheck.AccessibleDescription", "Choose the receivers of a mail in the Parlora photo address book"},
+    {"FSetMail", "FSetMail.xpbtHelp.AccessibleDescription", "Opens the help page of this window (F1)"},
+    {"FSetMail", "FSetMail.xpbtOK.AccessibleDescription", "Stores the texts and options and closes the window"},
+    {"FSetMail", "FSetMail.xpbtCancel.AccessibleDescription", "Closes the window without keeping the changes"},
     // codec dialog
     {"FSetCodec", "FSetCodec.Caption", "Codec"},
     {"FSetCodec", "FSetCodec.stTitle.Caption", "Select compressor codec"},
@@ -141,6 +149,15 @@ const RequiredKey kRequiredKeys[] = {
     {"FSetCodec", "FSetCodec.xpbtHelp.Caption", "  &Help"},
     {"FSetCodec", "FSetCodec.xpbtOK.Caption", "OK"},
     {"FSetCodec", "FSetCodec.xpbtCancel.Caption", "Cancel"},
+    {"FSetCodec", "FSetCodec.rbTrue.AccessibleDescription", "The smallest files for speech"},
+    {"FSetCodec", "FSetCodec.rbGsm.AccessibleDescription", "Small files that most desktop players open"},
+    {"FSetCodec", "FSetCodec.rbMP3lq.AccessibleDescription", "Small files that play on nearly every device"},
+    {"FSetCodec", "FSetCodec.rbMP3mq.AccessibleDescription", "Clearer speech in files twice as large"},
+    {"FSetCodec", "FSetCodec.rbMP3hq.AccessibleDescription", "The best sound in the largest files"},
+    {"FSetCodec", "FSetCodec.rbOpus.AccessibleDescription", "Clear speech in small files for messengers, browsers and phones"},
+    {"FSetCodec", "FSetCodec.xpbtHelp.AccessibleDescription", "Opens the help page of this window (F1)"},
+    {"FSetCodec", "FSetCodec.xpbtOK.AccessibleDescription", "Uses the chosen codec from now on and closes the window"},
+    {"FSetCodec", "FSetCodec.xpbtCancel.AccessibleDescription", "Closes the window and keeps the codec you had"},
     // address book window
     {"FAddressBook", "FAddressBook.Caption", "Parlora Photo Address Book"},
     {"FAddressBook", "FAddressBook.stTitle.Caption", "Edit Parlora photo addressbook"},
@@ -185,6 +202,9 @@ const RequiredKey kRequiredKeys[] = {
     {"FCheckUpdate", "FCheckUpdate.xpbtNo.Caption", "&No"},
     {"FCheckUpdate", "FCheckUpdate.xpbtOk.Caption", "&Ok"},
     {"FCheckUpdate", "FCheckUpdate.ProgresBar.AccessibleName", "Download progress"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtYes.AccessibleDescription", "Opens the download page of the new version"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtNo.AccessibleDescription", "Closes the window without opening the download page"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtOk.AccessibleDescription", "Closes the window"},
     // run-time texts: recording and playback
     {"Misc", "NewF", "New File -> Rec"},
     {"Misc", "Sec", "Sec."},
@@ -245,6 +265,11 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "OpenVCard", "Open vCard file..."},
     {"Misc", "VCardFiles", "vCard files"},
     {"Misc", "BooksNotRead", "These address books could not be read:"},
+    {"Misc", "SearchAddressDesc", "Shows only the addresses that contain this text"},
+    {"Misc", "AddressListDesc", "The people of your address books; Enter or a double click chooses the selected one"},
+    {"Misc", "OpenVCardDesc", "Adds the addresses of a vCard file to the list"},
+    {"Misc", "AddressOkDesc", "Chooses the selected address"},
+    {"Misc", "AddressCancelDesc", "Closes the window without choosing an address"},
     {"Misc", "NoAdded", "No address added"},
     {"Misc", "NoUserSel", "No User Selected"},
     {"Misc", "DeleteContact", "Delete"},
@@ -280,6 +305,9 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "MicDefault", "Default microphone of the system"},
     {"Misc", "MicGone", "The chosen microphone is not connected: recording from the default one."},
     {"Misc", "MicNotStored", "The choice could not be stored in Config.ini."},
+    {"Misc", "MicListDesc", "The microphones of this computer; the level bar below shows what the selected one hears"},
+    {"Misc", "MicOkDesc", "Records from the selected microphone from now on"},
+    {"Misc", "MicCancelDesc", "Closes the window and keeps the microphone you had"},
     // volume panels
     {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
     // unsaved takes: the offer after a crash, the question on closing, the
@@ -389,7 +417,7 @@ TEST_P(ShippedFileTest, HoldsNoKeyOutsideTheKnownOnes) {
 
 TEST_P(ShippedFileTest, WindowKeysNameTheirOwnWindow) {
     static const QRegularExpression componentKey(
-        QStringLiteral(R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|accessiblename|lines\[\d+\]|items\[\d+\])|caption)$)"),
+        QStringLiteral(R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|accessiblename|accessibledescription|lines\[\d+\]|items\[\d+\])|caption)$)"),
         QRegularExpression::CaseInsensitiveOption);
     const LanguageFile file = shipped(GetParam());
     for (auto s = file.sections.cbegin(); s != file.sections.cend(); ++s) {
@@ -580,6 +608,8 @@ TEST_P(TranslatedWindowTest, EveryCaptionAndHintReachesItsComponent) {
                 EXPECT_EQ(components[parts[1]]->toolTip(), *k) << k.key().toStdString();
             } else if (parts[2] == u"accessiblename") {
                 EXPECT_EQ(components[parts[1]]->accessibleName(), *k) << k.key().toStdString();
+            } else if (parts[2] == u"accessibledescription") {
+                EXPECT_EQ(components[parts[1]]->accessibleDescription(), *k) << k.key().toStdString();
             }
         }
     }
