@@ -5,6 +5,7 @@
 #include "i18n/IniLang.h"
 #include "icons/Icons.h"
 #include "platform/DesktopOpener.h"
+#include "platform/HelpKey.h"
 #include "platform/TitleStrip.h"
 #include "platform/WindowHints.h"
 
@@ -73,6 +74,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     connect(xpbtOK, &QPushButton::clicked, this, &TFSetCodec::xpbtOKClick);
     connect(xpbtCancel, &QPushButton::clicked, this, &TFSetCodec::xpbtCancelClick);
     connect(xpbtHelp, &QPushButton::clicked, this, &TFSetCodec::xpbtHelpClick);
+    HelpKey::Attach(xpbtHelp);
 }
 
 QList<QRadioButton*> TFSetCodec::radioButtons() const {

@@ -2,6 +2,7 @@
 
 #include "i18n/IniLang.h"
 #include "platform/DesktopOpener.h"
+#include "platform/HelpKey.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TitleStrip.h"
@@ -108,6 +109,7 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     connect(xpbtOK, &QPushButton::clicked, this, &TFSetMail::xpbtOKClick);
     connect(xpbtCancel, &QPushButton::clicked, this, &TFSetMail::xpbtCancelClick);
     connect(xpbtHelp, &QPushButton::clicked, this, &TFSetMail::xpbtHelpClick);
+    HelpKey::Attach(xpbtHelp);
 }
 
 QString TFSetMail::LanguageFilePath() {

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEmpty = QStringLiteral("Empty file, Please record your voice first");
@@ -403,6 +405,36 @@ TEST_F(MainWindowKeyboardTest, MailTextDialogByKeys) {
     EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-setmail.htm"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(setMail.result(), QDialog::Rejected);
+}
+
+// F1 in a dialog with a help button presses that button: the dialog's own
+// page opens, not the main window's help.
+TEST_F(MainWindowKeyboardTest, F1InADialogRunsItsHelpButton) {
+    const struct Case {
+        const char* window;
+        const char* page;
+    } cases[] = {
+        {"FSetMail", "/help/pp-setmail.htm"},
+        {"FSetCodec", "/help/pp-setcodec.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const auto kind = std::find_if(programWindows().begin(), programWindows().end(),
+                                       [&c](const ProgramWindow& w) { return w.name == std::string(c.window); });
+        ASSERT_NE(kind, programWindows().end());
+        main->show();
+        dialog = kind->make(*main);
+        ASSERT_TRUE(showActive(dialog.get()));
+        auto* help = dialog->findChild<QPushButton*>(QStringLiteral("xpbtHelp"));
+        ASSERT_NE(help, nullptr);
+        QSignalSpy clicked(help, &QAbstractButton::clicked);
+        opener.opened.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(clicked.count(), 1);
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_TRUE(opener.opened[0].toString().endsWith(QString::fromUtf8(c.page))) << opener.opened[0].toString().toStdString();
+        dialog.reset();
+    }
 }
 
 TEST_F(MainWindowKeyboardTest, UpdateDialogByKeys) {
