@@ -21,6 +21,9 @@ packages=(
   qt6-translations-l10n
   # test peers and tools
   espeak-ng sox libsox-fmt-all ffmpeg xvfb xauth hyperfine jq python3-aiosmtpd procps
+  # a desktop session with a screen reader's bus, where Qt sends its
+  # accessibility events (tests/support/screen-reader-session.sh)
+  at-spi2-core dbus-bin
   # Opus files: decoded by the tests (libopusfile), checked and timed against opus-tools
   libopusfile-dev opus-tools
 )

@@ -9,12 +9,15 @@
 #include "support/TestFolder.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -198,6 +201,97 @@ TEST_F(MainWindowAccessibilityTest, DisplayLabelsAreNamedByTheirChangingTexts) {
     EXPECT_EQ(accessibleText(main->lbEstado, QAccessible::Name), QStringLiteral("Archivo nuevo -> Grabar"));
     EXPECT_EQ(accessibleText(main->lbPeso, QAccessible::Name), QStringLiteral("0 Seg."));
     EXPECT_EQ(accessibleText(main->lbSize, QAccessible::Name), QStringLiteral("0 KB"));
+}
+
+// What the accessibility layer sends while a test listens, in place of a
+// screen reader: each name change with the name it announces.
+class AccessibilityListener {
+public:
+    struct Change {
+        QObject* object;
+        QString name;
+    };
+
+    AccessibilityListener() {
+        changes().clear();
+        previous_ = QAccessible::installUpdateHandler(&record);
+    }
+    ~AccessibilityListener() { QAccessible::installUpdateHandler(previous_); }
+    // The names announced for one object, in order.
+    static QStringList namesOf(QObject* object) {
+        QStringList names;
+        for (const Change& change : changes())
+            if (change.object == object)
+                names.append(change.name);
+        return names;
+    }
+
+private:
+    static std::vector<Change>& changes() {
+        static std::vector<Change> all;
+        return all;
+    }
+    static void record(QAccessibleEvent* event) {
+        if (event->type() != QAccessible::NameChanged)
+            return;
+        QAccessibleInterface* node = event->accessibleInterface();
+        changes().push_back({event->object(), node ? node->text(QAccessible::Name) : QString()});
+    }
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// Qt sends accessibility events only while a screen reader's bus is there:
+// the test runs again inside such a session (on a private X server) and
+// passes when it passes there.
+bool inScreenReaderSession() {
+    return qEnvironmentVariableIsSet("PARLORA_SCREEN_READER_SESSION");
+}
+
+void expectToPassInScreenReaderSession() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess session;
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    session.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/tests/support/screen-reader-session.sh"),
+                                           QCoreApplication::applicationFilePath(),
+                                           QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                                                       QString::fromUtf8(test->name()))});
+    ASSERT_TRUE(session.waitForFinished(240000));
+    const QByteArray output = session.readAll();
+    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+// A screen reader hears the display change: taking a message announces
+// "Recording...", the growing seconds and size, and "< Ready >" at its end.
+TEST_F(MainWindowAccessibilityTest, DisplayLabelsAnnounceTheirNewTexts) {
+    if (!inScreenReaderSession()) {
+        expectToPassInScreenReaderSession();
+        return;
+    }
+    openIn(QStringLiteral("Spanish.ini"), programWindows().front());
+    // The bridge turns on once the accessibility bus has answered.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000)) << "the accessibility bridge did not start";
+    // A codec for the size estimate.
+    main->lbCodec->setText(QStringLiteral("GSM 6.10"));
+    AccessibilityListener listener;
+    main->xpbRecClick();
+    ASSERT_TRUE(main->IsRecording);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return main->lbPeso->text() == u"1 Seg."; }, 10000)) << main->lbPeso->text().toStdString();
+    main->xpbStopClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return main->lbEstado->text().startsWith(u"< Listo >"); }, 10000))
+        << main->lbEstado->text().toStdString();
+
+    const QStringList status = AccessibilityListener::namesOf(main->lbEstado);
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_TRUE(status.first().startsWith(u"Grabando...")) << status.join(u'|').toStdString();
+    EXPECT_TRUE(status.last().startsWith(u"< Listo >")) << status.join(u'|').toStdString();
+    EXPECT_TRUE(AccessibilityListener::namesOf(main->lbPeso).contains(QStringLiteral("1 Seg.")))
+        << AccessibilityListener::namesOf(main->lbPeso).join(u'|').toStdString();
+    const QStringList sizes = AccessibilityListener::namesOf(main->lbSize);
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_NE(sizes.last(), QStringLiteral("0 KB"));
+    EXPECT_TRUE(sizes.last().endsWith(u" KB")) << sizes.last().toStdString();
 }
 
 // The main window has a close and a minimise box and keeps its size; every
