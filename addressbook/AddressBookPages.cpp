@@ -19,6 +19,7 @@ void AddressBookPages::Refresh() {
         tile.row = row;
         tile.photo = table_.GetField("Foto");
         tile.name = table_.GetField("Name");
+        tile.address = table_.GetField("EMail");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "PhotoTile.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "platform/HelpKey.h"
 #include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 #include "platform/WindowHints.h"
@@ -46,15 +47,22 @@ TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc
     stTitle = strip.title;
 
     ThumbnailAdd = named(new PhotoTile(this, false), "ThumbnailAdd");
-    lbName = named(new QLabel(QStringLiteral("Name"), this), "lbName");
+    ThumbnailAdd->Describe(QStringLiteral("Photo"), QStringLiteral("Choose a picture file as the contact's photo"));
+    lbName = named(new QLabel(QStringLiteral("&Name"), this), "lbName");
     edName = named(new QLineEdit(this), "edName");
-    lbMailAddress = named(new QLabel(QStringLiteral("Email Address"), this), "lbMailAddress");
+    edName->setToolTip(QStringLiteral("The contact's name, shown above the photo"));
+    lbMailAddress = named(new QLabel(QStringLiteral("&Email Address"), this), "lbMailAddress");
     edMailAddress = named(new QLineEdit(this), "edMailAddress");
+    edMailAddress->setToolTip(QStringLiteral("The address voice messages to this contact are sent to"));
     xpbtMailAddress = named(new QToolButton(this), "xpbtMailAddress");
     xpbtMailAddress->setText(QStringLiteral("..."));
-    xpbtHelp = named(new QPushButton(QStringLiteral("  Help"), this), "xpbtHelp");
-    xpbtOk = named(new QPushButton(QStringLiteral("Ok"), this), "xpbtOk");
-    xpbtCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "xpbtCancel");
+    xpbtMailAddress->setAccessibleName(QStringLiteral("Pick an address"));
+    xpbtMailAddress->setToolTip(QStringLiteral("Pick the address from the desktop's address books"));
+    xpbtHelp = named(new QPushButton(QStringLiteral("  &Help"), this), "xpbtHelp");
+    xpbtHelp->setToolTip(QStringLiteral("Open the help page of this window"));
+    xpbtOk = named(new QPushButton(QStringLiteral("&Ok"), this), "xpbtOk");
+    xpbtCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "xpbtCancel");
+    xpbtCancel->setToolTip(QStringLiteral("Close the window without saving"));
     AFQuickMail1 = new TAFQuickMail(this);
     AFQuickMail1->setObjectName(QStringLiteral("AFQuickMail1"));
     lbName->setBuddy(edName);
@@ -89,6 +97,7 @@ TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc
     connect(xpbtOk, &QPushButton::clicked, this, [this] { xpbtOkClick(); });
     connect(xpbtCancel, &QPushButton::clicked, this, &TContactDialog::xpbtCancelClick);
     connect(xpbtHelp, &QPushButton::clicked, this, [this] { xpbtHelpClick(); });
+    HelpKey::Attach(xpbtHelp);
 }
 
 void TContactDialog::FormShow() {

@@ -16,6 +16,13 @@
 
 class TMlbc;
 
+// What the editor of an existing contact is filled with.
+struct ContactFields {
+    QString photoFile; // full path of the contact's photo
+    QString name;
+    QString mailAddress;
+};
+
 class ContactEditing {
 public:
     // table: the address book window's table; photos: where photos live.

@@ -2,6 +2,8 @@
 
 #include "PhotoStore.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -13,9 +15,43 @@ namespace {
 
 constexpr int kMargin = 3;
 
+// A tile as a screen reader meets it: a button that can be pressed, and,
+// where tiles are selected, checked while selected.
+class PhotoTileAccessible : public QAccessibleWidget {
+public:
+    explicit PhotoTileAccessible(PhotoTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto* shown = static_cast<const PhotoTile*>(widget());
+        state.checkable = shown->Selectable();
+        state.checked = shown->Selectable() && shown->Selected();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            static_cast<PhotoTile*>(widget())->Click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* accessibleTile(const QString& className, QObject* object) {
+    if (className == u"PhotoTile")
+        if (auto* tile = qobject_cast<PhotoTile*>(object))
+            return new PhotoTileAccessible(tile);
+    return nullptr;
+}
+
 } // namespace
 
 PhotoTile::PhotoTile(QWidget* parent, bool showTitle) : QWidget(parent), showTitle_(showTitle) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleTile);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -30,9 +66,12 @@ void PhotoTile::SetFileName(const QString& fileName) {
 
 void PhotoTile::SetTitle(const QString& title) {
     title_ = title;
-    setToolTip(title.trimmed().isEmpty() ? QString() : title);
-    setAccessibleName(title);
     update();
+}
+
+void PhotoTile::Describe(const QString& name, const QString& description) {
+    setAccessibleName(name);
+    setToolTip(description);
 }
 
 void PhotoTile::SetSelected(bool selected) {
@@ -40,6 +79,16 @@ void PhotoTile::SetSelected(bool selected) {
         return;
     selected_ = selected;
     update();
+    if (selectable_) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void PhotoTile::Click() {
+    emit clicked();
 }
 
 int PhotoTile::TitleHeight() const {
@@ -98,11 +147,17 @@ void PhotoTile::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PhotoTile::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit clicked();
-        return;
+    const int key = event->key();
+    if (key == Qt::Key_Space) {
+        Click();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Click();
+        emit activated();
+    } else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        emit contextPopup(rect().center());
+    } else {
+        QWidget::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
 }
 
 void PhotoTile::contextMenuEvent(QContextMenuEvent* event) {

@@ -7,8 +7,14 @@
 // page of tiles costs the same however large the photos are.
 //
 // A click (or Space / Enter while the tile has the focus) emits clicked();
-// the context menu request emits contextPopup with the position inside the
-// tile.
+// Enter then also emits activated() (the key that opens what the tile
+// holds). The context menu request (right click, the menu key or
+// Shift+F10) emits contextPopup with the position inside the tile. The
+// arrow keys are left to the owner, which moves the focus between tiles.
+//
+// A screen reader hears a tile as a button called by its accessible name,
+// described by its tooltip; a selectable tile also tells whether it is
+// selected.
 
 #include <QImage>
 #include <QString>
@@ -29,10 +35,20 @@ public:
 
     const QString& Title() const { return title_; }
     void SetTitle(const QString& title);
+    // What a screen reader says of the tile: its name and its description
+    // (also the tooltip).
+    void Describe(const QString& name, const QString& description);
 
     bool Selected() const { return selected_; }
     // Yellow while selected, the button face colour otherwise.
     void SetSelected(bool selected);
+    // Whether the tile's owner selects it (a screen reader then hears
+    // whether it is selected).
+    bool Selectable() const { return selectable_; }
+    void SetSelectable(bool selectable) { selectable_ = selectable; }
+
+    // What a click does: emits clicked().
+    void Click();
 
     // What the tile shows now (for tests and the accessible description):
     // whether the picture came from the file or is the neutral one.
@@ -44,6 +60,7 @@ public:
 
 signals:
     void clicked();
+    void activated();
     void contextPopup(const QPoint& position);
 
 protected:
@@ -60,6 +77,7 @@ private:
 
     bool showTitle_;
     bool selected_ = false;
+    bool selectable_ = false;
     bool neutral_ = true;
     QString fileName_;
     QString title_;

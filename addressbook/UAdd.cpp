@@ -7,12 +7,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 
 TFAdd::TFAdd(QWidget* parent, TMlbc& table, std::function<void()> refreshThumb)
     : TContactDialog(parent, QStringLiteral("FAdd"), table, std::move(refreshThumb)) {
     setWindowTitle(QStringLiteral("Add a new contact"));
     stTitle->setText(QStringLiteral("Add a new Contact"));
+    xpbtOk->setToolTip(QStringLiteral("Add the contact to the address book"));
 }
 
 void TFAdd::showEvent(QShowEvent* event) {

@@ -10,10 +10,12 @@
 #include "i18n/IniLang.h"
 #include "i18n/TimeStamp.h"
 #include "platform/DesktopOpener.h"
+#include "platform/HelpKey.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtSafeFile.h"
 #include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
+#include "platform/WindowHints.h"
 
 #include <QFile>
 #include <QFrame>
@@ -34,20 +36,13 @@ QString lookup(const char* defaultText, const char* key) {
     return LookupMessage(QString::fromUtf8(defaultText), QString::fromUtf8(key));
 }
 
-QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QString::fromUtf8(name));
-    row->addWidget(button);
-    return button;
-}
-
 } // namespace
 
 TFAddressBook::TFAddressBook(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FAddressBook"));
     setWindowTitle(QStringLiteral("Parlora Photo Address Book"));
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowHints::Dialog(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
@@ -56,36 +51,37 @@ TFAddressBook::TFAddressBook(QWidget* parent) : QDialog(parent) {
     column->addWidget(strip.container);
 
     auto* top = new QHBoxLayout;
-    xpbtAdd = makeButton(this, top, "xpbtAdd", "Add New");
-    xpbtModify = makeButton(this, top, "xpbtModify", "Edit");
-    xpbtDelete = makeButton(this, top, "xpbtDelete", "Remove");
-    xpbtBackUp = makeButton(this, top, "xpbtBackUp", "BackUp");
-    xpbtRestore = makeButton(this, top, "xpbtRestore", "Restore");
+    xpbtAdd = MakeButton(this, top, "xpbtAdd", "&Add New", "Add a new contact to the address book");
+    xpbtModify = MakeButton(this, top, "xpbtModify", "&Edit", "Change the name, address or photo of the selected contact");
+    xpbtDelete = MakeButton(this, top, "xpbtDelete", "&Remove", "Remove the selected contact and its photo");
+    xpbtBackUp = MakeButton(this, top, "xpbtBackUp", "&BackUp", "Save the whole address book into one backup file");
+    xpbtRestore = MakeButton(this, top, "xpbtRestore", "Res&tore", "Replace the address book with the contents of a backup file");
     top->addStretch(1);
     column->addLayout(top);
 
-    tiles_ = new ContactTileGrid(this);
+    tiles_ = new ContactTileGrid(this, true);
     Thumbnail = tiles_->Thumbnail;
     column->addWidget(tiles_, 1);
 
-    auto* bottom = new QHBoxLayout;
-    xpbtHelp = makeButton(this, bottom, "xpbtHelp", "  Help");
-    bottom->addStretch(1);
-    xpbtPrevious = makeButton(this, bottom, "xpbtPrevious", "Previous");
-    xpbtNext = makeButton(this, bottom, "xpbtNext", "Next   >>>");
-    column->addLayout(bottom);
+    const PageButtons bottom = MakePageButtons(this, "&Previous");
+    xpbtHelp = bottom.help;
+    xpbtPrevious = bottom.previous;
+    xpbtNext = bottom.next;
+    column->addLayout(bottom.row);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    QAction* add = PopupMenu->addAction(QStringLiteral("Add New"));
+    QAction* add = PopupMenu->addAction(QStringLiteral("&Add New"));
     add->setObjectName(QStringLiteral("Add1"));
     PopupMenu->addSeparator();
-    QAction* modify = PopupMenu->addAction(QStringLiteral("Modify"));
+    QAction* modify = PopupMenu->addAction(QStringLiteral("&Modify"));
     modify->setObjectName(QStringLiteral("Modify1"));
-    QAction* remove = PopupMenu->addAction(QStringLiteral("Remove"));
+    QAction* remove = PopupMenu->addAction(QStringLiteral("&Remove"));
     remove->setObjectName(QStringLiteral("Delete1"));
 
     connect(tiles_, &ContactTileGrid::tileClicked, this, &TFAddressBook::ThumbnailClick);
+    // Enter on a tile: selected by its click, then opened as Edit does.
+    connect(tiles_, &ContactTileGrid::tileActivated, this, &TFAddressBook::xpbtModifyClick);
     connect(tiles_, &ContactTileGrid::tileContextPopup, this, &TFAddressBook::ThumbnailContextPopup);
     connect(xpbtAdd, &QPushButton::clicked, this, &TFAddressBook::xpbtAddClick);
     connect(xpbtModify, &QPushButton::clicked, this, &TFAddressBook::xpbtModifyClick);
@@ -98,6 +94,7 @@ TFAddressBook::TFAddressBook(QWidget* parent) : QDialog(parent) {
     connect(add, &QAction::triggered, this, &TFAddressBook::Add1Click);
     connect(modify, &QAction::triggered, this, &TFAddressBook::PopupModify);
     connect(remove, &QAction::triggered, this, &TFAddressBook::PopupDelete);
+    HelpKey::Attach(xpbtHelp);
 
     setFixedSize(QSize(635, 454).expandedTo(minimumSizeHint()));
 }
@@ -108,8 +105,9 @@ void TFAddressBook::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    On_Activate();
+    // Translated first, so that the tiles speak the language just loaded.
     FormShow();
+    On_Activate();
 }
 
 void TFAddressBook::hideEvent(QHideEvent* event) {
@@ -198,9 +196,7 @@ std::optional<int> TFAddressBook::MoveToSelectedContact() {
 void TFAddressBook::UseContactEditor(TFAdd& add, TFMod& mod) {
     ShowAddDialog = [&add] { add.exec(); };
     ShowModifyDialog = [&mod](const ContactFields& contact) {
-        mod.ThumbnailAdd->SetFileName(contact.photoFile);
-        mod.edName->setText(contact.name);
-        mod.edMailAddress->setText(contact.mailAddress);
+        mod.ShowContact(contact);
         mod.exec();
     };
 }

@@ -8,6 +8,7 @@
 // this window's table (MLB) and redraws it with RefreshThumb.
 
 #include "addressbook/AddressBookPages.h"
+#include "addressbook/ContactEditing.h"
 #include "addressbook/storage/mlbc.h"
 
 #include <QDialog>
@@ -22,13 +23,6 @@ class PhotoTile;
 class QLabel;
 class QMenu;
 class QPushButton;
-
-// What the editor of an existing contact is filled with.
-struct ContactFields {
-    QString photoFile; // full path of the contact's photo
-    QString name;
-    QString mailAddress;
-};
 
 // How a removal ended.
 enum class RemovalOutcome { NoUserSelected, Cancelled, Removed, NotSaved };

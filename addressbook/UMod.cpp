@@ -6,12 +6,20 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 
 TFMod::TFMod(QWidget* parent, TMlbc& table, std::function<void()> refreshThumb)
     : TContactDialog(parent, QStringLiteral("FMod"), table, std::move(refreshThumb)), table_(table) {
     setWindowTitle(QStringLiteral("Modify Data"));
     stTitle->setText(QStringLiteral("Edit Contact Data"));
+    xpbtOk->setToolTip(QStringLiteral("Save the changes to the contact"));
+}
+
+void TFMod::ShowContact(const ContactFields& contact) {
+    ThumbnailAdd->SetFileName(contact.photoFile);
+    edName->setText(contact.name);
+    edMailAddress->setText(contact.mailAddress);
 }
 
 void TFMod::showEvent(QShowEvent* event) {

@@ -12,6 +12,10 @@ class TFMod : public TContactDialog {
 public:
     TFMod(QWidget* parent, TMlbc& table, std::function<void()> refreshThumb);
 
+    // Fills the window with the contact the table's cursor is on, before
+    // it is shown.
+    void ShowContact(const ContactFields& contact);
+
     void ThumbnailAddClick() override;
     void xpbtOkClick() override;
     void xpbtHelpClick() override;

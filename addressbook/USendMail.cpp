@@ -3,12 +3,15 @@
 #include "addressbook/ContactText.h"
 #include "addressbook/ContactTileGrid.h"
 #include "addressbook/PhotoStore.h"
+#include "addressbook/PhotoTile.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "platform/DesktopOpener.h"
+#include "platform/HelpKey.h"
 #include "platform/QtSafeFile.h"
 #include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
+#include "platform/WindowHints.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,34 +23,29 @@ TFSendMail::TFSendMail(QWidget* parent, TAFQuickMail& mail) : QDialog(parent), m
     setObjectName(QStringLiteral("FSendMail"));
     setWindowTitle(QStringLiteral("Send Mail To: (Click on the photo)"));
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowHints::Dialog(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     const TitleStrip strip = MakeTitleStrip(this, "xpContainer", QStringLiteral("Select Send mail to..."));
     stTitle = strip.title;
     column->addWidget(strip.container);
-    tiles_ = new ContactTileGrid(this);
+    tiles_ = new ContactTileGrid(this, false);
     Thumbnail = tiles_->Thumbnail;
     column->addWidget(tiles_, 1);
 
-    auto* bottom = new QHBoxLayout;
-    auto makeButton = [this, bottom](const char* name, const char* caption) {
-        auto* button = new QPushButton(QString::fromUtf8(caption), this);
-        button->setObjectName(QString::fromUtf8(name));
-        bottom->addWidget(button);
-        return button;
-    };
-    xpbtHelp = makeButton("xpbtHelp", "  Help");
-    bottom->addStretch(1);
-    xpbtPrevious = makeButton("xpbtPrevious", "<<<   Previous");
-    xpbtNext = makeButton("xpbtNext", "Next   >>>");
-    column->addLayout(bottom);
+    const PageButtons bottom = MakePageButtons(this, "<<<   &Previous");
+    xpbtHelp = bottom.help;
+    xpbtPrevious = bottom.previous;
+    xpbtNext = bottom.next;
+    column->addLayout(bottom.row);
 
+    // Space or Enter on a tile picks its contact, as a click does.
     connect(tiles_, &ContactTileGrid::tileClicked, this, &TFSendMail::ThumbnailClick);
     connect(xpbtHelp, &QPushButton::clicked, this, &TFSendMail::xpbtHelpClick);
     connect(xpbtPrevious, &QPushButton::clicked, this, &TFSendMail::xpbtPreviousClick);
     connect(xpbtNext, &QPushButton::clicked, this, &TFSendMail::xpbtNextClick);
+    HelpKey::Attach(xpbtHelp);
 
     setFixedSize(QSize(635, 413).expandedTo(minimumSizeHint()));
 }
@@ -56,8 +54,11 @@ void TFSendMail::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    Activate();
+    // Translated first, so that the tiles speak the language just loaded.
     FormShow();
+    Activate();
+    // Ready to pick with the arrows and Enter.
+    Thumbnail[0]->setFocus();
 }
 
 void TFSendMail::Activate() {

@@ -2,15 +2,22 @@
 // The program's windows as the tests of keyboard use, accessibility and
 // window hints open them: the main window and every dialog it shows, each
 // made as the program makes it, shown and given the focus so that keys
-// reach it.
+// reach it. The address book windows show a small address book of twelve
+// contacts (two pages) written into the program folder.
 
+#include "addressbook/UAdd.h"
+#include "addressbook/UAddressBook.h"
+#include "addressbook/UMod.h"
+#include "addressbook/USendMail.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mail/USetMail.h"
 #include "mixer/UMicrophone.h"
+#include "platform/ProgramFolder.h"
 #include "platform/mail/AddressDialog.h"
+#include "tests/addressbook/windows/ContactFixtures.h"
 #include "update/UCheckUpdate.h"
 
 #include <QApplication>
@@ -20,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct ProgramWindow {
@@ -30,6 +38,34 @@ struct ProgramWindow {
 
 inline void PrintTo(const ProgramWindow& window, std::ostream* out) {
     *out << window.name;
+}
+
+// Contacts of the address book windows.
+constexpr int kBookContacts = 12;
+
+// The address book window over the main window (which owns it) with the
+// contact editor's two windows over it, wired as the program wires them,
+// its table loaded from a fresh address book of kBookContacts contacts.
+inline TFAddressBook* makeAddressBook(TFMain& main) {
+    WriteContacts(ProgramFolder::path(), kBookContacts);
+    auto* book = new TFAddressBook(&main);
+    const auto refreshBook = [book] { book->RefreshThumb(); };
+    auto* add = new TFAdd(book, book->MLB, refreshBook);
+    auto* mod = new TFMod(book, book->MLB, refreshBook);
+    book->UseContactEditor(*add, *mod);
+    book->On_Activate();
+    return book;
+}
+
+// The editor of an existing contact, filled by the address book window
+// with its second contact, as Edit does.
+inline std::unique_ptr<QWidget> makeContactEditor(TFMain& main) {
+    TFAddressBook* book = makeAddressBook(main);
+    auto* mod = book->findChild<TFMod*>();
+    book->ShowModifyDialog = [mod](const ContactFields& contact) { mod->ShowContact(contact); };
+    book->Select(2);
+    book->Modify();
+    return std::unique_ptr<QWidget>(mod);
 }
 
 inline const std::vector<ProgramWindow>& programWindows() {
@@ -49,8 +85,25 @@ inline const std::vector<ProgramWindow>& programWindows() {
              dialog->addBooks(book);
              return dialog;
          }},
+        {"FAddressBook", [](TFMain& main) { return std::unique_ptr<QWidget>(makeAddressBook(main)); }},
+        {"FAdd", [](TFMain& main) { return std::unique_ptr<QWidget>(makeAddressBook(main)->findChild<TFAdd*>()); }},
+        {"FMod", makeContactEditor},
+        {"FSendMail",
+         [](TFMain& main) {
+             WriteContacts(ProgramFolder::path(), kBookContacts);
+             return std::make_unique<TFSendMail>(&main, *main.AFQuickMail1);
+         }},
     };
     return windows;
+}
+
+// A window of the table by its name; the main window when none has it.
+inline const ProgramWindow& programWindow(std::string_view name) {
+    for (const ProgramWindow& window : programWindows())
+        if (name == window.name)
+            return window;
+    ADD_FAILURE() << "no window " << name;
+    return programWindows().front();
 }
 
 // Shows a window and waits until it has the focus.

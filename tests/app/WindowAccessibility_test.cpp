@@ -5,6 +5,7 @@
 // the title bar offers the boxes the window should have.
 #include "ProgramWindows.h"
 
+#include "addressbook/PhotoTile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
@@ -292,6 +293,42 @@ TEST_F(MainWindowAccessibilityTest, DisplayLabelsAnnounceTheirNewTexts) {
     ASSERT_FALSE(sizes.isEmpty());
     EXPECT_NE(sizes.last(), QStringLiteral("0 KB"));
     EXPECT_TRUE(sizes.last().endsWith(u" KB")) << sizes.last().toStdString();
+}
+
+// A photo tile is a button called by its contact's name and described by
+// the address; an empty one says so in the active language. In the
+// address book window a tile also tells whether it is selected; in the
+// picker, which selects nothing, it does not.
+TEST_F(MainWindowAccessibilityTest, PhotoTilesSpeakTheirContacts) {
+    openIn(QStringLiteral("Spanish.ini"), programWindow("FAddressBook"));
+    auto* book = static_cast<TFAddressBook*>(window);
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(book->Thumbnail[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Name 1"));
+    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("c1@example.org"));
+    EXPECT_TRUE(first->state().checkable);
+    EXPECT_FALSE(first->state().checked);
+    book->ThumbnailClick(1);
+    EXPECT_TRUE(first->state().checked);
+
+    book->xpbtNextClick();
+    EXPECT_EQ(accessibleText(book->Thumbnail[1], QAccessible::Name), QStringLiteral("Name 12"));
+    EXPECT_EQ(accessibleText(book->Thumbnail[2], QAccessible::Name), QStringLiteral("Lugar vac\u00EDo"));
+    EXPECT_EQ(accessibleText(book->Thumbnail[2], QAccessible::Description), QStringLiteral("No hay ning\u00FAn contacto en este lugar"));
+    EXPECT_EQ(accessibleText(book->xpbtNext, QAccessible::Name), QStringLiteral("P\u00E1gina siguiente"));
+    close();
+
+    openIn(QStringLiteral("Spanish.ini"), programWindow("FSendMail"));
+    auto* picker = static_cast<TFSendMail*>(window);
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(picker->Thumbnail[0]);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("Name 1"));
+    EXPECT_FALSE(tile->state().checkable);
+    // Pressing it as a screen reader does picks the contact.
+    ASSERT_NE(tile->actionInterface(), nullptr);
+    tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(main->AFQuickMail1->ToEmail, QStringList{"c1@example.org"});
 }
 
 // The main window has a close and a minimise box and keeps its size; every

@@ -4,6 +4,8 @@
 // what the matching button or menu item does.
 #include "ProgramWindows.h"
 
+#include "addressbook/ContactText.h"
+#include "addressbook/PhotoTile.h"
 #include "app/MainKeyboard.h"
 #include "app/Windows.h"
 #include "mixer/VolumePanels.h"
@@ -19,6 +21,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +32,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -84,6 +89,32 @@ public:
     QStringList closed;
 
 private:
+    QTimer timer_;
+};
+
+// Runs a script in a window once it is shown modally and has the focus
+// (the command that showed it waits in the window's own event loop).
+class ModalScript {
+public:
+    ModalScript(const char* window, std::function<void(QWidget*)> script)
+        : window_(QString::fromUtf8(window)), script_(std::move(script)) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != window_ || !modal->isVisible())
+                return;
+            timer_.stop();
+            ran = showActive(modal);
+            if (ran)
+                script_(modal);
+        });
+        timer_.start();
+    }
+    bool ran = false;
+
+private:
+    QString window_;
+    std::function<void(QWidget*)> script_;
     QTimer timer_;
 };
 
@@ -157,13 +188,21 @@ TEST_P(WindowKeyboardTest, TabWalksEveryControlFromTopToBottom) {
         }
     }
     ASSERT_FALSE(stops.isEmpty());
-    for (qsizetype i = 1; i < stops.size(); ++i) {
-        const QRect before(stops[i - 1]->mapTo(window, QPoint()), stops[i - 1]->size());
+    // Tab goes round: read from its top control the chain runs row by row
+    // downwards, so only the step from its last control back to the first
+    // goes back up. (The window may start the focus further down, such as
+    // in the name field beside a photo.)
+    QStringList backwards;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        QWidget* previous = stops[(i + stops.size() - 1) % stops.size()];
+        const QRect before(previous->mapTo(window, QPoint()), previous->size());
         const QRect after(stops[i]->mapTo(window, QPoint()), stops[i]->size());
         const bool sameRow = after.center().y() >= before.top() && after.center().y() <= before.bottom();
         const bool inOrder = sameRow ? after.left() > before.left() : after.top() > before.center().y();
-        EXPECT_TRUE(inOrder) << describe({stops[i - 1], stops[i]}).toStdString() << " in " << describe(stops).toStdString();
+        if (!inOrder)
+            backwards.append(describe({previous, stops[i]}));
     }
+    EXPECT_LE(backwards.size(), 1) << backwards.join(u" | ").toStdString() << " in " << describe(stops).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowKeyboardTest, ::testing::ValuesIn(programWindows()), windowTestName);
@@ -475,7 +514,7 @@ TEST_F(MainWindowKeyboardTest, MicrophoneDialogByKeys) {
 }
 
 TEST_F(MainWindowKeyboardTest, AddressDialogByKeys) {
-    std::unique_ptr<QWidget> made = programWindows().back().make(*main);
+    std::unique_ptr<QWidget> made = programWindow("AddressDialog").make(*main);
     auto* addresses = qobject_cast<AddressDialog*>(made.get());
     ASSERT_NE(addresses, nullptr);
     ASSERT_TRUE(showActive(addresses));
@@ -486,6 +525,246 @@ TEST_F(MainWindowKeyboardTest, AddressDialogByKeys) {
     EXPECT_EQ(addresses->result(), QDialog::Accepted);
     ASSERT_TRUE(addresses->chosen());
     EXPECT_EQ(addresses->chosen()->address, "bruno@example.org");
+}
+
+// --- The address book windows ------------------------------------------------------
+
+class AddressBookKeyboardTest : public KeyboardFixture {
+protected:
+    // Alt and the mnemonic of a button's caption; true once its command ran.
+    void pressMnemonic(QWidget* window, QAbstractButton* button) {
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(window, mnemonicKey(button->text()), Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&clicked] { return clicked.count() == 1; }, 10000)) << button->objectName().toStdString();
+    }
+    static QString Field(TFAddressBook* book, int row, const char* field) {
+        book->MLB.MoveToRow(row);
+        return CellText(book->MLB.GetField(field));
+    }
+    QString writePicture(const QString& name) {
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = emptyFolder.filePath(name);
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path;
+    }
+};
+
+// Tab reaches the tiles, the arrows walk them, Space selects one and Enter
+// opens it in the editor; every button answers to its mnemonic, the tile's
+// menu to Shift+F10, and F1 opens the window's help page.
+TEST_F(AddressBookKeyboardTest, AddressBookByKeys) {
+    TFAddressBook* book = makeAddressBook(*main);
+    std::unique_ptr<QWidget> owned(book);
+    main->show();
+    ASSERT_TRUE(showActive(book));
+
+    book->xpbtRestore->setFocus();
+    QTest::keyClick(book->xpbtRestore, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), book->Thumbnail[0]);
+    for (const auto& [key, tile] : {std::pair{Qt::Key_Right, 2}, {Qt::Key_Down, 7}, {Qt::Key_Left, 6}, {Qt::Key_Up, 1}, {Qt::Key_Right, 2}}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget(), book->Thumbnail[tile - 1]) << tile;
+    }
+    QTest::keyClick(book->Thumbnail[1], Qt::Key_Space);
+    EXPECT_EQ(book->Pages().Selected(), 2);
+    EXPECT_TRUE(book->Thumbnail[1]->Selected());
+
+    // Remove, asked and confirmed.
+    dialogs.answers = {UserDialogs::Answer::Ok};
+    pressMnemonic(book, book->xpbtDelete);
+    EXPECT_EQ(dialogs.shown, QStringList{"Delete Name 2?"});
+    ASSERT_EQ(book->MLB.RowCount(), kBookContacts - 1);
+    EXPECT_EQ(book->Thumbnail[1]->Title(), "Name 3");
+
+    // Enter on a tile: the editor, typed into and saved by keys.
+    book->Thumbnail[0]->setFocus();
+    ModalScript rename("FMod", [](QWidget* window) {
+        auto* mod = static_cast<TFMod*>(window);
+        ASSERT_EQ(QApplication::focusWidget(), mod->edName);
+        mod->edName->selectAll();
+        QTest::keyClicks(mod->edName, QStringLiteral("Renamed by keys"));
+        QTest::keyClick(mod->edName, Qt::Key_Return);
+    });
+    QTest::keyClick(book->Thumbnail[0], Qt::Key_Return);
+    EXPECT_TRUE(rename.ran);
+    // A window manager gives the focus back to the window under a closed
+    // dialog; offscreen, the test does.
+    ASSERT_TRUE(showActive(book));
+    EXPECT_EQ(Field(book, 1, "Name"), "Renamed by keys");
+    EXPECT_EQ(book->Thumbnail[0]->Title(), "Renamed by keys");
+    EXPECT_EQ(book->Thumbnail[0]->accessibleName(), "Renamed by keys");
+
+    // Add New, its fields reached by their captions' mnemonics.
+    ModalScript add("FAdd", [](QWidget* window) {
+        auto* dialog = static_cast<TFAdd*>(window);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->edName);
+        QTest::keyClicks(dialog->edName, QStringLiteral("Added by keys"));
+        QTest::keyClick(dialog, mnemonicKey(dialog->lbMailAddress->text()), Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->edMailAddress);
+        QTest::keyClicks(dialog->edMailAddress, QStringLiteral("keys@example.org"));
+        QTest::keyClick(dialog->edMailAddress, Qt::Key_Return);
+    });
+    pressMnemonic(book, book->xpbtAdd);
+    EXPECT_TRUE(add.ran);
+    ASSERT_TRUE(showActive(book));
+    ASSERT_EQ(book->MLB.RowCount(), kBookContacts);
+    EXPECT_EQ(Field(book, kBookContacts, "Name"), "Added by keys");
+    EXPECT_EQ(Field(book, kBookContacts, "Email"), "keys@example.org");
+
+    // Paging.
+    pressMnemonic(book, book->xpbtNext);
+    EXPECT_EQ(book->Pages().Page(), 2);
+    EXPECT_EQ(book->Thumbnail[1]->accessibleName(), "Added by keys");
+    EXPECT_EQ(book->Thumbnail[1]->toolTip(), "keys@example.org");
+    pressMnemonic(book, book->xpbtPrevious);
+    EXPECT_EQ(book->Pages().Page(), 1);
+
+    // BackUp, then a removal from the tile's menu, then Restore brings it back.
+    const QString archive = emptyFolder.filePath(QStringLiteral("keys.plo"));
+    dialogs.saveAnswers = {archive};
+    pressMnemonic(book, book->xpbtBackUp);
+    ASSERT_TRUE(QFileInfo::exists(archive));
+
+    book->Thumbnail[2]->setFocus();
+    QTest::keyClick(book->Thumbnail[2], Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([book] { return QApplication::activePopupWidget() == book->PopupMenu; }, 10000));
+    EXPECT_EQ(book->Pages().Selected(), 3);
+    dialogs.shown.clear();
+    dialogs.answers = {UserDialogs::Answer::Ok};
+    auto* removeItem = book->PopupMenu->findChild<QAction*>(QStringLiteral("Delete1"));
+    ASSERT_NE(removeItem, nullptr);
+    QTest::keyClick(book->PopupMenu, mnemonicKey(removeItem->text()));
+    EXPECT_EQ(dialogs.shown, QStringList{"Delete Name 4?"});
+    EXPECT_EQ(book->MLB.RowCount(), kBookContacts - 1);
+    ASSERT_TRUE(QTest::qWaitFor([book] { return !book->PopupMenu->isVisible(); }, 10000));
+    ASSERT_TRUE(showActive(book));
+
+    dialogs.openAnswers = {archive};
+    pressMnemonic(book, book->xpbtRestore);
+    EXPECT_EQ(book->MLB.RowCount(), kBookContacts);
+    EXPECT_EQ(book->Thumbnail[2]->Title(), "Name 4");
+
+    // F1 and the help button open the same page.
+    opener.opened.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    pressMnemonic(book, book->xpbtHelp);
+    ASSERT_EQ(opener.opened.size(), 2);
+    for (const QUrl& page : opener.opened)
+        EXPECT_TRUE(page.toString().endsWith(u"/help/pp-foto.htm")) << page.toString().toStdString();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(book->isVisible());
+}
+
+// The new contact's photo from the photo tile (Shift+Tab back from the
+// name, Space), its address from the "..." button, Ok by its mnemonic;
+// Cancel by its mnemonic adds nothing; F1 opens the help page.
+TEST_F(AddressBookKeyboardTest, ContactEditorByKeys) {
+    TFAddressBook* book = makeAddressBook(*main);
+    auto* add = book->findChild<TFAdd*>();
+    main->show();
+    ASSERT_TRUE(showActive(add));
+    ASSERT_EQ(QApplication::focusWidget(), add->edName);
+
+    const QString picture = writePicture(QStringLiteral("face.png"));
+    dialogs.openAnswers = {picture};
+    QTest::keyClick(add->edName, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), add->ThumbnailAdd);
+    QTest::keyClick(add->ThumbnailAdd, Qt::Key_Space);
+    EXPECT_EQ(add->PickedPicture(), picture);
+    ASSERT_EQ(QApplication::focusWidget(), add->edName);
+    QTest::keyClicks(add->edName, QStringLiteral("Picked"));
+
+    mail.picked = QList<PickedRecipient>{{1, QStringLiteral("picked@example.org")}};
+    QTest::keyClick(add, mnemonicKey(add->lbMailAddress->text()), Qt::AltModifier);
+    QTest::keyClick(add->edMailAddress, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), add->xpbtMailAddress);
+    QTest::keyClick(add->xpbtMailAddress, Qt::Key_Space);
+    EXPECT_EQ(mail.pickCaptions.size(), 1);
+    EXPECT_EQ(add->edMailAddress->text(), "picked@example.org");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-add.htm"));
+
+    pressMnemonic(add, add->xpbtOk);
+    EXPECT_EQ(add->result(), QDialog::Accepted);
+    ASSERT_EQ(book->MLB.RowCount(), kBookContacts + 1);
+    EXPECT_EQ(Field(book, kBookContacts + 1, "Email"), "picked@example.org");
+    const QString photo = Field(book, kBookContacts + 1, "Foto");
+    EXPECT_TRUE(photo.startsWith(u"Photo")) << photo.toStdString();
+    EXPECT_EQ(QImage(folder.file("PRL-Photo/" + photo)).size(), QSize(200, 100));
+
+    ASSERT_TRUE(showActive(add));
+    QTest::keyClicks(add->edName, QStringLiteral("Not kept"));
+    pressMnemonic(add, add->xpbtCancel);
+    EXPECT_EQ(add->result(), QDialog::Rejected);
+    EXPECT_EQ(book->MLB.RowCount(), kBookContacts + 1);
+}
+
+TEST_F(AddressBookKeyboardTest, ContactChangesByKeys) {
+    std::unique_ptr<QWidget> made = makeContactEditor(*main);
+    auto* mod = static_cast<TFMod*>(made.get());
+    auto* book = static_cast<TFAddressBook*>(mod->parentWidget());
+    main->show();
+    ASSERT_TRUE(showActive(mod));
+    EXPECT_EQ(mod->edName->text(), "Name 2");
+
+    QTest::keyClick(mod, Qt::Key_F1);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-mod.htm"));
+
+    QTest::keyClick(mod, mnemonicKey(mod->lbMailAddress->text()), Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), mod->edMailAddress);
+    mod->edMailAddress->selectAll();
+    QTest::keyClicks(mod->edMailAddress, QStringLiteral("changed@example.org"));
+    QTest::keyClick(mod, mnemonicKey(mod->lbName->text()), Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), mod->edName);
+    pressMnemonic(mod, mod->xpbtOk);
+    EXPECT_EQ(mod->result(), QDialog::Accepted);
+    EXPECT_EQ(Field(book, 2, "Email"), "changed@example.org");
+    EXPECT_EQ(Field(book, 2, "Name"), "Name 2");
+}
+
+// The picker: the arrows walk the tiles, Space or Enter picks the contact
+// as a click does; an empty tile says so and keeps the picker open.
+TEST_F(AddressBookKeyboardTest, RecipientPickerByKeys) {
+    std::unique_ptr<QWidget> made = programWindow("FSendMail").make(*main);
+    auto* picker = static_cast<TFSendMail*>(made.get());
+    main->show();
+    ASSERT_TRUE(showActive(picker));
+    ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0]) << describe({QApplication::focusWidget()}).toStdString();
+    EXPECT_EQ(picker->Thumbnail[0]->accessibleName(), "Name 1");
+    EXPECT_EQ(picker->Thumbnail[0]->toolTip(), "c1@example.org");
+    QTest::keyClick(picker->Thumbnail[0], Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(main->AFQuickMail1->ToEmail, QStringList{"c2@example.org"});
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(picker->result(), QDialog::Accepted);
+
+    main->AFQuickMail1->ToEmail.clear();
+    ASSERT_TRUE(showActive(picker));
+    pressMnemonic(picker, picker->xpbtNext);
+    EXPECT_EQ(picker->Pages().Page(), 2);
+    // The mnemonic leaves the focus on the first tile, now of page 2.
+    ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0]) << describe({QApplication::focusWidget()}).toStdString();
+    QTest::keyClick(picker->Thumbnail[0], Qt::Key_Right);
+    QTest::keyClick(picker->Thumbnail[1], Qt::Key_Right);
+    EXPECT_EQ(picker->Thumbnail[2]->accessibleName(), "Empty place");
+    QTest::keyClick(picker->Thumbnail[2], Qt::Key_Return);
+    EXPECT_EQ(dialogs.shown, QStringList{"No User Selected"});
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_TRUE(main->AFQuickMail1->ToEmail.isEmpty());
+
+    QTest::keyClick(picker, Qt::Key_F1);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-sendmail.htm"));
+
+    QTest::keyClick(picker->Thumbnail[2], Qt::Key_Left);
+    QTest::keyClick(picker->Thumbnail[1], Qt::Key_Return);
+    EXPECT_EQ(main->AFQuickMail1->ToEmail, QStringList{"c12@example.org"});
+    EXPECT_FALSE(picker->isVisible());
 }
 
 } // namespace
