@@ -43,7 +43,9 @@ QString SpokenDescription(const ContactTile& contact) {
     if (!contact.HasContact())
         return LookupMessage(QStringLiteral("No contact in this place"), QStringLiteral("TileEmptyHint"));
     const QString address = CellText(contact.address);
-    return address.trimmed().isEmpty() ? LookupMessage(QStringLiteral("No e-mail address"), QStringLiteral("TileNoMail")) : address;
+    if (address.trimmed().isEmpty())
+        return LookupMessage(QStringLiteral("No e-mail address"), QStringLiteral("TileNoMail"));
+    return LookupMessage(QStringLiteral("E-mail address: %1"), QStringLiteral("TileMail")).arg(address);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // photo tiles of a page in two rows of five ("Thumbnail1" to "Thumbnail10")
 // that show the contacts of the page. The arrow keys move the focus from
 // tile to tile (left and right along the page, up and down between the
-// rows). A screen reader hears a tile by its contact's name and address.
+// rows). A screen reader hears a tile by its contact's name and address
+// ("E-mail address: ...", also the tooltip).
 
 #include "addressbook/AddressBookPages.h"
 

@@ -306,7 +306,7 @@ TEST_F(MainWindowAccessibilityTest, PhotoTilesSpeakTheirContacts) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->role(), QAccessible::Button);
     EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Name 1"));
-    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("c1@example.org"));
+    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("Direcci\u00F3n de correo: c1@example.org"));
     EXPECT_TRUE(first->state().checkable);
     EXPECT_FALSE(first->state().checked);
     book->ThumbnailClick(1);

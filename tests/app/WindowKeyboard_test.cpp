@@ -616,7 +616,7 @@ TEST_F(AddressBookKeyboardTest, AddressBookByKeys) {
     pressMnemonic(book, book->xpbtNext);
     EXPECT_EQ(book->Pages().Page(), 2);
     EXPECT_EQ(book->Thumbnail[1]->accessibleName(), "Added by keys");
-    EXPECT_EQ(book->Thumbnail[1]->toolTip(), "keys@example.org");
+    EXPECT_EQ(book->Thumbnail[1]->toolTip(), "E-mail address: keys@example.org");
     pressMnemonic(book, book->xpbtPrevious);
     EXPECT_EQ(book->Pages().Page(), 1);
 
@@ -736,7 +736,7 @@ TEST_F(AddressBookKeyboardTest, RecipientPickerByKeys) {
     ASSERT_TRUE(showActive(picker));
     ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0]) << describe({QApplication::focusWidget()}).toStdString();
     EXPECT_EQ(picker->Thumbnail[0]->accessibleName(), "Name 1");
-    EXPECT_EQ(picker->Thumbnail[0]->toolTip(), "c1@example.org");
+    EXPECT_EQ(picker->Thumbnail[0]->toolTip(), "E-mail address: c1@example.org");
     QTest::keyClick(picker->Thumbnail[0], Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(main->AFQuickMail1->ToEmail, QStringList{"c2@example.org"});

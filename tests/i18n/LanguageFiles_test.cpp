@@ -314,6 +314,7 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "TileEmpty", "Empty place"},
     {"Misc", "TileEmptyHint", "No contact in this place"},
     {"Misc", "TileNoName", "Contact without a name"},
+    {"Misc", "TileMail", "E-mail address: %1"},
     {"Misc", "TileNoMail", "No e-mail address"},
     // translator notice and language dialog (their built-in texts are the
     // fallback without any file, not the English file's content)
