@@ -10,17 +10,28 @@
 # tests to run. The load is
 # one busy loop per core, or a parallel build of the Release tree with
 # PARLORA_STRESS_LOAD=build, or none of ours with PARLORA_STRESS_LOAD=none
-# (when the machine is busy with other work already). Uses the sanitizer tree build-test, built first
-# unless PARLORA_STRESS_BUILD=0 (when its test programs are already built).
+# (when the machine is busy with other work already). Uses the sanitizer tree
+# build-test, or the plain Release tree with PARLORA_STRESS_TREE=build-release;
+# the tree is built first unless PARLORA_STRESS_BUILD=0 (when its test
+# programs are already built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${1:-20}
 regex=${2:-}
 
+tree=${PARLORA_STRESS_TREE:-build-test}
+case "$tree" in
+  build-test) options=(-DCMAKE_BUILD_TYPE=Debug -DPARLORA_SANITIZE=ON) ;;
+  build-release) options=(-DCMAKE_BUILD_TYPE=Release -DPARLORA_SANITIZE=OFF) ;;
+  *) echo "PARLORA_STRESS_TREE is build-test or build-release, not $tree" >&2; exit 2 ;;
+esac
 if [ "${PARLORA_STRESS_BUILD:-1}" != 0 ]; then
-  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARLORA_SANITIZE=ON -DPARLORA_TESTS=ON >/dev/null
-  cmake --build build-test -j "$(nproc)"
+  source scripts/ccache-launcher.sh
+  generator=()
+  [ -f "$tree/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$tree" "${generator[@]}" "${options[@]}" -DPARLORA_TESTS=ON "${launcher[@]}" >/dev/null
+  cmake --build "$tree" -j "$(nproc)"
 fi
 
 work=$(mktemp -d /tmp/parlora-stress.XXXXXX)
@@ -66,7 +77,7 @@ selection=(-L sound)
 failed=0
 for run in $(seq 1 "$runs"); do
   log="$work/run-$run.log"
-  if ctest --test-dir build-test "${selection[@]}" --output-on-failure >"$log" 2>&1 &&
+  if ctest --test-dir "$tree" "${selection[@]}" --output-on-failure >"$log" 2>&1 &&
      ! grep -q 'No tests were found' "$log"; then
     echo "run $run: passed ($(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$') tests," \
       "$(grep -Eo 'Total Test time \(real\) = *[0-9.]+ sec' "$log" | grep -Eo '[0-9.]+ sec'))"

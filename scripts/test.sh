@@ -15,13 +15,7 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  # Paths relative to the checkout, so that clones in other folders share
-  # the cache.
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/ccache-launcher.sh
 
 # configure_and_build DIR BUILD_TYPE SANITIZE [CMAKE OPTIONS...]
 configure_and_build() {
