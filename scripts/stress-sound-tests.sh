@@ -80,10 +80,10 @@ for run in $(seq 1 "$runs"); do
   if ctest --test-dir "$tree" "${selection[@]}" --output-on-failure >"$log" 2>&1 &&
      ! grep -q 'No tests were found' "$log"; then
     echo "run $run: passed ($(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$') tests," \
-      "$(grep -Eo 'Total Test time \(real\) = *[0-9.]+ sec' "$log" | grep -Eo '[0-9.]+ sec'))"
+      "$(grep -Eo 'Total Test time \(real\) = *[0-9.]+ sec' "$log" | grep -Eo '[0-9.]+ sec'), load $(cut -d' ' -f1-3 /proc/loadavg))"
   else
     failed=$((failed + 1))
-    echo "run $run: FAILED, log kept in $log"
+    echo "run $run: FAILED, log kept in $log (load $(cut -d' ' -f1-3 /proc/loadavg))"
     grep -E '\((Failed|Timeout|Subprocess aborted|SEGFAULT)\)|No tests were found' "$log" | sed 's/^/    /' || true
   fi
 done
