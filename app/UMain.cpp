@@ -606,10 +606,13 @@ void TFMain::reportDeviceFailure() {
     const bool recordingFailed = failure != RecordingDevice::Failure::NoOutput && failure != RecordingDevice::Failure::OutputLost;
     if (recordingFailed && !MediaPlayer1->isRecording()) {
         IsRecording = false;
+        keeper_->recordingStops();
         AudioLevel->setActive(false);
         ProgressBar1->setValue(0);
         if (MediaPlayer1->length() == 0) {
+            // Nothing was recorded: there is no take to keep or to warn about.
             HasTake = false;
+            keeper_->takeEnded();
             setStatus(QStringLiteral("New File -> Rec"), QStringLiteral("NewF"));
         }
     }

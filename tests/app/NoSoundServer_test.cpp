@@ -70,6 +70,9 @@ TEST_F(MainWindowWithoutSoundServer, OpensTellsTheUserAndKeepsWorking) {
     window.HasTake = true;
     window.xpbPlayClick();
     EXPECT_EQ(nextMessage(), "The message cannot be played: the sound server is not running or has no output device.");
+    // The failed Rec recorded nothing, so no display tick may warn that a
+    // take is unprotected.
+    window.DisplayTick();
     EXPECT_EQ(window.lbEstado->text(), "< Ready >");
     EXPECT_TRUE(window.HasTake);
     EXPECT_EQ(window.MediaPlayer1->length(), 500);
