@@ -2,7 +2,7 @@
 // microphone, saved and sent with "Opus (voice)", checked with ffmpeg and
 // opusinfo against the take itself and against its GSM 6.10 file; the codec
 // dialog's sixth choice beside the five older ones.
-#include "MainWindowFixture.h"
+#include "VoiceMessageFixture.h"
 #include "platform/ProgramFolder.h"
 #include "support/Media.h"
 #include "tests/audio/support/SpeechQuality.h"
@@ -44,7 +44,7 @@ QString OpusInfo(const QString& file) {
     return QString::fromUtf8(info.readAllStandardOutput());
 }
 
-using OpusMessageTest = MainWindowTest;
+using OpusMessageTest = VoiceMessageTest;
 
 TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerThanGsm) {
     recordFromTheMicrophone(2500);

@@ -1,7 +1,7 @@
 // The save command end to end: the real recording device holds the take,
 // the real codec manager and the real "lame" compress it, ffmpeg checks
 // the result.
-#include "MainWindowFixture.h"
+#include "VoiceMessageFixture.h"
 #include "app/CompressionJob.h"
 #include "app/SaveCommand.h"
 #include "support/FileSizeLimit.h"
@@ -41,10 +41,10 @@ private:
     QTimer timer_;
 };
 
-class SaveTest : public MainWindowTest {
+class SaveTest : public VoiceMessageTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        VoiceMessageTest::SetUp();
         if (!HasFatalFailure())
             takeTheTestSpeech();
     }
@@ -385,7 +385,7 @@ TEST(WithExtension, AddsTheCodecsExtensionUnlessTheNameEndsInIt) {
 namespace {
 
 // A take of its own from the microphone, not the opened speech file.
-using SaveRecordedTake = MainWindowTest;
+using SaveRecordedTake = VoiceMessageTest;
 
 TEST_F(SaveRecordedTake, MicrophoneTakeSavedWithTheButtonDecodesToItsLength) {
     setCodec("DSP TrueSpeech");

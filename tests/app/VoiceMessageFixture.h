@@ -18,7 +18,7 @@
 
 #include <memory>
 
-class MainWindowTest : public ::testing::Test {
+class VoiceMessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         speech = qEnvironmentVariable("PARLORA_TEST_SPEECH");
