@@ -1,5 +1,6 @@
 #include "app/Config.h"
 
+#include "i18n/SettingsFile.h"
 #include "platform/ProgramFolder.h"
 
 namespace Config {
@@ -9,11 +10,11 @@ IniFile file() {
 }
 
 QString read(const QString& section, const QString& key, const QString& defaultValue) {
-    return file().readString(section, key, defaultValue);
+    return SettingsFile(file().path()).read(section, key, defaultValue);
 }
 
 bool write(const QString& section, const QString& key, const QString& value) {
-    return file().writeString(section, key, value);
+    return SettingsFile(file().path()).write(section, key, value);
 }
 
 bool recordRunningVersion() {

@@ -98,9 +98,8 @@ int RunProgram(QApplication& app) {
     if (const std::optional<int> endStatus = claimProgramFolder(instance))
         return *endStatus;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &raiseForLaterStart);
-    if (!Config::recordRunningVersion())
-        UserDialogs::current().error(nullptr, QStringLiteral("The program's version cannot be written into %1.")
-                                                  .arg(ProgramFolder::resolve(QStringLiteral("Config.ini"))));
+    // A settings file that cannot be written is told by the write itself.
+    Config::recordRunningVersion();
 
     TFMain mainWindow;
     Windows::FMain = &mainWindow;

@@ -1,6 +1,7 @@
 #include "IniLang.h"
 
 #include "i18n/QtTexts.h"
+#include "i18n/SettingsFile.h"
 #include "i18n/WindowFit.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -283,7 +284,12 @@ std::optional<LanguageFile> LoadLanguage(const QString& name) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return LanguageFile::parse(file.readAll());
+    LanguageFile texts = LanguageFile::parse(file.readAll());
+    // Texts the user set this run that the file could not take (the mail
+    // texts of a read-only file) count as written.
+    for (const IniFile::Entry& entry : SettingsFile::kept(path))
+        texts.sections[entry.section.toLower()][entry.key.toLower()] = entry.value;
+    return texts;
 }
 
 void TranslateWindows(const QList<QWidget*>& windows, const LanguageFile& texts) {

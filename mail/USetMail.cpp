@@ -1,6 +1,7 @@
 #include "USetMail.h"
 
 #include "i18n/IniLang.h"
+#include "i18n/SettingsFile.h"
 #include "platform/DesktopOpener.h"
 #include "platform/HelpKey.h"
 #include "platform/IniFile.h"
@@ -30,8 +31,8 @@ T* named(T* widget, const char* name) {
     return widget;
 }
 
-IniFile config() {
-    return IniFile(ProgramFolder::resolve(QStringLiteral("Config.ini")));
+SettingsFile config() {
+    return SettingsFile(ProgramFolder::resolve(QStringLiteral("Config.ini")));
 }
 
 // A stored text is one INI line: line breaks become blanks.
@@ -140,38 +141,39 @@ bool TFSetMail::HasLanguageFile() {
 }
 
 QString TFSetMail::StoredSubject(const QString& fallback) {
-    return config().readString(kMail, QStringLiteral("Subject"), fallback);
+    return config().read(kMail, QStringLiteral("Subject"), fallback);
 }
 
 QString TFSetMail::StoredBodyText() {
-    return config().readString(kMail, QStringLiteral("BodyText"), QStringLiteral("Hello, open the voice file."));
+    return config().read(kMail, QStringLiteral("BodyText"), QStringLiteral("Hello, open the voice file."));
 }
 
 void TFSetMail::cargar() {
     if (HasLanguageFile()) {
-        const IniFile language(LanguageFilePath());
-        edSubject->setText(language.readString(kMisc, QStringLiteral("Subject"), QStringLiteral("-")));
-        edTextoMail->setText(language.readString(kMisc, QStringLiteral("BodyText"), QStringLiteral("-")));
+        const SettingsFile language(LanguageFilePath());
+        edSubject->setText(language.read(kMisc, QStringLiteral("Subject"), QStringLiteral("-")));
+        edTextoMail->setText(language.read(kMisc, QStringLiteral("BodyText"), QStringLiteral("-")));
     } else {
         edSubject->setText(StoredSubject());
         edTextoMail->setText(StoredBodyText());
     }
 
-    const IniFile settings = config();
-    NoticeCheck->setChecked(settings.readString(kMail, QStringLiteral("Notice"), QStringLiteral("1")) == QLatin1String("0"));
-    AutoNewFileCheck->setChecked(settings.readString(kMail, QStringLiteral("AutoNewFile"), QStringLiteral("0")) == QLatin1String("1"));
-    usePhotoAddressCheck->setChecked(settings.readString(kMail, QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == QLatin1String("1"));
+    const SettingsFile settings = config();
+    NoticeCheck->setChecked(settings.read(kMail, QStringLiteral("Notice"), QStringLiteral("1")) == QLatin1String("0"));
+    AutoNewFileCheck->setChecked(settings.read(kMail, QStringLiteral("AutoNewFile"), QStringLiteral("0")) == QLatin1String("1"));
+    usePhotoAddressCheck->setChecked(settings.read(kMail, QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == QLatin1String("1"));
 }
 
 void TFSetMail::xpbtOKClick() {
-    IniFile texts = HasLanguageFile() ? IniFile(LanguageFilePath()) : config();
+    // A file that cannot be written keeps the values for this run and says so.
+    SettingsFile texts = HasLanguageFile() ? SettingsFile(LanguageFilePath()) : config();
     const QString section = HasLanguageFile() ? kMisc : kMail;
-    texts.writeString(section, QStringLiteral("Subject"), oneLine(edSubject->text()));
-    texts.writeString(section, QStringLiteral("BodyText"), oneLine(edTextoMail->text()));
-    IniFile settings = config();
-    settings.writeString(kMail, QStringLiteral("Notice"), NoticeCheck->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-    settings.writeString(kMail, QStringLiteral("AutoNewFile"), AutoNewFileCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.writeString(kMail, QStringLiteral("UsePRLAddressBook"), usePhotoAddressCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    texts.write(section, QStringLiteral("Subject"), oneLine(edSubject->text()));
+    texts.write(section, QStringLiteral("BodyText"), oneLine(edTextoMail->text()));
+    SettingsFile settings = config();
+    settings.write(kMail, QStringLiteral("Notice"), NoticeCheck->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    settings.write(kMail, QStringLiteral("AutoNewFile"), AutoNewFileCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.write(kMail, QStringLiteral("UsePRLAddressBook"), usePhotoAddressCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     accept();
 }
 

@@ -347,6 +347,8 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "MicListDesc", "The microphones of this computer; the level bar below shows what the selected one hears"},
     {"Misc", "MicOkDesc", "Records from the selected microphone from now on"},
     {"Misc", "MicCancelDesc", "Closes the window and keeps the microphone you had"},
+    // settings that cannot be written (the file's name follows)
+    {"Misc", "SettingsNotStored", "Your settings cannot be written to this file. Parlora keeps them only until it is closed:"},
     // volume panels
     {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
     // unsaved takes: the offer after a crash, the question on closing, the

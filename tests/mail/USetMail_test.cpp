@@ -1,6 +1,7 @@
 #include "mail/USetMail.h"
 #include "i18n/IniLang.h"
 #include "platform/IniFile.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "tests/mail/MailTestSupport.h"
 
@@ -177,6 +178,39 @@ TEST_F(SetMailTest, WithoutLanguageFileTheTextsAreKeptInTheSettings) {
         EXPECT_EQ(dialog.edSubject->text(), QStringLiteral("Kept?")) << name;
         EXPECT_EQ(dialog.edTextoMail->text(), QStringLiteral("Listen to this.")) << name;
     }
+}
+
+// Read-only files: OK tells the user once for each file which cannot be
+// written, and what was typed and ticked holds for the rest of the run, in
+// the dialog and for the send command.
+TEST_F(SetMailTest, UnwritableFilesKeepTheTextsAndChoicesForTheRunAndSaySo) {
+    ScriptedDialogs dialogs;
+    for (const char* name : {"Config.ini", "Languages/English.ini"})
+        ASSERT_TRUE(QFile::setPermissions(folder.file(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray config = folder.read("Config.ini");
+    const QByteArray language = folder.read("Languages/English.ini");
+    dialog.cargar();
+    dialog.edSubject->setText(QStringLiteral("Mine"));
+    dialog.edTextoMail->setText(QStringLiteral("Listen to this."));
+    dialog.NoticeCheck->setChecked(true);
+    dialog.xpbtOKClick();
+
+    const QString notice = QStringLiteral("Your settings cannot be written to this file. Parlora keeps them only until it is closed:\n");
+    EXPECT_EQ(dialogs.shown, QStringList({notice + folder.file("Languages/English.ini"), notice + folder.file("Config.ini")}));
+    EXPECT_EQ(folder.read("Config.ini"), config);
+    EXPECT_EQ(folder.read("Languages/English.ini"), language);
+
+    dialog.edSubject->clear();
+    dialog.NoticeCheck->setChecked(false);
+    dialog.cargar();
+    EXPECT_EQ(dialog.edSubject->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(dialog.edTextoMail->text(), QStringLiteral("Listen to this."));
+    EXPECT_TRUE(dialog.NoticeCheck->isChecked());
+    LanguageTexts = LoadLanguage(ActiveLanguage);
+    EXPECT_EQ(LookupMessage(QString(), QStringLiteral("Subject")), QStringLiteral("Mine"));
+
+    dialog.xpbtOKClick();
+    EXPECT_EQ(dialogs.shown.size(), 2) << "each file is told once a run";
 }
 
 TEST_F(SetMailTest, TextWithLineBreaksStaysOneValue) {
