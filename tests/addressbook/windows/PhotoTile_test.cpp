@@ -80,6 +80,44 @@ TEST(PhotoTile, ClicksKeysAndContextRequestsReachTheOwner) {
     EXPECT_EQ(popup.at(0).at(0).toPoint(), QPoint(7, 9));
 }
 
+// Space is a click; Enter is a click and then the request to open what the
+// tile holds; Shift+F10 and the menu key ask for the menu at the tile's
+// centre; other keys go on to the tile's owner.
+TEST(PhotoTile, KeysClickOpenAndAskForTheMenu) {
+    PhotoTile tile;
+    tile.resize(tile.sizeHint());
+    tile.show();
+    QSignalSpy clicked(&tile, &PhotoTile::clicked);
+    QSignalSpy activated(&tile, &PhotoTile::activated);
+    QSignalSpy popup(&tile, &PhotoTile::contextPopup);
+    const struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks, activations, popups;
+    } cases[] = {
+        {Qt::Key_Space, Qt::NoModifier, 1, 0, 0},
+        {Qt::Key_Return, Qt::NoModifier, 1, 1, 0},
+        {Qt::Key_Enter, Qt::KeypadModifier, 1, 1, 0},
+        {Qt::Key_F10, Qt::ShiftModifier, 0, 0, 1},
+        {Qt::Key_Menu, Qt::NoModifier, 0, 0, 1},
+        {Qt::Key_F10, Qt::NoModifier, 0, 0, 0},
+        {Qt::Key_Right, Qt::NoModifier, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        clicked.clear();
+        activated.clear();
+        popup.clear();
+        QTest::keyClick(&tile, c.key, c.modifiers);
+        EXPECT_EQ(clicked.count(), c.clicks);
+        EXPECT_EQ(activated.count(), c.activations);
+        ASSERT_EQ(popup.count(), c.popups);
+        if (c.popups) {
+            EXPECT_EQ(popup.at(0).at(0).toPoint(), tile.rect().center());
+        }
+    }
+}
+
 TEST(PhotoTile, TitleAndPictureFitAtAnyScale) {
     for (bool titled : {true, false}) {
         PhotoTile tile(nullptr, titled);
