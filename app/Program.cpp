@@ -42,8 +42,8 @@ void loadChosenLanguage() {
 
 // Takes the program folder for this program, or hands this start over to
 // the program that has it. The status to end with, or nothing to run on.
-std::optional<int> claimProgramFolder(SingleInstance& instance) {
-    switch (instance.claim(SingleInstance::activationTokenFromEnvironment())) {
+std::optional<int> claimProgramFolder(SingleInstance& instance, const QString& activationToken) {
+    switch (instance.claim(activationToken)) {
     case SingleInstance::Claim::Owner:
         return std::nullopt;
     case SingleInstance::Claim::HandedOver:
@@ -88,14 +88,14 @@ void raiseForLaterStart(const QString& token) {
 
 } // namespace
 
-int RunProgram(QApplication& app) {
+int RunProgram(QApplication& app, const QString& activationToken) {
     QApplication::setApplicationName(QStringLiteral("Parlora"));
     QApplication::setWindowIcon(Icons::program());
     // Wayland takes a window's icon from the desktop entry it names.
     QGuiApplication::setDesktopFileName(QStringLiteral(PARLORA_APP_ID));
     ProgramFolder::init(QCoreApplication::applicationDirPath());
     SingleInstance instance(ProgramFolder::path());
-    if (const std::optional<int> endStatus = claimProgramFolder(instance))
+    if (const std::optional<int> endStatus = claimProgramFolder(instance, activationToken))
         return *endStatus;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &raiseForLaterStart);
     // A settings file that cannot be written is told by the write itself.

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libgsm1-dev libsoxr-dev libpulse-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libsqlite3-dev libebook1.2-dev libedataserver1.2-dev
-  libopus-dev libopusenc-dev
+  libopus-dev libopusenc-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # install and package: icon sizes, checks of the desktop entry, AppStream data and package
   librsvg2-bin appstream lintian dpkg-dev
@@ -24,6 +24,8 @@ packages=(
   # a desktop session with a screen reader's bus, where Qt sends its
   # accessibility events (tests/support/screen-reader-session.sh)
   at-spi2-core dbus-bin
+  # the window properties the X11 start-up test reads
+  x11-utils
   # Opus files: decoded by the tests (libopusfile), checked and timed against opus-tools
   libopusfile-dev opus-tools
 )

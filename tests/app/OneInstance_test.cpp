@@ -1,6 +1,7 @@
 // The real program, started more than once on one program folder: the
 // first start keeps the folder, later starts hand their activation request
 // to it and end; a program killed outright does not block the next start.
+#include "platform/DesktopWindows.h"
 #include "platform/SingleInstance.h"
 
 #include "support/TestFolder.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -57,11 +59,14 @@ protected:
     SingleInstance names() const { return SingleInstance(folder_.path(), runtime_.path()); }
 
     // Starts the program; tokenVariable names the desktop's variable that
-    // carries the token (none when empty).
-    QProcess* start(const char* tokenVariable = nullptr, const QString& token = {}) {
+    // carries the token (none when empty). Offscreen, or on the X server of
+    // the display given.
+    QProcess* start(const char* tokenVariable = nullptr, const QString& token = {}, const QString& x11Display = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), x11Display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        if (!x11Display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), x11Display);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("parlora.instance.info=true"));
         environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
@@ -160,6 +165,89 @@ TEST_F(OneInstanceTest, StartAfterTheRunningProgramWasKilled) {
     QString output;
     const QString expected = QStringLiteral("activation request (token \"after-kill\"): window FMain, shown, active");
     EXPECT_TRUE(waitForOutput(next, output, expected).contains(expected)) << output.toStdString();
+}
+
+// A private X server (Xvfb) for the test; it picks a free display.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        const QDeadlineTimer deadline(kStartMs);
+        while (!number.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
+            server_.waitForReadyRead(200);
+            number += server_.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~PrivateXServer() {
+        server_.terminate();
+        server_.waitForFinished(10000);
+    }
+    // ":N", or empty when the server did not start.
+    const QString& display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// What an X11 tool prints.
+QString run(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    process.waitForFinished(kStartMs);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The _NET_STARTUP_ID values of the top-level windows of a display.
+QStringList startupIds(const QString& display) {
+    static const QRegularExpression windowId(QStringLiteral(R"(^\s*(0x[0-9a-f]+))"), QRegularExpression::MultilineOption);
+    static const QRegularExpression value(QStringLiteral(R"re(_NET_STARTUP_ID\(UTF8_STRING\) = "(.*)")re"));
+    QStringList ids;
+    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-children")});
+    for (auto windows = windowId.globalMatch(tree); windows.hasNext();) {
+        const QString property = run(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-id"),
+                                                               windows.next().captured(1), QStringLiteral("_NET_STARTUP_ID")});
+        if (const auto found = value.match(property); found.hasMatch())
+            ids.append(found.captured(1));
+    }
+    return ids;
+}
+
+// On X11 the later start's startup notification id ends up on the raised
+// window as _NET_STARTUP_ID, where the window manager's focus rules read it.
+TEST_F(OneInstanceTest, OnX11TheRaisedWindowCarriesTheLaterStartsId) {
+    const PrivateXServer x11;
+    ASSERT_FALSE(x11.display().isEmpty()) << "Xvfb did not start";
+    QProcess* first = start(nullptr, {}, x11.display());
+    ASSERT_TRUE(waitUntilListening(first)) << first->readAllStandardError().constData();
+    EXPECT_TRUE(startupIds(x11.display()).isEmpty());
+
+    QProcess* second = start("DESKTOP_STARTUP_ID", QStringLiteral("test_TIME1234"), x11.display());
+    ASSERT_TRUE(second->waitForFinished(kStartMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+    QString output;
+    const QString expected = QStringLiteral("activation request (token \"test_TIME1234\"): window FMain");
+    ASSERT_TRUE(waitForOutput(first, output, expected).contains(expected)) << output.toStdString();
+    EXPECT_EQ(startupIds(x11.display()), QStringList{QStringLiteral("test_TIME1234")});
+}
+
+// The message that ends a start quotes an id the message format would
+// otherwise cut.
+TEST(StartupNotification, RemoveMessageQuotesWhatTheFormatNeeds) {
+    const struct {
+        const char* id;
+        const char* message;
+    } cases[] = {
+        {"test_TIME1234", "remove: ID=test_TIME1234"},
+        {"my launcher_TIME5", "remove: ID=\"my launcher_TIME5\""},
+        {"a\"b\\c", "remove: ID=\"a\\\"b\\\\c\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopWindows::startupRemoveMessage(QString::fromUtf8(c.id)), QByteArray(c.message)) << c.id;
 }
 
 } // namespace
