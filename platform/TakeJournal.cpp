@@ -127,7 +127,12 @@ void TakeJournal::stopStage() {
 }
 
 void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
-    const QString previous = path();
+    // Recording in the middle of the take: the new journal gets the rest of
+    // the take only at the stop, so the old one, which holds all of it, stays
+    // until then. A journal that failed stays as well: it is removed, under
+    // its lock, with the take.
+    if (file_)
+        replaced_.append({path(), lock_});
     closeFile();
     problem_.clear();
     if (!makeFolder(folder_)) {
@@ -144,10 +149,6 @@ void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
     }
     format_ = format;
     fedBytes_ = head.size();
-    // The new journal holds the whole head: the one it replaces has no more
-    // to give.
-    if (isProtected() && !previous.isEmpty())
-        QFile::remove(previous);
 }
 
 void TakeJournal::append(const QByteArray& samples) {
@@ -172,15 +173,25 @@ void TakeJournal::settle(const QByteArray& rest) {
     if (!rest.isEmpty() && isProtected() &&
         file_->Write(MakeMemoryArea(rest.constData(), static_cast<uint32_t>(rest.size()))) == rest.size())
         fedBytes_ += rest.size();
-    file_->Settle();
+    if (file_->Settle() && isProtected())
+        removeReplaced();
 }
 
+// Each file goes while its lock is held, so that no other program starting
+// meanwhile claims it as a leftover.
 void TakeJournal::end() {
-    const QString ended = path();
+    stopStage();
+    if (file_)
+        QFile::remove(path());
     closeFile();
+    removeReplaced();
     problem_.clear();
-    if (!ended.isEmpty())
-        QFile::remove(ended);
+}
+
+void TakeJournal::removeReplaced() {
+    for (const Replaced& replaced : std::as_const(replaced_))
+        QFile::remove(replaced.path);
+    replaced_.clear();
 }
 
 bool TakeJournal::isProtected() const {

@@ -68,9 +68,11 @@ public:
     void append(const QByteArray& samples);
     // Recording stopped: what was appended, then rest (what followed the
     // recording position in the take), reaches the disk with its sizes.
-    // This waits for the disk.
+    // This waits for the disk. Once the journal holds the whole take, the
+    // journals it replaced go.
     void settle(const QByteArray& rest = QByteArray());
-    // The take ended or was saved: the journal goes.
+    // The take ended or was saved: the journal goes, with every journal it
+    // replaced.
     void end();
 
     bool isActive() const { return file_ != nullptr; }
@@ -89,10 +91,18 @@ public:
     void discard(const Leftover& leftover);
 
 private:
+    // A journal that a newer one replaces, kept (and locked) until the newer
+    // one is known to hold the whole take: until then it is the better copy.
+    struct Replaced {
+        QString path;
+        std::shared_ptr<int> lock;
+    };
+
     void start(const PcmFormat& format, const QByteArray& head);
     void startStage();
     void stopStage();
     void closeFile();
+    void removeReplaced();
 
     QString folder_;
     qint64 stageMs_;
@@ -100,6 +110,7 @@ private:
     std::unique_ptr<TakeJournalFile> file_;
     std::unique_ptr<TDSThreadStream> stage_; // in front of file_ while recording
     std::shared_ptr<int> lock_;
+    QList<Replaced> replaced_;
     qint64 fedBytes_ = 0;
     QString problem_;
 };

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -64,12 +65,13 @@ TEST_F(TakeJournalTest, FollowsTheTakeFromFirstRecordingToItsEnd) {
     journal.settle();
     EXPECT_EQ(journalSamples(first).size(), 2000);
 
-    // Recording where the journal does not hold the head (after a save, or
-    // in the middle of the take): a new journal holding the head replaces it.
+    // Recording where the journal does not hold the head (in the middle of
+    // the take): a new journal holding the head replaces it, and the old one,
+    // which holds the whole take, stays until the new one does too.
     const QByteArray head = bytes(1000, 'h');
     journal.prepare(kFormat, head);
     EXPECT_NE(journal.path(), first);
-    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(first));
     EXPECT_EQ(journalSamples(journal.path()), head);
 
     // What followed the recording position comes back at the stop, however
@@ -79,6 +81,7 @@ TEST_F(TakeJournalTest, FollowsTheTakeFromFirstRecordingToItsEnd) {
     journal.settle(rest);
     EXPECT_TRUE(journal.isProtected());
     EXPECT_EQ(journalSamples(journal.path()), head + bytes(800, 'i') + rest);
+    EXPECT_FALSE(QFile::exists(first));
 
     journal.end();
     EXPECT_FALSE(journal.isActive());
@@ -158,6 +161,64 @@ TEST_F(TakeJournalTest, JournalOfARunThatEndedWithoutSavingIsALeftover) {
     EXPECT_EQ(found[0].samples, bytes(1600, 'x'));
 }
 
+// Killed while recording in the middle of a take: the next start finds the
+// whole take as it was before the recording, not only the part before the
+// recording position.
+TEST_F(TakeJournalTest, KillWhileRecordingInTheMiddleLeavesTheWholeEarlierTake) {
+    const QByteArray take = bytes(16000 * 10, 't'); // 10 s
+    {
+        TakeJournal journal(folder());
+        journal.prepare(kFormat, {});
+        journal.append(take);
+        journal.settle();
+        journal.prepare(kFormat, take.left(16000 * 2)); // Rec at 2 s
+        journal.append(bytes(16000, 'n'));
+    } // gone without a stop, as in a kill
+    TakeJournal next(folder());
+    const QList<TakeJournal::Leftover> found = next.claimLeftovers();
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].samples, take) << "the older journal, offered first, holds the whole take";
+    EXPECT_EQ(found[1].samples.left(16000 * 2), take.left(16000 * 2));
+}
+
+// No journal of a take outlives the take: neither one that failed nor one
+// that a newer journal replaced, whatever the disk did meanwhile.
+TEST_F(TakeJournalTest, EndedTakeLeavesNoJournalBehind) {
+    struct Case {
+        const char* name;
+        bool fullDiskAtFirst;
+        bool fullDiskAtSecond;
+        bool recordInTheMiddle;
+    };
+    const Case cases[] = {
+        {"full disk at both recordings", true, true, false},
+        {"full disk at the first recording only", true, false, false},
+        {"full disk at the second recording only", false, true, false},
+        {"recorded in the middle, then ended", false, false, true},
+        {"recorded in the middle on a full disk", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        const QString caseFolder = caseDir.path() + QStringLiteral("/parlora/");
+        TakeJournal journal(caseFolder);
+        auto record = [&](const QByteArray& head, bool fullDisk) {
+            std::optional<FileSizeLimit> limit;
+            if (fullDisk)
+                limit.emplace(44 + 400);
+            journal.prepare(kFormat, head);
+            journal.append(bytes(1600, 'a'));
+            journal.settle(c.recordInTheMiddle && !head.isEmpty() ? bytes(800, 'r') : QByteArray());
+        };
+        record({}, c.fullDiskAtFirst);
+        record(c.recordInTheMiddle ? bytes(800, 'a') : bytes(1600, 'a'), c.fullDiskAtSecond);
+        journal.end();
+        EXPECT_TRUE(journalsIn(caseFolder).isEmpty()) << journalsIn(caseFolder).join(u' ').toStdString();
+        TakeJournal next(caseFolder);
+        EXPECT_TRUE(next.claimLeftovers().isEmpty());
+    }
+}
+
 TEST_F(TakeJournalTest, FullDiskLeavesTheTakeUnprotectedUntilANewJournalCanBeWritten) {
     TakeJournal journal(folder());
     journal.prepare(kFormat, {});
@@ -171,9 +232,12 @@ TEST_F(TakeJournalTest, FullDiskLeavesTheTakeUnprotectedUntilANewJournalCanBeWri
     EXPECT_TRUE(journal.problemText().contains(journal.path())) << journal.problemText().toStdString();
     journal.append(bytes(800, 'c')); // no crash, nothing more
     // The next recording tries again with a whole new journal.
+    // The failed one stays until the new one holds the whole take.
     journal.prepare(kFormat, bytes(2400, 't'));
     EXPECT_TRUE(journal.isProtected());
     EXPECT_EQ(journalSamples(journal.path()), bytes(2400, 't'));
+    EXPECT_EQ(journalsIn(folder()).size(), 2);
+    journal.settle();
     EXPECT_EQ(journalsIn(folder()).size(), 1);
 }
 
