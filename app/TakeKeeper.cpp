@@ -52,6 +52,8 @@ void TakeKeeper::takeSaved() {
     journal_.end();
 }
 
+void TakeKeeper::takeSent() { unsaved_ = false; }
+
 void TakeKeeper::takeEnded() {
     unsaved_ = false;
     silence_.stop();
@@ -61,6 +63,15 @@ void TakeKeeper::takeEnded() {
 bool TakeKeeper::isUnsaved() const { return unsaved_ && device_.length() > 0; }
 
 bool TakeKeeper::mayClose() {
+    if (!mayDiscard())
+        return false;
+    // The user closes over a take that was sent (or has none): its journal
+    // would otherwise be offered back at the next start.
+    journal_.end();
+    return true;
+}
+
+bool TakeKeeper::mayDiscard() {
     if (!isUnsaved())
         return true;
     const QStringList buttons = {LookupMessage(QStringLiteral("Discard"), QStringLiteral("CloseDiscard")),

@@ -44,8 +44,12 @@ public:
     // The take changes.
     void recordingStarts();
     void recordingStops();
-    // Saved or sent: the take is safe elsewhere and its journal goes.
+    // Saved: the take is safe elsewhere and its journal goes.
     void takeSaved();
+    // Handed to the mail client: the take counts as sent, but its journal
+    // stays until a new take starts, since the client may still fail to
+    // send it after it took it.
+    void takeSent();
     // A new take (or the old one discarded): the journal goes.
     void takeEnded();
 
@@ -53,8 +57,10 @@ public:
     // was recorded (or brought back).
     bool isUnsaved() const;
 
-    // Closing the window: true when it may close. With an unsaved take the
-    // user is asked; Discard ends the take, Cancel keeps it and the window.
+    // Before the take is dropped (New, Delete): true when it may go. With an
+    // unsaved take the user is asked; Discard ends the take, Cancel keeps it.
+    bool mayDiscard();
+    // Closing the window: as mayDiscard; a take that was sent ends with it.
     bool mayClose();
 
     // Once the main window is on screen: offers the takes left by runs that

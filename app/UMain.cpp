@@ -549,12 +549,22 @@ void TFMain::xpbPlayClick() {
 }
 
 void TFMain::xpbDeleteClick() {
+    if (!keeper_->mayDiscard())
+        return;
     AudioLevel->setActive(false);
     Descartar();
 }
 
-void TFMain::NuevaGrabacion2Click() { Descartar(); }
-void TFMain::NuevaGrabacion1Click() { Descartar(); }
+// New and Delete drop the take only once the user agreed to lose it.
+void TFMain::NuevaGrabacion2Click() {
+    if (keeper_->mayDiscard())
+        Descartar();
+}
+
+void TFMain::NuevaGrabacion1Click() {
+    if (keeper_->mayDiscard())
+        Descartar();
+}
 
 void TFMain::Descartar() {
     ProgramFolder::makeCurrent();
@@ -668,6 +678,8 @@ void TFMain::stopRecordingBeforeCompressing() {
     QCoreApplication::sendPostedEvents(MediaPlayer1, QEvent::MetaCall);
 }
 
+// The new take follows a finished command only: a cancelled save or a
+// failed compression leaves the take as it was, whatever the setting says.
 void TFMain::runAutoNewFile(const QString& defaultValue) {
     if (Config::read(QStringLiteral("Mail"), QStringLiteral("AutoNewFile"), defaultValue) == u"1")
         Descartar();
@@ -679,8 +691,7 @@ void TFMain::xpbSaveClick() {
     const SaveOutcome outcome = save_->Salvar(*job_);
     if (outcome == SaveOutcome::Saved)
         keeper_->takeSaved();
-    // After a failed copy the take stays, whatever the setting says.
-    if (outcome != SaveOutcome::CopyFailed)
+    if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::NoTake)
         runAutoNewFile(QStringLiteral("1"));
 }
 
@@ -692,26 +703,26 @@ void TFMain::SalvarGrabacion1Click() {
 
 // --- Send --------------------------------------------------------------------
 
-// After a failed hand-over the take stays, whatever the setting says, so
-// that the user can send it again once the mail program works.
 void TFMain::xpbSendClick() {
     stopRecordingBeforeCompressing();
     showCompressing();
     // "true" is not "1": with the key absent the button keeps the take.
-    const SendOutcome outcome = send_->Enviar(*job_);
-    if (outcome == SendOutcome::HandedOver)
-        keeper_->takeSaved();
-    if (outcome != SendOutcome::HandOverFailed)
-        runAutoNewFile(QStringLiteral("true"));
+    afterSend(send_->Enviar(*job_), QStringLiteral("true"));
 }
 
 void TFMain::Enviar1Click() {
     stopRecordingBeforeCompressing();
-    const SendOutcome outcome = send_->Enviar(*job_);
+    afterSend(send_->Enviar(*job_), QStringLiteral("1"));
+}
+
+// After a failed hand-over or compression the take stays, whatever the
+// setting says, so that the user can send it again once the mail program
+// works.
+void TFMain::afterSend(SendOutcome outcome, const QString& autoNewFileDefault) {
     if (outcome == SendOutcome::HandedOver)
-        keeper_->takeSaved();
-    if (outcome != SendOutcome::HandOverFailed)
-        runAutoNewFile(QStringLiteral("1"));
+        keeper_->takeSent();
+    if (outcome == SendOutcome::HandedOver || outcome == SendOutcome::NoTake)
+        runAutoNewFile(autoNewFileDefault);
 }
 
 void TFMain::AdressBook1Click() {

@@ -14,6 +14,7 @@ class CompressionJob;
 class HelpCommands;
 class SaveCommand;
 class SendCommand;
+enum class SendOutcome;
 class TAFQuickMail;
 class QAction;
 class QLabel;
@@ -150,6 +151,7 @@ private:
     void setStatus(const QString& defaultText, const QString& key);
     void contextHelp(QPushButton* button, const QPoint& click);
     void runAutoNewFile(const QString& defaultValue);
+    void afterSend(SendOutcome outcome, const QString& autoNewFileDefault);
     void showCompressing();
     void stopRecordingBeforeCompressing();
     void reportDeviceFailure();

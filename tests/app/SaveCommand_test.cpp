@@ -186,18 +186,25 @@ TEST_F(SaveTest, SavedFileEndsInTheCodecsExtension) {
     EXPECT_EQ(dialogs.shown[1], "Unsaved File - Abort by user");
 }
 
-TEST_F(SaveTest, CancelledDialogKeepsTheTakeFromTheMenuAndStartsANewOneFromTheButton) {
-    window->SalvarGrabacion1Click();
-    EXPECT_EQ(dialogs.shown, QStringList({"Unsaved File - Abort by user"}));
-    EXPECT_TRUE(window->HasTake);
-    EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
-    EXPECT_EQ(lastSaveFolder(), "");
-
-    // "AutoNewFile" absent: the button opens a new take after the abort.
-    window->xpbSaveClick();
-    EXPECT_FALSE(window->HasTake);
-    EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
-    EXPECT_EQ(window->MediaPlayer1->length(), 0);
+// Cancel keeps the take as it was, from the menu and from the button alike,
+// whatever "AutoNewFile" says: the user did not save it anywhere.
+TEST_F(SaveTest, CancelledDialogKeepsTheTake) {
+    const qint64 length = window->MediaPlayer1->length();
+    ASSERT_GT(length, 0);
+    for (const char* autoNewFile : {"", "1"}) {
+        SCOPED_TRACE(autoNewFile);
+        if (*autoNewFile)
+            IniFile(folder.file("Config.ini")).writeString("Mail", "AutoNewFile", autoNewFile);
+        for (auto press : {&TFMain::SalvarGrabacion1Click, &TFMain::xpbSaveClick}) {
+            dialogs.shown.clear();
+            (window.get()->*press)();
+            EXPECT_EQ(dialogs.shown, QStringList({"Unsaved File - Abort by user"}));
+            EXPECT_TRUE(window->HasTake);
+            EXPECT_EQ(window->MediaPlayer1->length(), length);
+            EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
+            EXPECT_EQ(lastSaveFolder(), "");
+        }
+    }
 }
 
 TEST_F(SaveTest, AutoNewFileOffKeepsTheTakeAfterTheButton) {

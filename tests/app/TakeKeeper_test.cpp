@@ -7,6 +7,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "support/ScopedEnvironment.h"
+#include "tests/mail/MailTestSupport.h"
 #include "tests/platform/AudioTestSupport.h"
 
 #include <QDir>
@@ -127,6 +129,96 @@ TEST_F(TakeKeeperWindowTest, ClosingAfterASaveOrWithoutATakeDoesNotAsk) {
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }
 
+// New and Delete drop an unsaved take only when the user agrees, as
+// closing the window does.
+TEST_F(TakeKeeperWindowTest, NewAndDeleteAskAboutAnUnsavedTake) {
+    const struct {
+        const char* name;
+        void (TFMain::*press)();
+    } commands[] = {
+        {"Delete button", &TFMain::xpbDeleteClick},
+        {"File > Delete", &TFMain::NuevaGrabacion1Click},
+        {"File > New", &TFMain::NuevaGrabacion2Click},
+    };
+    auto window = open();
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        record(*window, 600);
+        const qint64 length = window->MediaPlayer1->length();
+        ASSERT_GT(length, 0);
+        dialogs.shown.clear();
+        dialogs.choices = {1}; // Cancel
+        (window.get()->*command.press)();
+        EXPECT_EQ(dialogs.shown, QStringList({TakeKeeper::closeQuestion()}));
+        EXPECT_TRUE(window->HasTake);
+        EXPECT_EQ(window->MediaPlayer1->length(), length);
+        EXPECT_EQ(journalsIn(journalFolder()).size(), 1);
+
+        dialogs.choices = {0}; // Discard
+        (window.get()->*command.press)();
+        EXPECT_FALSE(window->HasTake);
+        EXPECT_EQ(window->MediaPlayer1->length(), 0);
+        EXPECT_TRUE(journalsIn(journalFolder()).isEmpty());
+
+        // Without a take there is nothing to ask about.
+        dialogs.shown.clear();
+        (window.get()->*command.press)();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+    }
+}
+
+// A take handed to the mail client keeps its journal until a new take: the
+// client may still fail to send it. A client that fails at once is a
+// failed send, and the take stays unsaved.
+TEST_F(TakeKeeperWindowTest, SentTakeStaysProtectedUntilANewTake) {
+    const struct {
+        const char* name;
+        const char* clientExit;
+        bool toldAsFailed;
+    } cases[] = {
+        {"client took the message", "0", false},
+        {"client exited with an error", "3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop;
+        ScopedEnvironment environment({"STANDIN_EXIT"});
+        qputenv("STANDIN_EXIT", c.clientExit);
+        desktop.installStandIn(QStringLiteral("kmail"));
+        desktop.registerHandler(QStringLiteral("kmail %u"));
+        auto window = open();
+        record(*window, 600);
+        dialogs.shown.clear();
+        window->xpbSendClick(); // "AutoNewFile" absent: the button keeps the take
+        EXPECT_EQ(dialogs.shown.size(), c.toldAsFailed ? 1 : 0) << dialogs.shown.join(u'|').toStdString();
+        EXPECT_TRUE(window->HasTake);
+        EXPECT_EQ(journalsIn(journalFolder()).size(), 1) << "the sent take is still protected";
+        EXPECT_EQ(window->takeKeeper().isUnsaved(), c.toldAsFailed);
+
+        dialogs.shown.clear();
+        dialogs.choices = {0};
+        window->NuevaGrabacion2Click();
+        EXPECT_EQ(dialogs.shown.size(), c.toldAsFailed ? 1 : 0) << "only an unsent take is asked about";
+        EXPECT_FALSE(window->HasTake);
+        EXPECT_TRUE(journalsIn(journalFolder()).isEmpty()) << "a new take ends the journal";
+        window->close();
+    }
+}
+
+// Closing after a send asks nothing and leaves nothing to offer back.
+TEST_F(TakeKeeperWindowTest, ClosingAfterASendEndsTheJournal) {
+    TestDesktop desktop;
+    desktop.installStandIn(QStringLiteral("kmail"));
+    desktop.registerHandler(QStringLiteral("kmail %u"));
+    auto window = open();
+    record(*window, 600);
+    window->xpbSendClick();
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_TRUE(journalsIn(journalFolder()).isEmpty());
+}
+
 TEST_F(TakeKeeperWindowTest, RecordingMoreAfterASaveIsAskedAboutAgain) {
     folder.write("Config.ini", "[Compressor]\nCodec=GSM 6.10\n[Mail]\nAutoNewFile=0\n");
     auto window = open();
@@ -232,6 +324,7 @@ TEST_F(TakeKeeperWindowTest, JournalOnAFullDiskOrReadOnlyFileLeavesTheRecordingG
         window->DisplayTick();
         EXPECT_EQ(window->lbEstado->text(), "< Ready >\n" + TakeKeeper::notProtectedText()) << "told until the take is safe";
         EXPECT_GT(window->MediaPlayer1->length(), 1000);
+        dialogs.choices = {0};
         window->xpbDeleteClick();
         window->DisplayTick();
         EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
@@ -256,6 +349,7 @@ TEST_F(TakeKeeperWindowTest, SilentMicrophoneIsNamedAndSpeechIsNot) {
         else
             EXPECT_EQ(window->lbEstado->text(), "Recording...\n" + warning);
         window->xpbStopClick();
+        dialogs.choices = {0};
         window->xpbDeleteClick();
     }
 }

@@ -361,7 +361,8 @@ TEST_F(MainWindowAudioTest, RecordStopPlayShowsTheTakeOnTheDisplay) {
     window->xpbStopClick();
     EXPECT_EQ(window->ProgressBar1->value(), 0);
 
-    // A new take forgets the old one.
+    // A new take forgets the old one, once the user agrees to lose it.
+    dialogs.choices = {0};
     window->xpbDeleteClick();
     EXPECT_FALSE(window->HasTake);
     EXPECT_EQ(window->MediaPlayer1->length(), 0);

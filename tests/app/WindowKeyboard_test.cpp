@@ -257,10 +257,12 @@ TEST_F(MainWindowKeyboardTest, StandardKeysRunTheirItemsAndButtons) {
         {QKeySequence(Qt::Key_F1), "AyudaDeParlora1", [this] { return opener.opened.size() == 1 && opener.opened[0].toString().endsWith(u"/help/pp-feat.htm"); }},
         {QKeySequence(Qt::CTRL | Qt::Key_R), "xpbRec", [this] { return main->IsRecording && main->HasTake; }},
         {QKeySequence(Qt::Key_Escape), "xpbStop", [this] { return !main->IsRecording && dialogs.shown.isEmpty(); }},
-        // The new take also lets the window close without a question.
+        // The new take, once the recorded one is discarded, also lets the
+        // window close without a question.
         {QKeySequence(Qt::CTRL | Qt::Key_N), "NuevaGrabacion2", [this] { return !main->HasTake && main->lbEstado->text() == u"New File -> Rec"; }},
         {QKeySequence(Qt::CTRL | Qt::Key_Q), "Salir1", [this] { return !main->isVisible(); }},
     };
+    dialogs.choices = {0}; // Ctrl+N discards the recorded take
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.toString().toStdString());
         dialogs.shown.clear();

@@ -284,12 +284,14 @@ public:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     }
 
-    // Registers a desktop file with this Exec line as the mailto: handler.
-    void registerHandler(const QString& exec, const QString& id = QStringLiteral("test-mail.desktop")) const {
+    // Registers a desktop file with this Exec line (and the extra lines of
+    // its main group) as the mailto: handler.
+    void registerHandler(const QString& exec, const QString& id = QStringLiteral("test-mail.desktop"),
+                         const QByteArray& extraLines = {}) const {
         QFile desktop(path(QStringLiteral("data/applications/") + id));
         desktop.open(QIODevice::WriteOnly);
-        desktop.write("[Desktop Entry]\nType=Application\nName=Test Mail\nExec=" + exec.toUtf8() +
-                      "\nMimeType=x-scheme-handler/mailto;\n\n[Desktop Action Compose]\nExec=wrong %u\n");
+        desktop.write("[Desktop Entry]\nType=Application\nName=Test Mail\nExec=" + exec.toUtf8() + "\n" + extraLines +
+                      "MimeType=x-scheme-handler/mailto;\n\n[Desktop Action Compose]\nExec=wrong %u\n");
         desktop.close();
         QFile list(path(QStringLiteral("config/mimeapps.list")));
         list.open(QIODevice::WriteOnly);
