@@ -28,27 +28,105 @@ std::vector<int> coarseLagCandidates(int pitch, int count)
     return lags;
 }
 
+// What one half frame is coded against: its input, the filter model of
+// each of its subframes and the loudest each may decode to before it
+// counts as running away.
+struct HalfInput {
+    const double* samples = nullptr;
+    std::array<const FilterModel*, 2> models{};
+    std::array<int, 2> peakLimits{};
+};
+
 // The result of coding one half frame along one path of the search.
 struct HalfTrial {
     SynthesisState state;
     std::array<SubframeChoice, 2> subframe{};
     int coarseLag = 0;
     double error = std::numeric_limits<double>::infinity();
+    bool holds = false; // no subframe ran away
     std::array<int16_t, kHalfSamples> decoded{};
 };
 
-HalfTrial codeHalf(const SynthesisState& start, const FilterModel* models[2], int coarseLag, int ltpCandidates,
-                   const double* input)
+// A half frame whose decoded output holds beats one that runs away, however
+// near the latter came to the input elsewhere.
+bool isBetter(const HalfTrial& trial, const HalfTrial& best)
+{
+    if (trial.holds != best.holds)
+        return trial.holds;
+    return trial.error < best.error;
+}
+
+HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coarseLag, int ltpCandidates)
 {
     HalfTrial trial;
     trial.state = start;
     trial.coarseLag = coarseLag;
     trial.error = 0.0;
-    for (int i = 0; i < 2; ++i) {
-        trial.error += codeSubframe(trial.state, *models[i], coarseLag, ltpCandidates, input + i * kSubframeSamples,
-                                    trial.subframe[size_t(i)], trial.decoded.data() + i * kSubframeSamples);
+    trial.holds = true;
+    for (size_t i = 0; i < 2; ++i) {
+        int16_t* decoded = trial.decoded.data() + i * kSubframeSamples;
+        trial.error += codeSubframe(trial.state, *half.models[i], coarseLag, ltpCandidates,
+                                    half.samples + i * kSubframeSamples, half.peakLimits[i], trial.subframe[i], decoded);
+        trial.holds = trial.holds && !runsAway(decoded, half.peakLimits[i]);
     }
     return trial;
+}
+
+// The best of coding a half frame at each of the coarse lags.
+HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, const std::vector<int>& lags,
+                            int ltpCandidates)
+{
+    HalfTrial best;
+    for (int lag : lags) {
+        HalfTrial trial = codeHalf(start, half, lag, ltpCandidates);
+        if (isBetter(trial, best))
+            best = trial;
+    }
+    return best;
+}
+
+struct FirstHalf {
+    HalfTrial trial;
+    bool interpolate = true;
+};
+
+// Subframes 0-1 coded with the filters of one interpolation choice (the
+// flag's value indexes `filters`).
+HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& filters, const double* input,
+                            const std::array<int, 2>& peakLimits, const std::vector<int>& lags, int ltpCandidates)
+{
+    FilterModel models[2];
+    buildFilterModel(filters.subframe[0], filters.k1, models[0]);
+    const bool shared = filters.subframe[1] == filters.subframe[0]; // always so without interpolation
+    if (!shared)
+        buildFilterModel(filters.subframe[1], filters.k1, models[1]);
+    const HalfInput half{input, {&models[0], shared ? &models[0] : &models[1]}, peakLimits};
+    return codeHalfAtBestLag(start, half, lags, ltpCandidates);
+}
+
+// Subframes 0-1 with the filters mixed from the previous frame's and this
+// one's (the interpolation flag set) and, when asked to choose or when that
+// runs away, with the previous frame's filter kept (flag clear); the better
+// of the two.
+FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& options,
+                        const std::array<FrameFilters, 2>& filters, const double* input,
+                        const std::array<int, 2>& peakLimits, const std::vector<int>& lags)
+{
+    FirstHalf best;
+    if (options.chooseInterpolation)
+        best = {codeFirstHalfWith(start, filters[0], input, peakLimits, lags, options.ltpCandidates), false};
+    HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, lags, options.ltpCandidates);
+    if (isBetter(mixed, best.trial))
+        best = {mixed, true};
+    if (!best.trial.holds && !options.chooseInterpolation) {
+        // Mixing two stable filters coefficient by coefficient can give an
+        // unstable one; the previous frame's filter is one the decoder has
+        // just run.
+        HalfTrial kept = codeFirstHalfWith(start, filters[0], input, peakLimits, lags, options.ltpCandidates);
+        if (isBetter(kept, best.trial))
+            best = {kept, false};
+    }
+    return best;
 }
 
 } // namespace
@@ -87,6 +165,19 @@ void Encoder::updateResidual(const double* frame, const LinearPrediction& lp)
     }
 }
 
+std::array<int, kSubframes> Encoder::peakLimits(const double* frame) const
+{
+    static_assert(kAnalysisHistory >= kSubframeSamples);
+    std::array<int, kSubframes> limits{};
+    for (int q = 0; q < kSubframes; ++q) {
+        double peak = 0.0;
+        for (int n = (q - 1) * kSubframeSamples; n < (q + 1) * kSubframeSamples; ++n)
+            peak = std::max(peak, std::abs(n >= 0 ? frame[n] : pastInput_[size_t(kAnalysisHistory + n)]));
+        limits[size_t(q)] = runawayLimit(int(peak));
+    }
+    return limits;
+}
+
 void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int lookaheadCount, uint8_t* frame)
 {
     lookaheadCount = std::clamp(lookahead ? lookaheadCount : 0, 0, kLookahead);
@@ -101,21 +192,6 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     FrameParameters params;
     params.reflectionIndex = quantiseReflection(lp.reflection);
 
-    // Filter models of both interpolation choices (subframes 2-3 do not
-    // depend on it); without interpolation subframes 0 and 1 share the
-    // previous frame's filter.
-    std::array<FrameFilters, 2> filters;
-    FilterModel previousModel, mixedModels[2], currentModel;
-    const int firstFlag = options_.chooseInterpolation ? 0 : 1;
-    for (int flag = firstFlag; flag < 2; ++flag)
-        filters[size_t(flag)] = frameFilters(params.reflectionIndex, flag == 1, state_.previousPredictor);
-    if (options_.chooseInterpolation)
-        buildFilterModel(filters[0].subframe[0], filters[0].k1, previousModel);
-    buildFilterModel(filters[1].subframe[0], filters[1].k1, mixedModels[0]);
-    buildFilterModel(filters[1].subframe[1], filters[1].k1, mixedModels[1]);
-    buildFilterModel(filters[1].subframe[2], filters[1].k1, currentModel);
-    const FilterModel* firstHalfModels[2][2] = {{&previousModel, &previousModel}, {&mixedModels[0], &mixedModels[1]}};
-
     // Open-loop pitch of each half frame.
     std::array<int, 2> pitch{};
     const double* res = residual_.data() + kResidualHistory;
@@ -124,42 +200,36 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
         if (pitch[size_t(half)] == 0)
             pitch[size_t(half)] = kMinPitch + 20;
     }
+    const std::array<int, kSubframes> limits = peakLimits(input.data());
 
-    // First half: interpolation choice and coarse lag.
-    HalfTrial best;
-    int bestFlag = 1;
-    for (int flag = firstFlag; flag < 2; ++flag) {
-        const FilterModel* models[2] = {firstHalfModels[flag][0], firstHalfModels[flag][1]};
-        for (int lag : coarseLagCandidates(pitch[0], options_.coarseLagCandidates)) {
-            HalfTrial trial = codeHalf(state_, models, lag, options_.ltpCandidates, input.data());
-            if (trial.error < best.error) {
-                best = trial;
-                bestFlag = flag;
-            }
-        }
-    }
-    params.interpolate = bestFlag == 1;
-    params.coarseLag[0] = uint8_t(best.coarseLag);
-    std::copy(best.decoded.begin(), best.decoded.end(), decoded_.begin());
-    const SynthesisState afterFirstHalf = best.state;
+    // First half: interpolation choice and coarse lag. Subframes 2-3 use
+    // this frame's filter whatever the choice.
+    const std::array<FrameFilters, 2> filters = {
+        frameFilters(params.reflectionIndex, false, state_.previousPredictor),
+        frameFilters(params.reflectionIndex, true, state_.previousPredictor)};
+    const FirstHalf first = codeFirstHalf(state_, options_, filters, input.data(), {limits[0], limits[1]},
+                                          coarseLagCandidates(pitch[0], options_.coarseLagCandidates));
+    params.interpolate = first.interpolate;
+    params.coarseLag[0] = uint8_t(first.trial.coarseLag);
+    std::copy(first.trial.decoded.begin(), first.trial.decoded.end(), decoded_.begin());
     for (int q = 0; q < 2; ++q)
-        setSubframe(params, q, best.subframe[size_t(q)]);
+        setSubframe(params, q, first.trial.subframe[size_t(q)]);
 
     // Second half: coarse lag.
-    best = HalfTrial{};
-    const FilterModel* models[2] = {&currentModel, &currentModel};
-    for (int lag : coarseLagCandidates(pitch[1], options_.coarseLagCandidates)) {
-        HalfTrial trial = codeHalf(afterFirstHalf, models, lag, options_.ltpCandidates, input.data() + kHalfSamples);
-        if (trial.error < best.error)
-            best = trial;
-    }
-    params.coarseLag[1] = uint8_t(best.coarseLag);
-    std::copy(best.decoded.begin(), best.decoded.end(), decoded_.begin() + kHalfSamples);
+    const FrameFilters& current = filters[1];
+    FilterModel currentModel;
+    buildFilterModel(current.subframe[2], current.k1, currentModel);
+    const HalfInput secondHalf{input.data() + kHalfSamples, {&currentModel, &currentModel}, {limits[2], limits[3]}};
+    const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf,
+                                               coarseLagCandidates(pitch[1], options_.coarseLagCandidates),
+                                               options_.ltpCandidates);
+    params.coarseLag[1] = uint8_t(second.coarseLag);
+    std::copy(second.decoded.begin(), second.decoded.end(), decoded_.begin() + kHalfSamples);
     for (int q = 2; q < 4; ++q)
-        setSubframe(params, q, best.subframe[size_t(q - 2)]);
+        setSubframe(params, q, second.subframe[size_t(q - 2)]);
 
-    state_ = best.state;
-    state_.previousPredictor = filters[1].predictor;
+    state_ = second.state;
+    state_.previousPredictor = current.predictor;
     std::copy(input.begin() + kFrameSamples - kAnalysisHistory, input.begin() + kFrameSamples, pastInput_.begin());
     packFrame(params, frame);
 }

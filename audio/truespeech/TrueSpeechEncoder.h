@@ -7,7 +7,9 @@
 // post-filter included, comes nearest to the input. It keeps an exact copy
 // of the decoder's state and advances it with the decoder's own integer
 // steps on the chosen parameters, so its local decode is what every decoder
-// outputs and the two can never drift apart.
+// outputs and the two can never drift apart. That exact decode is also
+// checked against the input: parameters whose output runs away (louder than
+// twice the input around it) give way to ones whose output holds.
 
 #include <array>
 #include <cstddef>
@@ -29,6 +31,7 @@ struct EncoderOptions {
     int coarseLagCandidates = 1;      // per half frame: 1 (open-loop pitch only) to 3
     int ltpCandidates = 2;            // LTP codes carried into the pulse search
     bool chooseInterpolation = false; // code subframes 0-1 both ways and keep the better
+                                      // (done anyway where the mixed filter runs away)
 };
 
 class Encoder {
@@ -56,6 +59,8 @@ private:
     static constexpr int kResidualHistory = kLtpMaxLag + 1;
 
     LinearPrediction analyse(const double* frame, int available);
+    // The runaway limit of each subframe, from the input around it.
+    std::array<int, kSubframes> peakLimits(const double* frame) const;
     void updateResidual(const double* frame, const LinearPrediction& lp);
 
     EncoderOptions options_;

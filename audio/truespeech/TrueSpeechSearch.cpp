@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -19,6 +20,12 @@ constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
 constexpr int kExtraRefined = 2;   // LTP codes scored exactly beyond those kept
 
 constexpr Real kResponseLimit = 1e6f;
+
+// Room above twice the input's peak before a decoded subframe counts as
+// running away: the decoder never outputs silence, and speech that stops
+// rings on through the filters for a while (under 100 in the speech of the
+// tests). A runaway filter reaches full scale within a subframe.
+constexpr int kRunawayMargin = 256;
 
 using Signal = std::array<Real, N>;
 
@@ -525,7 +532,72 @@ bool fitsSixteenBits(const SynthesisState& state, int coarseLag, const SubframeC
     return true;
 }
 
+// The search's choices for a subframe (an LTP code with the pulses found
+// for what it leaves), best model error first.
+std::vector<SubframeChoice> rankedChoices(const SynthesisState& state, const FilterModel& model, int coarseLag,
+                                          int ltpCandidates, const Real* target)
+{
+    struct Option {
+        SubframeChoice choice;
+        Real error;
+    };
+    std::vector<Option> options;
+    Real remainder[N];
+    for (const LtpChoice& c : searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1))) {
+        Option option;
+        option.choice.ltpCode = c.code;
+        for (int n = 0; n < N; ++n)
+            remainder[n] = target[n] - c.filtered[size_t(n)];
+        option.error = searchPulses(model, remainder, option.choice);
+        options.push_back(option);
+    }
+    std::sort(options.begin(), options.end(), [](const Option& a, const Option& b) { return a.error < b.error; });
+    std::vector<SubframeChoice> ranked;
+    for (const Option& option : options)
+        ranked.push_back(option.choice);
+    return ranked;
+}
+
+// A subframe choice with the decoder state and output it leads to.
+struct KeptChoice {
+    SynthesisState state;
+    SubframeChoice choice;
+    int16_t decoded[N] = {};
+    bool tried = false;
+    bool holds = false;
+};
+
+// Decodes `candidate` from `start` exactly as the decoder will. The first
+// candidate tried is kept, and a later one replaces it only when its output
+// holds where the kept one's ran away. Returns whether it holds.
+bool tryChoice(const SynthesisState& start, const FilterModel& model, int coarseLag, int peakLimit,
+               const SubframeChoice& candidate, KeptChoice& kept)
+{
+    SynthesisState after = start;
+    int16_t output[N];
+    runSubframe(after, model, coarseLag, candidate, output);
+    const bool holds = !runsAway(output, peakLimit);
+    if (!kept.tried || (holds && !kept.holds)) {
+        kept.state = after;
+        kept.choice = candidate;
+        std::copy(output, output + N, kept.decoded);
+        kept.tried = true;
+        kept.holds = holds;
+    }
+    return holds;
+}
+
 } // namespace
+
+int runawayLimit(int inputPeak)
+{
+    return 2 * inputPeak + kRunawayMargin;
+}
+
+bool runsAway(const int16_t* decoded, int peakLimit)
+{
+    return std::any_of(decoded, decoded + N, [peakLimit](int16_t s) { return std::abs(int(s)) > peakLimit; });
+}
 
 void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model)
 {
@@ -562,41 +634,28 @@ void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag,
 }
 
 double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
-                    const double* input, SubframeChoice& choice, int16_t* decoded)
+                    const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded)
 {
     Real target[N];
     zeroInputResponse(state, model, target);
     for (int n = 0; n < N; ++n)
         target[n] = Real(input[n]) - target[n];
 
-    struct Option {
-        SubframeChoice choice;
-        Real error;
-    };
-    std::vector<Option> options;
-    Real remainder[N];
-    for (const LtpChoice& c : searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1))) {
-        Option option;
-        option.choice.ltpCode = c.code;
-        for (int n = 0; n < N; ++n)
-            remainder[n] = target[n] - c.filtered[size_t(n)];
-        option.error = searchPulses(model, remainder, option.choice);
-        options.push_back(option);
-    }
-    std::sort(options.begin(), options.end(), [](const Option& a, const Option& b) { return a.error < b.error; });
-    choice = SubframeChoice{};
-    bool found = false;
-    for (const Option& option : options) {
-        if (fitsSixteenBits(state, coarseLag, option.choice)) {
-            choice = option.choice;
-            found = true;
+    KeptChoice kept;
+    for (const SubframeChoice& candidate : rankedChoices(state, model, coarseLag, ltpCandidates, target)) {
+        if (fitsSixteenBits(state, coarseLag, candidate) && tryChoice(state, model, coarseLag, peakLimit, candidate, kept))
             break;
-        }
     }
-    if (!found)
-        searchPulses(model, target, choice);
+    if (!kept.holds) {
+        // Last resort: no prediction, whose memory may be what runs away.
+        SubframeChoice pulsesOnly;
+        searchPulses(model, target, pulsesOnly);
+        tryChoice(state, model, coarseLag, peakLimit, pulsesOnly, kept);
+    }
+    state = kept.state;
+    choice = kept.choice;
+    std::copy(kept.decoded, kept.decoded + N, decoded);
 
-    runSubframe(state, model, coarseLag, choice, decoded);
     double error = 0.0;
     for (int n = 0; n < N; ++n)
         error += (input[n] - decoded[n]) * (input[n] - decoded[n]);

@@ -41,12 +41,25 @@ struct SubframeChoice {
     int pulseScale = 0;
 };
 
+// The loudest sample a decoded subframe may hold when the loudest input
+// sample of the subframe and of the one before it (a sound rings on into
+// the next subframe) is inputPeak. Louder output has run away: an unstable
+// filter (mixing two stable filters' coefficients can give one) or the
+// decoder's saturation and 16-bit wrap-around, none of which the search's
+// linear model follows.
+int runawayLimit(int inputPeak);
+
+// True when a decoded subframe holds a sample beyond its runaway limit.
+bool runsAway(const int16_t* decoded, int peakLimit);
+
 // Searches one subframe's parameters for `input` (kSubframeSamples samples),
 // carrying the best `ltpCandidates` LTP codes into the pulse search; runs
 // the decoder's steps on the choice (advancing `state`), writes the decoded
-// samples and returns their squared error against the input.
+// samples and returns their squared error against the input. The choice is
+// the best one whose decoded output stays within peakLimit; when none does,
+// the one the search ranked best.
 double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
-                    const double* input, SubframeChoice& choice, int16_t* decoded);
+                    const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded);
 
 void setSubframe(FrameParameters& frame, int q, const SubframeChoice& choice);
 

@@ -1,12 +1,16 @@
 // The TrueSpeech encoder: its files decoded by ffmpeg must equal its own
-// local decode (encoder and decoder states never drift apart), and must come
+// local decode (encoder and decoder states never drift apart), must come
 // near enough to the input speech, measured as segmental SNR over 30 ms
-// frames after a delay search.
+// frames after a delay search, and must never decode to a burst.
 
 #include <gtest/gtest.h>
 
+#include <soxr.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +84,92 @@ std::vector<int16_t> tone(double hz, double amplitude, size_t n)
     for (size_t i = 0; i < n; ++i)
         x[i] = int16_t(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / 8000.0)));
     return x;
+}
+
+// A recording of speech whose onset at 0.34 s once made the encoder send a
+// filter the decoder could not hold: a burst of clipped noise.
+std::vector<int16_t> burstTake()
+{
+    return speech_quality::LoadSamples(std::string(PARLORA_SOURCE_DIR) + "/tests/audio/data/truespeech-burst-take.wav");
+}
+
+std::vector<double> resample(const std::vector<double>& x, double fromRate, double toRate)
+{
+    std::vector<double> y(size_t(std::ceil(double(x.size()) * toRate / fromRate)) + 16);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    size_t done = 0;
+    if (soxr_oneshot(fromRate, toRate, 1, x.data(), x.size(), nullptr, y.data(), y.size(), &done, &io, &quality,
+                     nullptr) != nullptr)
+        return {};
+    y.resize(done);
+    return y;
+}
+
+// Gaussian-like noise from the raw generator (a sum of twelve uniform
+// values), so that it is the same with every standard library.
+std::vector<double> lowNoise(size_t count, double rmsLevel, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<double> noise(count);
+    for (double& n : noise) {
+        double sum = 0.0;
+        for (int i = 0; i < 12; ++i)
+            sum += double(random()) / 4294967296.0;
+        n = rmsLevel * (sum - 6.0);
+    }
+    return noise;
+}
+
+int peakOf(const std::vector<int16_t>& x)
+{
+    int peak = 0;
+    for (int16_t s : x)
+        peak = std::max(peak, std::abs(int(s)));
+    return peak;
+}
+
+// Samples at the limit where the decoder saturates its output: clipped.
+long clippedSamples(const std::vector<int16_t>& x)
+{
+    constexpr int kDecoderLimit = 32766;
+    return std::count_if(x.begin(), x.end(), [](int16_t s) { return std::abs(int(s)) >= kDecoderLimit; });
+}
+
+size_t peakIndex(const std::vector<int16_t>& x)
+{
+    return size_t(std::max_element(x.begin(), x.end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }) -
+                  x.begin());
+}
+
+// One way a take reaches the encoder: recorded at some rate and resampled
+// to 8000 Hz, brought to a peak level, carrying a DC offset and some noise.
+struct TakeVariant {
+    const char* name;
+    int recordedRate = int(kSampleRate); // the codec's own rate: no resampling
+    std::optional<double> peakDbfs{};    // none: the level it was recorded at
+    double dcOffset = 0.0;
+    double noiseRms = 0.0;
+};
+
+std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVariant& v)
+{
+    std::vector<double> x(take.begin(), take.end());
+    if (v.recordedRate != int(kSampleRate))
+        x = resample(resample(x, kSampleRate, v.recordedRate), v.recordedRate, kSampleRate);
+    if (v.peakDbfs) {
+        double peak = 0.0;
+        for (double s : x)
+            peak = std::max(peak, std::abs(s));
+        const double gain = peak > 0.0 ? 32767.0 * std::pow(10.0, *v.peakDbfs / 20.0) / peak : 0.0;
+        for (double& s : x)
+            s *= gain;
+    }
+    const std::vector<double> noise = lowNoise(x.size(), v.noiseRms, 34);
+    std::vector<int16_t> samples(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        samples[i] = int16_t(std::clamp(std::lround(x[i] + v.dcOffset + noise[i]), -32768L, 32767L));
+    return samples;
 }
 
 } // namespace
@@ -199,5 +289,52 @@ TEST(TrueSpeechEncoder, MissingLookaheadStillCodesTheFrame)
         const double in = rms(input.data() + kFrameSamples, kFrameSamples);
         const double out = rms(encoder.decoded().data(), kFrameSamples);
         EXPECT_NEAR(20.0 * std::log10(out / in), 0.0, 2.0) << lookahead;
+    }
+}
+
+// However the take reached the encoder, the decoded take never has a burst
+// louder than twice the input's peak, nor one that clips where twice the
+// peak lies beyond full scale: the encoder never sends parameters whose
+// decoded output runs away.
+TEST(TrueSpeechEncoder, DecodedPeakStaysWithinTwiceTheInputPeak)
+{
+    const std::vector<int16_t> take = burstTake();
+    ASSERT_EQ(take.size(), size_t(4800)) << "the recording is missing";
+    const TakeVariant variants[] = {
+        {.name = "as recorded"},
+        {.name = "-30 dBFS", .peakDbfs = -30.0},
+        {.name = "-24 dBFS", .peakDbfs = -24.0},
+        {.name = "-18 dBFS", .peakDbfs = -18.0},
+        {.name = "-12 dBFS", .peakDbfs = -12.0},
+        {.name = "-9 dBFS", .peakDbfs = -9.0},
+        {.name = "-6 dBFS", .peakDbfs = -6.0},
+        {.name = "-3 dBFS", .peakDbfs = -3.0},
+        {.name = "from 22050 Hz", .recordedRate = 22050},
+        {.name = "from 44100 Hz", .recordedRate = 44100},
+        {.name = "from 48000 Hz", .recordedRate = 48000},
+        {.name = "from 22050 Hz at -3 dBFS", .recordedRate = 22050, .peakDbfs = -3.0},
+        {.name = "from 44100 Hz at -18 dBFS", .recordedRate = 44100, .peakDbfs = -18.0},
+        {.name = "from 48000 Hz at -6 dBFS", .recordedRate = 48000, .peakDbfs = -6.0},
+        {.name = "DC +1000", .dcOffset = 1000.0},
+        {.name = "DC -1000", .dcOffset = -1000.0},
+        {.name = "DC +3000 at -12 dBFS", .peakDbfs = -12.0, .dcOffset = 3000.0},
+        {.name = "noise 4 RMS", .noiseRms = 4.0},
+        {.name = "noise 30 RMS", .noiseRms = 30.0},
+        {.name = "noise 30 RMS at -24 dBFS", .peakDbfs = -24.0, .noiseRms = 30.0},
+        {.name = "from 44100 Hz with DC -500 and noise 10 RMS", .recordedRate = 44100, .dcOffset = -500.0,
+         .noiseRms = 10.0},
+    };
+    for (const TakeVariant& v : variants) {
+        const std::vector<int16_t> input = makeVariant(take, v);
+        ASSERT_FALSE(input.empty()) << v.name << ": resampling failed";
+        const std::vector<int16_t> decoded = decodeFrames(encodeTake(input.data(), input.size()));
+        const int in = peakOf(input);
+        const int out = peakOf(decoded);
+        const long clipped = clippedSamples(decoded);
+        std::printf("%-44s input peak %5d, decoded peak %5d (x%.2f), %ld clipped\n", v.name, in, out,
+                    double(out) / in, clipped);
+        EXPECT_LE(out, 2 * in) << v.name << ": decoded peak " << out << " at " << double(peakIndex(decoded)) / kSampleRate
+                               << " s, input peak " << in;
+        EXPECT_EQ(clipped, 0) << v.name << ": input peak " << in;
     }
 }
