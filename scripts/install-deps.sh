@@ -26,6 +26,8 @@ packages=(
   at-spi2-core dbus-bin
   # the window properties the X11 start-up test reads
   x11-utils
+  # the sandbox that stands in for Flatpak's and Snap's in the mail tests
+  bubblewrap
   # Opus files: decoded by the tests (libopusfile), checked and timed against opus-tools
   libopusfile-dev opus-tools
 )

@@ -1,6 +1,7 @@
 #include "AttachmentOutbox.h"
 
 #include "MailClient.h"
+#include "SandboxedClient.h"
 #include "platform/QtSafeFile.h"
 #include "platform/XdgFolders.h"
 
@@ -36,7 +37,7 @@ int checkReadable(const QString& path) {
 
 } // namespace
 
-StagedFiles stageAttachments(const QStringList& attachments) {
+StagedFiles stageAttachments(const QStringList& attachments, const QString& outbox) {
     StagedFiles staged;
     for (const QString& path : attachments) {
         staged.code = checkReadable(path);
@@ -45,9 +46,9 @@ StagedFiles stageAttachments(const QStringList& attachments) {
     }
     if (attachments.isEmpty())
         return staged;
-    const QString outbox = outboxFolder();
     QDir().mkpath(outbox);
-    purgeOldOutboxEntries(outbox);
+    for (const QString& folder : allOutboxFolders())
+        purgeOldOutboxEntries(folder);
     QTemporaryDir folder(outbox + QStringLiteral("/send-XXXXXX"));
     if (!folder.isValid()) {
         staged.code = MailCode::AttachmentOpenFailure;

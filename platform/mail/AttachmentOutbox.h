@@ -11,6 +11,9 @@
 
 namespace MailHandover {
 
+// $XDG_CACHE_HOME/parlora/outbox: the attachment copies of recent hand-overs.
+QString outboxFolder();
+
 struct StagedFiles {
     int code = MailCode::Success;
     QString folder;
@@ -18,10 +21,8 @@ struct StagedFiles {
 };
 
 // Checks every attachment, then copies them all into a new folder of the
-// outbox; on failure nothing is left in the outbox.
-StagedFiles stageAttachments(const QStringList& attachments);
-
-// $XDG_CACHE_HOME/parlora/outbox: the attachment copies of recent hand-overs.
-QString outboxFolder();
+// outbox (the client's own, when it runs in a sandbox); on failure nothing
+// is left there. Copies older than a week go from every outbox.
+StagedFiles stageAttachments(const QStringList& attachments, const QString& outbox = outboxFolder());
 
 } // namespace MailHandover

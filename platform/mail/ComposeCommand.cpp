@@ -1,5 +1,7 @@
 #include "ComposeCommand.h"
 
+#include "SandboxedClient.h"
+
 #include <QFileInfo>
 
 #include <memory>
@@ -33,8 +35,11 @@ QString programName(const QString& argument) {
 }
 
 // Index of the client program among the Exec arguments: the first one,
-// or the first after "env" and its VAR=value assignments.
+// the first after "env" and its VAR=value assignments, or the app id of
+// "flatpak run".
 qsizetype clientIndex(const QStringList& execArguments) {
+    if (const auto run = flatpakRunOf(execArguments))
+        return run->appIdIndex;
     if (execArguments.isEmpty() || programName(execArguments.first()) != QLatin1String("env"))
         return 0;
     for (qsizetype i = 1; i < execArguments.size(); ++i) {
@@ -44,10 +49,19 @@ qsizetype clientIndex(const QStringList& execArguments) {
     return 0;
 }
 
+// The name a client family is known by: the program's file name; inside a
+// Flatpak, the command it runs, else the last part of its app id
+// ("org.mozilla.Thunderbird").
+QString clientName(const QStringList& execArguments) {
+    if (const auto run = flatpakRunOf(execArguments))
+        return run->command.isEmpty() ? run->appId.section(u'.', -1).toLower() : programName(run->command);
+    return programName(execArguments[clientIndex(execArguments)]);
+}
+
 const ComposeCommand* knownCommandFor(const QStringList& execArguments) {
     if (execArguments.isEmpty())
         return nullptr;
-    const QString name = programName(execArguments[clientIndex(execArguments)]);
+    const QString name = clientName(execArguments);
     for (const auto& command : knownFamilies()) {
         if (command->runs(name))
             return command.get();

@@ -40,8 +40,9 @@ QString identify(const QStringList& execArguments);
 std::optional<LaunchPlan> planLaunch(const QStringList& execArguments, const MailMessage& message);
 
 // For the commands of known clients: the Exec line's program and its "env"
-// prefix (env VAR=value), followed by the client's own arguments; the rest
-// of the Exec line (field codes, profile options) is dropped.
+// prefix (env VAR=value) or its "flatpak run [options] <app id>", followed
+// by the client's own arguments; the rest of the Exec line (field codes,
+// profile options) is dropped.
 LaunchPlan keepProgramAndEnvPrefix(const QStringList& execArguments, const QStringList& composeArguments);
 
 } // namespace MailHandover

@@ -57,7 +57,7 @@ std::optional<QString> desktopFilePath(const QString& desktopId) {
     return std::nullopt;
 }
 
-std::optional<QString> readExec(const QString& path) {
+std::optional<QString> readMainGroupKey(const QString& path, const QString& key) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -71,10 +71,14 @@ std::optional<QString> readExec(const QString& path) {
         if (!inMainGroup)
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Exec"))
+        if (eq > 0 && line.left(eq).trimmed() == key)
             return line.mid(eq + 1).trimmed();
     }
     return std::nullopt;
+}
+
+std::optional<QString> readExec(const QString& path) {
+    return readMainGroupKey(path, QStringLiteral("Exec"));
 }
 
 QStringList splitExec(const QString& exec) {

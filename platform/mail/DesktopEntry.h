@@ -13,6 +13,8 @@ namespace MailHandover {
 bool isPlainDesktopId(const QString& id);
 // Where the desktop file of an id lives, searched in the XDG data folders.
 std::optional<QString> desktopFilePath(const QString& desktopId);
+// The value of a key of a desktop file's main group, as written.
+std::optional<QString> readMainGroupKey(const QString& desktopFilePath, const QString& key);
 // The Exec line of a desktop file's main group, as written.
 std::optional<QString> readExec(const QString& desktopFilePath);
 // Splits an Exec line into its arguments by the desktop entry rules

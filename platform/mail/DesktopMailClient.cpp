@@ -6,6 +6,7 @@
 #include "ComposeCommand.h"
 #include "DesktopEntry.h"
 #include "MailtoHandler.h"
+#include "SandboxedClient.h"
 #include "addressbooks/AddressBookReader.h"
 
 #include <QApplication>
@@ -17,13 +18,22 @@ namespace {
 // instance before it counts as having opened its own window.
 constexpr int kClientGraceMs = 2000;
 
-// The Exec arguments of the mailto: handler; empty when there is none.
-QStringList handlerCommandLine() {
+struct Handler {
+    QStringList execArguments; // empty when there is no handler
+    MailHandover::SandboxOfClient sandbox;
+};
+
+// The mailto: handler: its Exec arguments and the sandbox it runs in.
+Handler mailtoHandler() {
     using namespace MailHandover;
     const auto id = defaultMailtoHandler();
     const auto desktopFile = id ? desktopFilePath(*id) : std::nullopt;
     const auto exec = desktopFile ? readExec(*desktopFile) : std::nullopt;
-    return exec ? splitExec(*exec) : QStringList();
+    if (!exec)
+        return {};
+    Handler handler{splitExec(*exec), {}};
+    handler.sandbox = sandboxOfEntry(*desktopFile, handler.execArguments);
+    return handler;
 }
 
 int codeOfFailedLaunch(MailHandover::LaunchOutcome outcome) {
@@ -41,13 +51,15 @@ int codeOfFailedLaunch(MailHandover::LaunchOutcome outcome) {
 MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     using namespace MailHandover;
     MailHandoverResult result;
-    const QStringList execArguments = handlerCommandLine();
+    const Handler handler = mailtoHandler();
+    const QStringList& execArguments = handler.execArguments;
     if (execArguments.isEmpty()) {
         result.code = MailCode::NoClient;
         return result;
     }
 
-    const StagedFiles staged = stageAttachments(message.attachments);
+    // A sandboxed client reads its copies from inside its own sandbox.
+    const StagedFiles staged = stageAttachments(message.attachments, outboxFolderFor(handler.sandbox));
     if (staged.code != MailCode::Success) {
         result.code = staged.code;
         return result;

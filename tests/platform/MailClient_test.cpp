@@ -5,7 +5,9 @@
 #include "platform/mail/DesktopMailClient.h"
 #include "platform/mail/MailEncoding.h"
 #include "platform/mail/MailtoHandler.h"
+#include "platform/mail/SandboxedClient.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedEnvironment.h"
 #include "tests/mail/MailTestSupport.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <random>
 
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -240,7 +243,13 @@ TEST(IdentifyClient, KnowsTheFamiliesByProgramName) {
         {{"kmail", "%u"}, ClientKind::KMail},
         {{"env", "A=1", "kmail", "%u"}, ClientKind::KMail},
         {{"claws-mail", "%u"}, ClientKind::ClawsMail},
-        {{"flatpak", "run", "org.mozilla.Thunderbird", "%u"}, ClientKind::Other},
+        // Inside a Flatpak: by the command it runs, else by its app id.
+        {{"flatpak", "run", "org.mozilla.Thunderbird", "%u"}, ClientKind::Thunderbird},
+        {{"/usr/bin/flatpak", "run", "--branch=stable", "--command=evolution", "org.gnome.Evolution", "%U"}, ClientKind::Evolution},
+        {{"flatpak", "run", "--command=claws-mail", "org.claws_mail.Claws-Mail", "%u"}, ClientKind::ClawsMail},
+        {{"flatpak", "run", "org.example.Mailer", "%u"}, ClientKind::Other},
+        {{"flatpak", "install", "thunderbird"}, ClientKind::Other},
+        {{"/snap/bin/thunderbird", "%u"}, ClientKind::Thunderbird},
         {{"sylpheed", "%u"}, ClientKind::Other},
     };
     for (const Case& c : cases)
@@ -255,6 +264,56 @@ TEST(PlanLaunch, KeepsTheEnvPrefixOfAKnownClient) {
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->program, QStringLiteral("env"));
     EXPECT_EQ(plan->arguments, (QStringList{"GDK_BACKEND=x11", "thunderbird", "-compose", "subject=Hi,body="}));
+}
+
+// A Flatpak client starts through its own "flatpak run" line; its field
+// codes and file forwarding markers are dropped.
+TEST(PlanLaunch, KeepsTheFlatpakRunOfAKnownClient) {
+    MailMessage m;
+    m.subject = QStringLiteral("Hi");
+    const auto plan = MailHandover::planLaunch({"/usr/bin/flatpak", "run", "--branch=stable", "--command=thunderbird", "--file-forwarding",
+                                                "org.mozilla.Thunderbird", "@@u", "%u", "@@"},
+                                               m);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->program, QStringLiteral("/usr/bin/flatpak"));
+    EXPECT_EQ(plan->arguments, (QStringList{"run", "--branch=stable", "--command=thunderbird", "--file-forwarding", "org.mozilla.Thunderbird",
+                                            "-compose", "subject=Hi,body="}));
+}
+
+// Which sandbox a handler runs in decides where its copies go: a folder
+// that the sandbox lets it read, and never a path that a name could make.
+TEST(SandboxOfEntry, FindsTheSandboxAndItsFolderFromTheEntry) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray keys;
+        QStringList exec;
+        MailHandover::Sandbox kind;
+        const char* outbox; // under the home folder; "" for the program's own
+    } cases[] = {
+        {"plain package", "", {"thunderbird", "%u"}, MailHandover::Sandbox::None, ""},
+        {"Flatpak by its key", "X-Flatpak=org.mozilla.Thunderbird\n", {"thunderbird", "%u"}, MailHandover::Sandbox::Flatpak,
+         "/.var/app/org.mozilla.Thunderbird/cache/parlora-outbox"},
+        {"Flatpak by its Exec line", "", {"flatpak", "run", "--command=evolution", "org.gnome.Evolution", "%u"}, MailHandover::Sandbox::Flatpak,
+         "/.var/app/org.gnome.Evolution/cache/parlora-outbox"},
+        {"Snap by its key", "X-SnapInstanceName=thunderbird_beta\n", {"thunderbird", "%u"}, MailHandover::Sandbox::Snap,
+         "/snap/thunderbird_beta/common/parlora-outbox"},
+        {"Snap by its program", "", {"/snap/bin/thunderbird", "%u"}, MailHandover::Sandbox::Snap, "/snap/thunderbird/common/parlora-outbox"},
+        {"app id that climbs out", "X-Flatpak=../../.ssh\n", {"thunderbird", "%u"}, MailHandover::Sandbox::None, ""},
+        {"snap name with a slash", "X-SnapInstanceName=a/b\n", {"thunderbird", "%u"}, MailHandover::Sandbox::None, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString entry = dir.filePath(QStringLiteral("client.desktop"));
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\n" + c.keys + "Exec=x\n");
+        file.close();
+        const MailHandover::SandboxOfClient sandbox = MailHandover::sandboxOfEntry(entry, c.exec);
+        EXPECT_EQ(sandbox.kind, c.kind);
+        const QString expected = *c.outbox ? QStringLiteral("/home/u") + QLatin1String(c.outbox) : MailHandover::outboxFolder();
+        EXPECT_EQ(MailHandover::outboxFolderFor(sandbox, QStringLiteral("/home/u")), expected);
+    }
 }
 
 TEST(PlanLaunch, OtherClientsGetTheAddressInPlaceOfTheirFieldCodes) {
@@ -316,6 +375,39 @@ protected:
         return m;
     }
 };
+
+// Copies older than a week go at the next hand-over from every outbox, the
+// sandboxed clients' too; newer copies and other folders stay.
+TEST_F(DesktopHandoverTest, WeekOldCopiesGoFromEveryOutbox) {
+    QTemporaryDir home;
+    ScopedEnvironment environment({"HOME"});
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString roots[] = {MailHandover::outboxFolder(), home.path() + "/.var/app/org.mozilla.Thunderbird/cache/parlora-outbox",
+                             home.path() + "/snap/thunderbird/common/parlora-outbox"};
+    auto makeCopy = [](const QString& folder, int daysOld) {
+        QDir().mkpath(folder);
+        QFile copy(folder + "/PLO_1.wav");
+        copy.open(QIODevice::WriteOnly);
+        copy.close();
+        const timeval when[2] = {{time(nullptr) - daysOld * 86400L, 0}, {time(nullptr) - daysOld * 86400L, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), when), 0);
+    };
+    for (const QString& root : roots) {
+        makeCopy(root + "/send-old", 8);
+        makeCopy(root + "/send-new", 1);
+    }
+    const QString notOurs = home.path() + "/.var/app/org.mozilla.Thunderbird/cache/other";
+    makeCopy(notOurs, 30);
+
+    const auto staged = MailHandover::stageAttachments({makeAttachment("PLO_2.wav")});
+    ASSERT_EQ(staged.code, MailCode::Success);
+    for (const QString& root : roots) {
+        SCOPED_TRACE(root.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(root + "/send-old"));
+        EXPECT_TRUE(QFileInfo::exists(root + "/send-new/PLO_1.wav"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(notOurs + "/PLO_1.wav"));
+}
 
 TEST_F(DesktopHandoverTest, EachKnownClientReceivesSubjectBodyAndTheAttachment) {
     for (ClientKind kind : {ClientKind::Thunderbird, ClientKind::Evolution, ClientKind::KMail, ClientKind::ClawsMail}) {
