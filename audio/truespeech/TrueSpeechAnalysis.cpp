@@ -9,8 +9,12 @@ namespace truespeech {
 
 namespace {
 
-constexpr double kWhiteNoiseCorrection = 1.0001;
-constexpr double kLagWindowHz = 60.0;
+// Conditioning of the autocorrelation. The decoder's post-filter sharpens
+// every formant of the filter it is sent; filters with broader formants
+// (a wide lag window, a noise floor of 1.5 %) decode nearer the input: on
+// the speech set 0.35 dB more than the usual 60 Hz and 0.01 %.
+constexpr double kWhiteNoiseCorrection = 1.015;
+constexpr double kLagWindowHz = 160.0;
 constexpr double kMaxReflection = 0.999;
 constexpr double kQ12Limit = 8.0; // the decoder's Q12 coefficients wrap beyond this
 

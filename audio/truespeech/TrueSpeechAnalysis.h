@@ -18,7 +18,7 @@ struct LinearPrediction {
     std::array<double, kOrder> reflection{};
 };
 
-// Hamming window, 60 Hz lag window, white-noise correction, Levinson-Durbin.
+// Hamming window, 160 Hz lag window, white-noise correction, Levinson-Durbin.
 // A silent window gives a flat filter.
 LinearPrediction analyseWindow(const double* samples, int count);
 

@@ -237,15 +237,21 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
 std::vector<uint8_t> encodeTake(const int16_t* samples, size_t count, const EncoderOptions& options)
 {
     const size_t frames = (count + kFrameSamples - 1) / kFrameSamples;
-    std::vector<int16_t> padded(frames * kFrameSamples, 0);
-    std::copy(samples, samples + count, padded.begin());
     std::vector<uint8_t> out(frames * kFrameBytes);
     Encoder encoder(options);
+    // Only the last frame is completed with silence, in a frame of its own:
+    // the memory for coding stays the same however long the take.
+    std::array<int16_t, kFrameSamples> last{};
     for (size_t i = 0; i < frames; ++i) {
-        const size_t next = (i + 1) * kFrameSamples;
+        const size_t start = i * kFrameSamples;
+        const size_t next = start + kFrameSamples;
+        const int16_t* frame = samples + start;
+        if (next > count) {
+            std::copy(samples + start, samples + count, last.begin());
+            frame = last.data();
+        }
         const int lookahead = next < count ? int(std::min<size_t>(count - next, Encoder::kLookahead)) : 0;
-        encoder.encodeFrame(padded.data() + i * kFrameSamples, lookahead > 0 ? samples + next : nullptr, lookahead,
-                            out.data() + i * kFrameBytes);
+        encoder.encodeFrame(frame, lookahead > 0 ? samples + next : nullptr, lookahead, out.data() + i * kFrameBytes);
     }
     return out;
 }

@@ -61,15 +61,6 @@ std::vector<int16_t> ffmpegDecode(const TempDir& dir, const std::string& name, c
     return decodeWithFfmpeg(wave, dir.file(name + ".raw"));
 }
 
-using test_speech::Voice;
-
-std::vector<int16_t> speak(const TempDir& dir, const Voice& v)
-{
-    const std::string speech = dir.file("speech.wav");
-    const std::string folder = std::filesystem::path(speech).parent_path().string();
-    return test_speech::SpeakVoice(folder, speech, v) ? speech_quality::LoadSamples(speech) : std::vector<int16_t>{};
-}
-
 double rms(const int16_t* x, size_t n)
 {
     double e = 0.0;
@@ -174,14 +165,19 @@ std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVar
 
 } // namespace
 
-TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
+// The speech set (five voices, one take over background noise). The mean's
+// floor lies 0.5 dB under what the encoder reaches, so that a search that
+// loses quality fails here.
+TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality)
 {
+    constexpr double kMeanFloorDb = 11.47; // measured 11.97
     TempDir dir;
     ASSERT_TRUE(dir.valid());
+    const std::vector<SpeechTake> takes = SpeechSet(dir.folder());
     double sum = 0.0;
-    for (const Voice& v : test_speech::FiveVoices()) {
-        SCOPED_TRACE(v.voice);
-        const std::vector<int16_t> speech = speak(dir, v);
+    for (const SpeechTake& take : takes) {
+        SCOPED_TRACE(take.name);
+        const std::vector<int16_t>& speech = take.samples;
         ASSERT_GT(speech.size(), size_t(8000)) << "espeak-ng or sox failed";
 
         const Coded coded = codeTake(speech);
@@ -193,13 +189,14 @@ TEST(TrueSpeechEncoder, SpeechOfFiveVoicesDecodedByFfmpegKeepsItsQuality)
         const speech_quality::Quality q = speech_quality::Measure(speech, decoded);
         EXPECT_EQ(q.delay, 0);
         EXPECT_GT(q.segmentalSnrDb, 8.0);
-        std::printf("%-9s segmental SNR %.2f dB, overall %.2f dB\n", v.voice, q.segmentalSnrDb, q.overallSnrDb);
+        std::printf("%-9s segmental SNR %.2f dB, overall %.2f dB\n", take.name.c_str(), q.segmentalSnrDb,
+                    q.overallSnrDb);
         sum += q.segmentalSnrDb;
     }
-    const double mean = sum / double(test_speech::FiveVoices().size());
+    const double mean = sum / double(takes.size());
     std::printf("mean segmental SNR %.2f dB\n", mean);
     RecordProperty("mean_segmental_snr_centi_db", int(std::lround(mean * 100)));
-    EXPECT_GE(mean, 10.0);
+    EXPECT_GE(mean, kMeanFloorDb);
 }
 
 // Signals far from speech: silence, loud noise that saturates the decoder's

@@ -13,6 +13,8 @@
 
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechFormat.h"
+#include "support/SpeechQuality.h"
+#include "support/TestSpeech.h"
 
 namespace truespeech_test {
 
@@ -39,6 +41,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     bool valid() const { return !path_.empty(); }
+    std::string folder() const { return path_.string(); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
@@ -125,6 +128,44 @@ inline std::vector<int16_t> decodeWithFfmpeg(const std::string& input, const std
     if (std::system(command.c_str()) != 0)
         return {};
     return readRawPcm(rawOutput);
+}
+
+// A take spoken over background noise: pink noise about 22 dB under the
+// speech (an office or a car), the mix at peaks near -6 dBFS. sox's
+// default random numbers (-R) make the noise the same on every run.
+inline bool SpeakOverNoise(const std::string& folder, const std::string& path)
+{
+    const test_speech::Voice voice{
+        "it", "Ciao, ti chiamo dalla stazione, il treno e in ritardo di venti minuti, arrivo verso le otto."};
+    const std::string speech = folder + "/noise-speech.wav";
+    const std::string noise = folder + "/noise.wav";
+    const bool ok = test_speech::SpeakVoice(folder, speech, voice) &&
+                    test_speech::Run({"sox", "-R", "-D", speech, noise, "synth", "pinknoise", "vol", "0.02"}) == 0 &&
+                    test_speech::Run({"sox", "-R", "-D", "-m", speech, noise, "-b", "16", path, "norm", "-6"}) == 0;
+    unlink(speech.c_str());
+    unlink(noise.c_str());
+    return ok;
+}
+
+struct SpeechTake {
+    std::string name;
+    std::vector<int16_t> samples; // 8000 Hz; empty when espeak-ng or sox failed
+};
+
+// The speech the encoder's quality is measured on: the five voices of the
+// shared set, then the take over background noise.
+inline std::vector<SpeechTake> SpeechSet(const std::string& folder)
+{
+    std::vector<SpeechTake> takes;
+    const std::string path = folder + "/speech-set.wav";
+    for (const test_speech::Voice& v : test_speech::FiveVoices()) {
+        const bool ok = test_speech::SpeakVoice(folder, path, v);
+        takes.push_back({v.voice, ok ? speech_quality::LoadSamples(path) : std::vector<int16_t>{}});
+    }
+    const bool ok = SpeakOverNoise(folder, path);
+    takes.push_back({"noisy", ok ? speech_quality::LoadSamples(path) : std::vector<int16_t>{}});
+    unlink(path.c_str());
+    return takes;
 }
 
 } // namespace truespeech_test
