@@ -1,7 +1,7 @@
 #include "AFQuickMail.h"
 
 #include "i18n/IniLang.h"
-#include "platform/DesktopOpener.h"
+#include "platform/FileHandOff.h"
 #include "platform/mail/MailClient.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/UserDialogs.h"
@@ -123,12 +123,17 @@ int TAFQuickMail::SendMapiMail() {
     return result.code;
 }
 
+// A client that takes no attachment (web mail in a browser, an unknown
+// program): the files are put where the user attaches them with one key or
+// one drag, on the clipboard and selected in the file manager.
 void TAFQuickMail::TellWhereAttachmentsAre(const QStringList& files) {
-    QStringList lines{LookupMessage(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. Please attach this file to the message:"),
-                                    QStringLiteral("AttachByHand"))};
+    FileHandOff::putOnClipboard(files);
+    FileHandOff::showInFileManager(files);
+    QStringList lines{LookupMessage(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. The voice message is on the "
+                                                   "clipboard and in the folder shown: paste it into the message (Ctrl+V) or drag it there."),
+                                    QStringLiteral("AttachPaste"))};
     lines += files;
     UserDialogs::current().message(OwnerWindow(), lines.join(u'\n'));
-    DesktopOpener::current().openUrl(QUrl::fromLocalFile(QFileInfo(files.first()).absolutePath()));
 }
 
 bool TAFQuickMail::DispatchError(int code) {

@@ -28,6 +28,8 @@ packages=(
   x11-utils
   # the sandbox that stands in for Flatpak's and Snap's in the mail tests
   bubblewrap
+  # the file manager stand-in on a private session bus, and a reader of the X11 clipboard
+  python3-dbus python3-gi xclip
   # Opus files: decoded by the tests (libopusfile), checked and timed against opus-tools
   libopusfile-dev opus-tools
 )

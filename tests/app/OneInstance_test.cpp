@@ -4,6 +4,7 @@
 #include "platform/DesktopWindows.h"
 #include "platform/SingleInstance.h"
 
+#include "support/PrivateXServer.h"
 #include "support/TestFolder.h"
 
 #include <QDeadlineTimer>
@@ -166,33 +167,6 @@ TEST_F(OneInstanceTest, StartAfterTheRunningProgramWasKilled) {
     const QString expected = QStringLiteral("activation request (token \"after-kill\"): window FMain, shown, active");
     EXPECT_TRUE(waitForOutput(next, output, expected).contains(expected)) << output.toStdString();
 }
-
-// A private X server (Xvfb) for the test; it picks a free display.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
-        const QDeadlineTimer deadline(kStartMs);
-        while (!number.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
-            server_.waitForReadyRead(200);
-            number += server_.readAllStandardOutput();
-        }
-        if (number.contains('\n'))
-            display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~PrivateXServer() {
-        server_.terminate();
-        server_.waitForFinished(10000);
-    }
-    // ":N", or empty when the server did not start.
-    const QString& display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
 
 // What an X11 tool prints.
 QString run(const QString& tool, const QStringList& arguments) {

@@ -99,6 +99,7 @@ const RequiredKey kRequiredKeys[] = {
     {"FMain", "FMain.NuevaGrabacion1.Caption", "&Delete"},
     {"FMain", "FMain.SalvarGrabacion1.Caption", "&Save"},
     {"FMain", "FMain.Enviar1.Caption", "S&end"},
+    {"FMain", "FMain.CopyMessage1.Caption", "&Copy message"},
     {"FMain", "FMain.Salir1.Caption", "E&xit"},
     {"FMain", "FMain.Configuracion1.Caption", "&Configuration"},
     {"FMain", "FMain.Language1.Caption", "&Language"},
@@ -262,8 +263,8 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "BodyText", "Hello, open the voice file."},
     {"Misc", "Notice1", "Voice message made with:"},
     {"Misc", "Notice4", "It's 100% freeware!"},
-    // a mail client that cannot take attachments from the command line
-    {"Misc", "AttachByHand", "Your e-mail program cannot take the attachment from Parlora. Please attach this file to the message:"},
+    // a mail client that cannot take attachments (web mail): the file on the clipboard and in its folder
+    {"Misc", "AttachPaste", "Your e-mail program cannot take the attachment from Parlora. The voice message is on the clipboard and in the folder shown: paste it into the message (Ctrl+V) or drag it there."},
     // a name that receives its extension after the save dialog; MP3 without its encoder
     {"Misc", "ReplaceFile", "A file with this name already exists. Do you want to replace it?"},
     {"Misc", "NoMp3Encoder", "MP3 needs the encoder \"lame\", which is not installed. Install the package \"lame\" or choose another codec."},
@@ -569,7 +570,7 @@ struct MnemonicGroup {
 
 const MnemonicGroup kMnemonicGroups[] = {
     {"FMain", {"File1", "Configuracion1", "Help1"}},
-    {"FMain", {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "Salir1"}},
+    {"FMain", {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "CopyMessage1", "Salir1"}},
     {"FMain", {"Language1", "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "Microphone1"}},
     {"FMain", {"AyudaDeParlora1", "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1", "AcercaDeParlora1"}},
     {"FMain", {"Help2"}},

@@ -3,8 +3,11 @@
 #include "support/ScriptedDialogs.h"
 #include "tests/mail/MailTestSupport.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,8 +159,13 @@ TEST_F(QuickMailTest, ClientWithoutAttachmentsLeadsTheUserToTheFile) {
     client.result.attachmentsLeftOut = {QStringLiteral("/tmp/outbox/send-1/PLO_1.wav")};
     EXPECT_TRUE(mail.Send());
     ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. The voice message is on the clipboard")));
     EXPECT_TRUE(dialogs.shown[0].endsWith(QStringLiteral("\n/tmp/outbox/send-1/PLO_1.wav")));
+    // Without a file manager on the session bus, the folder opens.
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/outbox/send-1"))});
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(clipboard->urls(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/outbox/send-1/PLO_1.wav"))});
 }
 
 TEST_F(QuickMailTest, ClearEmptiesTheMessageButKeepsTheSettings) {
