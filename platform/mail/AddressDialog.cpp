@@ -94,9 +94,21 @@ void AddressDialog::showAddresses() {
 void AddressDialog::showNotes() {
     QStringList lines{texts_.notRead};
     for (const AddressBookNote& note : picker_.notes())
-        lines.append(note.book + QStringLiteral(": ") + note.reason);
+        lines.append(note.book + QStringLiteral(": ") + problemText(note.problem));
     notes_->setText(lines.join(u'\n'));
     notes_->setVisible(!picker_.notes().isEmpty());
+}
+
+QString AddressDialog::problemText(BookProblem problem) const {
+    switch (problem) {
+    case BookProblem::NoAccess:
+        return texts_.bookNoAccess;
+    case BookProblem::TooLarge:
+        return texts_.bookTooLarge;
+    case BookProblem::Unreadable:
+        break;
+    }
+    return texts_.bookUnreadable;
 }
 
 void AddressDialog::chooseRow(int row) {

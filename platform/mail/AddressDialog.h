@@ -30,6 +30,9 @@ public:
 private:
     void showAddresses();
     void showNotes();
+    // The user's-language text of why a book was skipped: the library's
+    // own message is English.
+    QString problemText(BookProblem problem) const;
     void askForVCardFile();
     void chooseRow(int row);
 

@@ -53,6 +53,10 @@ struct AddressDialogTexts {
     QString fileFilter = QStringLiteral("vCard files (*.vcf *.vcard)");
     // Heads the list of address books that could not be read.
     QString notRead = QStringLiteral("These address books could not be read:");
+    // Why a book was skipped, after its name.
+    QString bookUnreadable = QStringLiteral("damaged, or not an address book");
+    QString bookNoAccess = QStringLiteral("the file cannot be opened");
+    QString bookTooLarge = QStringLiteral("reading it took too long; the file may be damaged");
     // What a screen reader says the search field, the list and the buttons do.
     QString searchDescription = QStringLiteral("Shows only the addresses that contain this text");
     QString listDescription = QStringLiteral("The people of your address books; Enter or a double click chooses the selected one");

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QLocale>
+#include <QMap>
+#include <QProcess>
 #include <QSet>
 #include <QLineEdit>
 #include <QLabel>
@@ -79,6 +81,8 @@ public:
     SqliteBook(const QString& path, const char* layout, const std::vector<Property>& properties) {
         QDir().mkpath(QFileInfo(path).path());
         EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db_), SQLITE_OK);
+        // Thunderbird keeps its books in WAL mode.
+        EXPECT_EQ(sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db_, layout, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db_, "INSERT INTO properties (card, name, value) VALUES (?, ?, ?)", -1, &insert, nullptr);
@@ -92,8 +96,6 @@ public:
         sqlite3_finalize(insert);
     }
     ~SqliteBook() { sqlite3_close(db_); }
-    // Holds an exclusive lock, as a writer in the middle of a change does.
-    void lock() { EXPECT_EQ(sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK); }
 
 private:
     sqlite3* db_ = nullptr;
@@ -161,7 +163,7 @@ TEST(ThunderbirdBook, ReadingChangesNothingOnDisk) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
 }
 
-TEST(ThunderbirdBook, DamagedLockedAndMissingFilesGiveANoteNotAddresses) {
+TEST(ThunderbirdBook, DamagedAndMissingFilesGiveANoteNotAddresses) {
     QTemporaryDir dir;
     const QString damaged = dir.filePath(QStringLiteral("damaged.sqlite"));
     QFile garbage(damaged);
@@ -174,16 +176,85 @@ TEST(ThunderbirdBook, DamagedLockedAndMissingFilesGiveANoteNotAddresses) {
     }
     QFile cut(truncated);
     ASSERT_TRUE(cut.resize(1500)); // the header survives, the tables do not
-    const QString locked = dir.filePath(QStringLiteral("locked.sqlite"));
-    SqliteBook writer(locked, kCurrentLayout, kCurrentCards);
-    writer.lock();
 
-    for (const QString& path : {damaged, truncated, locked, dir.filePath(QStringLiteral("missing.sqlite"))}) {
+    for (const QString& path : {damaged, truncated, dir.filePath(QStringLiteral("missing.sqlite"))}) {
         const AddressBookContents contents = Thunderbird::readAddressBook(path);
         EXPECT_TRUE(contents.addresses.isEmpty()) << path.toStdString();
         ASSERT_EQ(contents.notes.size(), 1) << path.toStdString();
         EXPECT_EQ(contents.notes[0].book, path);
         EXPECT_FALSE(contents.notes[0].reason.isEmpty());
+    }
+}
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> filesOf(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+// A real sqlite3 process in the middle of a change to the profile's books,
+// as a running Thunderbird is: a change it committed lives only in the -wal
+// file (no checkpoint), and a change it has not committed holds the lock.
+class RunningWriter {
+public:
+    RunningWriter(const QString& profile, const char* begin) {
+        process_.setProgram(QStringLiteral("sqlite3"));
+        process_.setArguments({QDir(profile).filePath(QStringLiteral("abook.sqlite"))});
+        process_.start();
+        EXPECT_TRUE(process_.waitForStarted()) << "sqlite3 is not installed";
+        const QByteArray script = "PRAGMA wal_autocheckpoint=0;\n"
+                                  "ATTACH '" + QFile::encodeName(QDir(profile).filePath(QStringLiteral("history.sqlite"))) + "' AS history;\n"
+                                  "INSERT INTO properties VALUES ('w1', 'PrimaryEmail', 'committed@example.org');\n"
+                                  "INSERT INTO history.properties VALUES ('w2', 'PrimaryEmail', 'collected@example.org');\n"
+                                  + QByteArray(begin) + ";\n"
+                                  "INSERT INTO properties VALUES ('p1', 'PrimaryEmail', 'pending@example.org');\n"
+                                  "INSERT INTO history.properties VALUES ('p2', 'PrimaryEmail', 'pending2@example.org');\n"
+                                  "SELECT 'holding';\n";
+        process_.write(script);
+        while (!process_.readAllStandardOutput().contains("holding") && process_.state() == QProcess::Running)
+            process_.waitForReadyRead(5000);
+    }
+    ~RunningWriter() {
+        process_.write("ROLLBACK;\n.quit\n");
+        process_.closeWriteChannel();
+        process_.waitForFinished(5000);
+    }
+    bool holding() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+TEST(ThunderbirdBook, BooksThatARunningThunderbirdHoldsLockedAreReadAndLeftAsTheyAre) {
+    const char* const begins[] = {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE", "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"};
+    for (const char* begin : begins) {
+        SCOPED_TRACE(begin);
+        PrivateHome home;
+        home.write(QStringLiteral(".thunderbird/profiles.ini"), "[Profile0]\nIsRelative=1\nPath=p.default\nDefault=1\n");
+        const QString profile = home.path(QStringLiteral(".thunderbird/p.default"));
+        { SqliteBook book(profile + QStringLiteral("/abook.sqlite"), kCurrentLayout, kCurrentCards); }
+        { SqliteBook book(profile + QStringLiteral("/history.sqlite"), kCurrentLayout, {}); }
+        { SqliteBook book(profile + QStringLiteral("/abook-1.sqlite"), kOldLayout, kOldCards); }
+        RunningWriter thunderbird(profile, begin);
+        ASSERT_TRUE(thunderbird.holding());
+        const auto before = filesOf(profile);
+        ASSERT_TRUE(before.contains(QStringLiteral("abook.sqlite-wal")));
+
+        const AddressBookContents all = readDesktopAddressBooks();
+
+        EXPECT_TRUE(all.notes.isEmpty()) << (all.notes.isEmpty() ? std::string() : all.notes[0].reason.toStdString());
+        QStringList addresses;
+        for (const DesktopAddress& a : all.addresses)
+            addresses.append(a.address);
+        addresses.sort();
+        EXPECT_EQ(addresses, (QStringList{"ann@example.org", "bo.berg@example.se", "bo@example.se", "collected@example.org", "committed@example.org",
+                                          "jm@work.example.com", "juergen@example.org"}));
+        EXPECT_EQ(filesOf(profile), before);
     }
 }
 
@@ -415,6 +486,21 @@ TEST(AddressDialogWindow, CancelReturnsNothingAndOkTakesTheSelectedLine) {
     const auto picked = DesktopMailClient().pickAddresses({}, 1);
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->first().address, QStringLiteral("kai@example.de"));
+}
+
+TEST(AddressDialogWindow, NotesSayWhyInTheUsersLanguageNotInTheLibrarysWords) {
+    PrivateHome home;
+    fillHome(home); // abook-1.sqlite is damaged
+    AddressDialogTexts texts;
+    texts.notRead = QString::fromUtf8("Diese Adressb\xc3\xbc" "cher konnten nicht gelesen werden:");
+    texts.bookUnreadable = QString::fromUtf8("besch\xc3\xa4" "digt oder kein Adressbuch");
+    texts.bookNoAccess = QString::fromUtf8("die Datei l\xc3\xa4sst sich nicht \xc3\xb6" "ffnen");
+    AddressDialog dialog(texts);
+    dialog.addBooks(readDesktopAddressBooks());
+    dialog.openVCardFile(home.path(QStringLiteral("missing.vcf")));
+    const QString notes = dialog.findChild<QLabel*>(QStringLiteral("lbNotes"))->text();
+    EXPECT_EQ(notes, texts.notRead + u'\n' + home.path(QStringLiteral(".thunderbird/p.default/abook-1.sqlite")) + QStringLiteral(": ") +
+                         texts.bookUnreadable + u'\n' + home.path(QStringLiteral("missing.vcf")) + QStringLiteral(": ") + texts.bookNoAccess);
 }
 
 TEST(AddressDialogWindow, AnOpenedVCardFileAddsItsPeople) {

@@ -12,9 +12,17 @@ struct DesktopAddress {
     QString book;    // where it came from, shown to the user
 };
 
+// Why a book was skipped, for the dialog's text in the user's language.
+enum class BookProblem {
+    Unreadable, // damaged, or not an address book at all
+    NoAccess,   // the file cannot be opened or copied
+    TooLarge,   // reading it did not end in time or within its row budget
+};
+
 struct AddressBookNote {
     QString book;   // the book (file or address book name) that was skipped
-    QString reason; // what went wrong, as the library said it
+    QString reason; // what went wrong, as the library said it (for the log)
+    BookProblem problem = BookProblem::Unreadable;
 };
 
 struct AddressBookContents {

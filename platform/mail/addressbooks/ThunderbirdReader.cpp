@@ -7,17 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 
 namespace Thunderbird {
 namespace {
 
-// A reader waits this long for a writer to finish before it calls the
-// book locked.
-constexpr int kBusyTimeoutMs = 250;
+// How often a book is copied again when its copy came out torn.
+constexpr int kCopyAttempts = 3;
 
 struct Card {
     QString vCard;
@@ -72,6 +73,124 @@ QList<DesktopAddress> addressesOfCard(const Card& card, const QString& book) {
     return addresses;
 }
 
+struct Failure {
+    QString reason;
+    BookProblem problem = BookProblem::Unreadable;
+    bool retry = false; // a torn copy, worth copying again
+};
+
+struct CardsRead {
+    QMap<QString, Card> cards;
+    QStringList order;
+    std::optional<Failure> failure;
+};
+
+// A copy of a book in a private folder (owner-only, removed with the
+// object). Thunderbird keeps its books open in WAL mode while it runs and
+// holds write locks in the middle of a change; the copy is read without any
+// lock on the user's file, so neither program waits for the other, and
+// SQLite leaves no -wal or -shm file in the user's profile. The -wal and
+// -journal files go with the book: the last changes may live only there.
+class PrivateCopy {
+public:
+    explicit PrivateCopy(const QString& file) : path_(folder_.filePath(QStringLiteral("book.sqlite"))) {
+        if (!folder_.isValid()) {
+            error_ = folder_.errorString();
+            return;
+        }
+        if (!copy(file, path_))
+            return;
+        for (const char* companion : {"-wal", "-journal"}) {
+            const QString from = file + QLatin1String(companion);
+            if (QFileInfo::exists(from) && !copy(from, path_ + QLatin1String(companion)))
+                return;
+        }
+        ok_ = true;
+    }
+    bool ok() const { return ok_; }
+    const QString& path() const { return path_; }
+    const QString& error() const { return error_; }
+
+private:
+    bool copy(const QString& from, const QString& to) {
+        QFile source(from);
+        if (!source.copy(to)) {
+            error_ = source.errorString();
+            return false;
+        }
+        // SQLite must write the copy to fold its -wal file in.
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
+
+    QTemporaryDir folder_;
+    QString path_;
+    QString error_;
+    bool ok_ = false;
+};
+
+// A book's file is outside data: its schema may not call functions with
+// side effects, and nothing may change the file's structure.
+void distrustSchema(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
+Failure sqliteFailure(sqlite3* db, int code) {
+    const int primary = code & 0xff;
+    return {QString::fromUtf8(sqlite3_errmsg(db)), primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ? BookProblem::NoAccess : BookProblem::Unreadable,
+            primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
+}
+
+CardsRead readCards(sqlite3* db) {
+    CardsRead read;
+    static const char kQuery[] =
+        "SELECT card, name, value FROM properties "
+        "WHERE name IN ('_vCard', 'DisplayName', 'FirstName', 'LastName', 'PrimaryEmail', 'SecondEmail') "
+        "ORDER BY card";
+    sqlite3_stmt* prepared = nullptr;
+    int code = sqlite3_prepare_v2(db, kQuery, -1, &prepared, nullptr);
+    const std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(prepared);
+    while (code == SQLITE_OK || code == SQLITE_ROW) {
+        code = sqlite3_step(statement.get());
+        if (code != SQLITE_ROW)
+            break;
+        const QString id = columnText(statement.get(), 0);
+        if (!read.cards.contains(id))
+            read.order.append(id);
+        setProperty(read.cards[id], columnText(statement.get(), 1), columnText(statement.get(), 2));
+    }
+    if (code != SQLITE_DONE) {
+        // Nothing of a book read only in part is shown: its note says why.
+        read.failure = sqliteFailure(db, code);
+        read.cards.clear();
+        read.order.clear();
+    }
+    return read;
+}
+
+CardsRead readCardsOfCopy(const QString& file) {
+    CardsRead read;
+    if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable()) {
+        read.failure = Failure{QStringLiteral("cannot open the file"), BookProblem::NoAccess};
+        return read;
+    }
+    const PrivateCopy copy(file);
+    if (!copy.ok()) {
+        read.failure = Failure{copy.error(), BookProblem::NoAccess};
+        return read;
+    }
+    sqlite3* opened = nullptr;
+    const int openCode = sqlite3_open_v2(QFile::encodeName(copy.path()).constData(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, SqliteCloser> db(opened);
+    if (openCode != SQLITE_OK) {
+        read.failure = opened ? sqliteFailure(opened, openCode) : Failure{QString::fromUtf8(sqlite3_errstr(openCode)), BookProblem::NoAccess};
+        return read;
+    }
+    distrustSchema(db.get());
+    return readCards(db.get());
+}
+
 class ThunderbirdReader final : public AddressBookReader {
 public:
     AddressBookContents read() const override {
@@ -92,39 +211,20 @@ public:
 AddressBookContents readAddressBook(const QString& file) {
     AddressBookContents contents;
     const QString book = QStringLiteral("Thunderbird: ") + QFileInfo(file).fileName();
-    sqlite3* opened = nullptr;
-    const int openCode = sqlite3_open_v2(QFile::encodeName(file).constData(), &opened, SQLITE_OPEN_READONLY, nullptr);
-    const std::unique_ptr<sqlite3, SqliteCloser> db(opened);
-    if (openCode != SQLITE_OK) {
-        contents.notes.append({file, QString::fromUtf8(opened ? sqlite3_errmsg(opened) : sqlite3_errstr(openCode))});
-        return contents;
-    }
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    static const char kQuery[] =
-        "SELECT card, name, value FROM properties "
-        "WHERE name IN ('_vCard', 'DisplayName', 'FirstName', 'LastName', 'PrimaryEmail', 'SecondEmail') "
-        "ORDER BY card";
-    sqlite3_stmt* prepared = nullptr;
-    int code = sqlite3_prepare_v2(db.get(), kQuery, -1, &prepared, nullptr);
-    const std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(prepared);
-    QMap<QString, Card> cards;
-    QStringList order;
-    while (code == SQLITE_OK || code == SQLITE_ROW) {
-        code = sqlite3_step(statement.get());
-        if (code != SQLITE_ROW)
+    CardsRead read;
+    // A book copied while Thunderbird checkpoints may come out torn; a
+    // fresh copy is then whole.
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        read = readCardsOfCopy(file);
+        if (!read.failure || !read.failure->retry)
             break;
-        const QString id = columnText(statement.get(), 0);
-        if (!cards.contains(id))
-            order.append(id);
-        setProperty(cards[id], columnText(statement.get(), 1), columnText(statement.get(), 2));
     }
-    if (code != SQLITE_DONE) {
-        // Nothing of a book read only in part is shown: its note says why.
-        contents.notes.append({file, QString::fromUtf8(sqlite3_errmsg(db.get()))});
+    if (read.failure) {
+        contents.notes.append({file, read.failure->reason, read.failure->problem});
         return contents;
     }
-    for (const QString& id : order)
-        contents.addresses += addressesOfCard(cards[id], book);
+    for (const QString& id : read.order)
+        contents.addresses += addressesOfCard(read.cards[id], book);
     return contents;
 }
 

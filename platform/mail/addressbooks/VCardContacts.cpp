@@ -83,7 +83,7 @@ AddressBookContents readVCardFile(const QString& path) {
     AddressBookContents contents;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        contents.notes.append({path, file.errorString()});
+        contents.notes.append({path, file.errorString(), BookProblem::NoAccess});
         return contents;
     }
     contents.addresses = addressesOfVCards(file.readAll(), QFileInfo(path).fileName());
