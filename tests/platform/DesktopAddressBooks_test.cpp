@@ -258,6 +258,42 @@ TEST(ThunderbirdBook, BooksThatARunningThunderbirdHoldsLockedAreReadAndLeftAsThe
     }
 }
 
+TEST(ThunderbirdBook, ACraftedBookThatWouldBeReadForEverEndsAsUnreadable) {
+    struct Case {
+        const char* what;
+        const char* layout;
+    } const cases[] = {
+        {"a view that recurses without end",
+         "CREATE VIEW properties AS WITH RECURSIVE r(card, name, value) AS "
+         "(SELECT 'c', 'PrimaryEmail', 'a@example.org' UNION ALL SELECT card, name, value FROM r) SELECT * FROM r;"},
+        {"a view that recurses without end and never gives a row",
+         "CREATE VIEW properties AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+         "SELECT 'c' AS card, 'PrimaryEmail' AS name, 'a@example.org' AS value FROM r WHERE n < 0;"},
+        {"a view whose values grow without end",
+         "CREATE VIEW properties AS WITH RECURSIVE r(v) AS (SELECT 'x' UNION ALL SELECT v || v FROM r) "
+         "SELECT 'c' AS card, 'DisplayName' AS name, v AS value FROM r;"},
+        {"a sort of rows without end",
+         "CREATE VIEW properties AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+         "SELECT n AS card, 'PrimaryEmail' AS name, n || '@example.org' AS value FROM r ORDER BY n DESC;"},
+    };
+    const Thunderbird::ReadLimits limits{std::chrono::milliseconds(1500), 100'000, 4 << 20};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("abook.sqlite"));
+        QFile::remove(path);
+        { SqliteBook book(path, c.layout, {}); }
+        const AddressBookContents contents = Thunderbird::readAddressBook(path, limits);
+        EXPECT_TRUE(contents.addresses.isEmpty()) << c.what;
+        ASSERT_EQ(contents.notes.size(), 1) << c.what;
+        EXPECT_EQ(contents.notes[0].book, path) << c.what;
+        EXPECT_EQ(contents.notes[0].problem, BookProblem::TooLarge) << c.what << ": " << contents.notes[0].reason.toStdString();
+    }
+    // A real book stays well within the same limits.
+    const QString real = dir.filePath(QStringLiteral("real.sqlite"));
+    { SqliteBook book(real, kCurrentLayout, kCurrentCards); }
+    EXPECT_EQ(Thunderbird::readAddressBook(real, limits).addresses.size(), 3);
+}
+
 // --- Thunderbird profiles ---------------------------------------------------------
 
 TEST(ThunderbirdProfiles, FindTheDefaultProfileOfEachInstallation) {

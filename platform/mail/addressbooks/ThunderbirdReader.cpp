@@ -6,9 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
+#include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,10 @@ namespace {
 
 // How often a book is copied again when its copy came out torn.
 constexpr int kCopyAttempts = 3;
+// The deadline is checked every this many SQLite instructions.
+constexpr int kInstructionsPerCheck = 1000;
+// Longest single value: a vCard with its photo inline stays far below.
+constexpr int kLongestValue = 16 << 20;
 
 struct Card {
     QString vCard;
@@ -80,7 +85,7 @@ struct Failure {
 };
 
 struct CardsRead {
-    QMap<QString, Card> cards;
+    QHash<QString, Card> cards;
     QStringList order;
     std::optional<Failure> failure;
 };
@@ -136,18 +141,46 @@ void distrustSchema(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 }
 
-Failure sqliteFailure(sqlite3* db, int code) {
-    const int primary = code & 0xff;
-    return {QString::fromUtf8(sqlite3_errmsg(db)), primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ? BookProblem::NoAccess : BookProblem::Unreadable,
-            primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
+BookProblem problemOf(int primaryCode) {
+    switch (primaryCode) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return BookProblem::NoAccess;
+    case SQLITE_INTERRUPT: // the deadline
+    case SQLITE_TOOBIG:
+    case SQLITE_NOMEM:
+        return BookProblem::TooLarge;
+    default:
+        return BookProblem::Unreadable;
+    }
 }
 
-CardsRead readCards(sqlite3* db) {
+Failure sqliteFailure(sqlite3* db, int code) {
+    const int primary = code & 0xff;
+    return {QString::fromUtf8(sqlite3_errmsg(db)), problemOf(primary), primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
+}
+
+// Makes SQLite give up (SQLITE_INTERRUPT) once the deadline has passed.
+int stopAtDeadline(void* deadline) {
+    return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
+}
+
+qint64 bytesOfRow(sqlite3_stmt* statement) {
+    return sqlite3_column_bytes(statement, 0) + sqlite3_column_bytes(statement, 1) + sqlite3_column_bytes(statement, 2);
+}
+
+CardsRead readCards(sqlite3* db, const ReadLimits& limits) {
     CardsRead read;
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
+    sqlite3_progress_handler(db, kInstructionsPerCheck, stopAtDeadline, const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<qint64>(kLongestValue, limits.bytes)));
+    // No ORDER BY: rows stream as they are found (a sort would first take
+    // in every row, however many), and cards are gathered by their id.
     static const char kQuery[] =
         "SELECT card, name, value FROM properties "
-        "WHERE name IN ('_vCard', 'DisplayName', 'FirstName', 'LastName', 'PrimaryEmail', 'SecondEmail') "
-        "ORDER BY card";
+        "WHERE name IN ('_vCard', 'DisplayName', 'FirstName', 'LastName', 'PrimaryEmail', 'SecondEmail')";
+    qint64 rows = 0;
+    qint64 bytes = 0;
     sqlite3_stmt* prepared = nullptr;
     int code = sqlite3_prepare_v2(db, kQuery, -1, &prepared, nullptr);
     const std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(prepared);
@@ -155,6 +188,12 @@ CardsRead readCards(sqlite3* db) {
         code = sqlite3_step(statement.get());
         if (code != SQLITE_ROW)
             break;
+        bytes += bytesOfRow(statement.get());
+        if (++rows > limits.rows || bytes > limits.bytes) {
+            read = {};
+            read.failure = Failure{QStringLiteral("more rows or data than any address book holds"), BookProblem::TooLarge};
+            return read;
+        }
         const QString id = columnText(statement.get(), 0);
         if (!read.cards.contains(id))
             read.order.append(id);
@@ -169,7 +208,7 @@ CardsRead readCards(sqlite3* db) {
     return read;
 }
 
-CardsRead readCardsOfCopy(const QString& file) {
+CardsRead readCardsOfCopy(const QString& file, const ReadLimits& limits) {
     CardsRead read;
     if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable()) {
         read.failure = Failure{QStringLiteral("cannot open the file"), BookProblem::NoAccess};
@@ -188,7 +227,7 @@ CardsRead readCardsOfCopy(const QString& file) {
         return read;
     }
     distrustSchema(db.get());
-    return readCards(db.get());
+    return readCards(db.get(), limits);
 }
 
 class ThunderbirdReader final : public AddressBookReader {
@@ -208,14 +247,14 @@ public:
 
 } // namespace
 
-AddressBookContents readAddressBook(const QString& file) {
+AddressBookContents readAddressBook(const QString& file, const ReadLimits& limits) {
     AddressBookContents contents;
     const QString book = QStringLiteral("Thunderbird: ") + QFileInfo(file).fileName();
     CardsRead read;
     // A book copied while Thunderbird checkpoints may come out torn; a
     // fresh copy is then whole.
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
-        read = readCardsOfCopy(file);
+        read = readCardsOfCopy(file, limits);
         if (!read.failure || !read.failure->retry)
             break;
     }

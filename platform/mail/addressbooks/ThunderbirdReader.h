@@ -8,8 +8,22 @@
 
 #include "DesktopAddress.h"
 
+#include <QtGlobal>
+
+#include <chrono>
+
 namespace Thunderbird {
 
-AddressBookContents readAddressBook(const QString& file);
+// How much of one book is read at most. A crafted file can make the query
+// run for ever (a view named "properties" that recurses without end) or
+// give rows and values without end; the defaults are far beyond what a
+// real book of a hundred thousand contacts needs.
+struct ReadLimits {
+    std::chrono::milliseconds time{10000};
+    qint64 rows = 5'000'000;
+    qint64 bytes = qint64(512) << 20; // of every value read together
+};
+
+AddressBookContents readAddressBook(const QString& file, const ReadLimits& limits = {});
 
 } // namespace Thunderbird
