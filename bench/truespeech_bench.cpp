@@ -117,7 +117,8 @@ struct Setting {
 const Setting kSettings[] = {
     {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false}},
     {"default", EncoderOptions{}},
-    {"thorough", EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 5, .chooseInterpolation = true}},
+    {"thorough",
+     EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2}},
 };
 
 double processCpuSeconds()

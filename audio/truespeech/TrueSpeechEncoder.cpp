@@ -14,6 +14,11 @@ constexpr int kHalfSamples = 2 * kSubframeSamples;
 constexpr int kMinPitch = kLtpLagOffset;
 constexpr int kMaxCoarseLag = 127; // keeps every lag the frame can send at most 145
 
+SearchDepth depthOf(const EncoderOptions& options)
+{
+    return {options.ltpCandidates, options.pulseSearches};
+}
+
 // Coarse lags to try for an open-loop pitch estimate: the one whose five
 // reachable lags centre on it first, then one shifted down and one up.
 std::vector<int> coarseLagCandidates(int pitch, int count)
@@ -56,7 +61,7 @@ bool isBetter(const HalfTrial& trial, const HalfTrial& best)
     return trial.error < best.error;
 }
 
-HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coarseLag, int ltpCandidates)
+HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coarseLag, const SearchDepth& depth)
 {
     HalfTrial trial;
     trial.state = start;
@@ -65,7 +70,7 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
     trial.holds = true;
     for (size_t i = 0; i < 2; ++i) {
         int16_t* decoded = trial.decoded.data() + i * kSubframeSamples;
-        trial.error += codeSubframe(trial.state, *half.models[i], coarseLag, ltpCandidates,
+        trial.error += codeSubframe(trial.state, *half.models[i], coarseLag, depth,
                                     half.samples + i * kSubframeSamples, half.peakLimits[i], trial.subframe[i], decoded);
         trial.holds = trial.holds && !runsAway(decoded, half.peakLimits[i]);
     }
@@ -74,11 +79,11 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
 
 // The best of coding a half frame at each of the coarse lags.
 HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, const std::vector<int>& lags,
-                            int ltpCandidates)
+                            const SearchDepth& depth)
 {
     HalfTrial best;
     for (int lag : lags) {
-        HalfTrial trial = codeHalf(start, half, lag, ltpCandidates);
+        HalfTrial trial = codeHalf(start, half, lag, depth);
         if (isBetter(trial, best))
             best = trial;
     }
@@ -93,7 +98,7 @@ struct FirstHalf {
 // Subframes 0-1 coded with the filters of one interpolation choice (the
 // flag's value indexes `filters`).
 HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& filters, const double* input,
-                            const std::array<int, 2>& peakLimits, const std::vector<int>& lags, int ltpCandidates)
+                            const std::array<int, 2>& peakLimits, const std::vector<int>& lags, const SearchDepth& depth)
 {
     FilterModel models[2];
     buildFilterModel(filters.subframe[0], filters.k1, models[0]);
@@ -101,7 +106,7 @@ HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& fil
     if (!shared)
         buildFilterModel(filters.subframe[1], filters.k1, models[1]);
     const HalfInput half{input, {&models[0], shared ? &models[0] : &models[1]}, peakLimits};
-    return codeHalfAtBestLag(start, half, lags, ltpCandidates);
+    return codeHalfAtBestLag(start, half, lags, depth);
 }
 
 // Subframes 0-1 with the filters mixed from the previous frame's and this
@@ -114,15 +119,15 @@ FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& optio
 {
     FirstHalf best;
     if (options.chooseInterpolation)
-        best = {codeFirstHalfWith(start, filters[0], input, peakLimits, lags, options.ltpCandidates), false};
-    HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, lags, options.ltpCandidates);
+        best = {codeFirstHalfWith(start, filters[0], input, peakLimits, lags, depthOf(options)), false};
+    HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, lags, depthOf(options));
     if (isBetter(mixed, best.trial))
         best = {mixed, true};
     if (!best.trial.holds && !options.chooseInterpolation) {
         // Mixing two stable filters coefficient by coefficient can give an
         // unstable one; the previous frame's filter is one the decoder has
         // just run.
-        HalfTrial kept = codeFirstHalfWith(start, filters[0], input, peakLimits, lags, options.ltpCandidates);
+        HalfTrial kept = codeFirstHalfWith(start, filters[0], input, peakLimits, lags, depthOf(options));
         if (isBetter(kept, best.trial))
             best = {kept, false};
     }
@@ -222,7 +227,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     const HalfInput secondHalf{input.data() + kHalfSamples, {&currentModel, &currentModel}, {limits[2], limits[3]}};
     const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf,
                                                coarseLagCandidates(pitch[1], options_.coarseLagCandidates),
-                                               options_.ltpCandidates);
+                                               depthOf(options_));
     params.coarseLag[1] = uint8_t(second.coarseLag);
     std::copy(second.decoded.begin(), second.decoded.end(), decoded_.begin() + kHalfSamples);
     for (int q = 2; q < 4; ++q)

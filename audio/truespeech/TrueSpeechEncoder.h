@@ -23,15 +23,17 @@
 namespace truespeech {
 
 // How hard the encoder searches; more candidates cost time and gain quality.
-// Measured on five espeak-ng voices (mean segmental SNR of the decoded
-// speech; speed on one core): the default about 11.9 dB at 300+ times real
-// time; {1, 1, false} about 11.6 dB at 400 times; {3, 5, true} about 12.5 dB
-// at 40 times. bench/truespeech_bench.cpp prints the current figures.
+// Measured on the speech set (five espeak-ng voices and a take over
+// background noise; mean segmental SNR of the decoded speech; speed on one
+// core): the default about 12.0 dB at 350 times real time; {1, 1} about
+// 11.7 dB at 450 times; {3, 6, true, 2} about 12.5 dB at 75 times.
+// bench/truespeech_bench.cpp prints the current figures.
 struct EncoderOptions {
     int coarseLagCandidates = 1;      // per half frame: 1 (open-loop pitch only) to 3
-    int ltpCandidates = 2;            // LTP codes carried into the pulse search
+    int ltpCandidates = 4;            // LTP codes whose pulses are placed; the placement ranks them
     bool chooseInterpolation = false; // code subframes 0-1 both ways and keep the better
                                       // (done anyway where the mixed filter runs away)
+    int pulseSearches = 1;            // best-ranked LTP codes whose pulses are quantised and refined
 };
 
 class Encoder {
@@ -55,7 +57,7 @@ public:
     void reset();
 
 private:
-    static constexpr int kAnalysisHistory = 80;  // past input kept for the analysis window
+    static constexpr int kAnalysisHistory = 60;  // past input kept for the analysis window
     static constexpr int kResidualHistory = kLtpMaxLag + 1;
 
     LinearPrediction analyse(const double* frame, int available);

@@ -203,10 +203,25 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
     for (size_t i = 0; i < refine; ++i) {
         LtpChoice& c = choices[i];
         c.code = candidates[i].code;
-        if (c.code == kLtpNoPrediction)
+        const int step = c.code / kLtpTapPairs;
+        if (c.code == kLtpNoPrediction) {
             c.error = energy; // filtered stays zero
-        else
+        } else if (lowest + step >= N) {
+            // Both taps read the memory only: the filtered prediction is
+            // the pair of filtered segments weighted by the taps (up to the
+            // prediction's rounding).
+            const int r = c.code % kLtpTapPairs;
+            const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
+            Real error = 0.0f;
+            for (int n = 0; n < N; ++n) {
+                c.filtered[size_t(n)] = a * segment[step + 1][n] + b * segment[step][n];
+                const Real d = target[n] - c.filtered[size_t(n)];
+                error += d * d;
+            }
+            c.error = error;
+        } else {
             c.error = ltpError(state.ltpMemory, model, coarseLag, c.code, target, c.filtered.data());
+        }
     }
     std::sort(choices.begin(), choices.end(), [](const LtpChoice& a, const LtpChoice& b) { return a.error < b.error; });
     choices.resize(std::min(choices.size(), size_t(keep)));
@@ -249,7 +264,11 @@ struct PulseSet {
 };
 
 // Greedy multipulse: one pulse at a time where the remaining correlation is
-// strongest, re-optimising all amplitudes after each.
+// strongest, the correlation then reduced by that pulse alone at its best
+// amplitude; the amplitudes of all seven are optimised together at the
+// end. Re-optimising all amplitudes after every pulse placed them hardly
+// better (0.04 dB) at twice the cost, and this stage runs for every LTP
+// code carried on.
 PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
 {
     PulseSet set;
@@ -258,8 +277,6 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
     const int room[2] = {kFirstHalfPulses, kSecondHalfPulses};
     Real residual[N];
     std::copy(backward, backward + N, residual);
-    Real m[7][7];
-    Real b[7];
     for (int k = 0; k < kPulsesPerSubframe; ++k) {
         // Scores first (a loop the compiler vectorises), then the best
         // place that is free and in a half with room.
@@ -285,19 +302,19 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
         used[best] = true;
         ++inHalf[best / kHalfPositions];
         set.position[k] = best;
-        for (int i = 0; i <= k; ++i) {
-            m[k][i] = m[i][k] = model.correlation[size_t(best)][size_t(set.position[i])];
-        }
-        b[k] = backward[best];
-        solve(k + 1, m, b, set.gain);
-        std::copy(backward, backward + N, residual);
-        for (int i = 0; i <= k; ++i) {
-            const auto& row = model.correlation[size_t(set.position[i])]; // symmetric: row = column
-            const Real g = set.gain[i];
-            for (int n = 0; n < N; ++n)
-                residual[n] -= row[size_t(n)] * g;
-        }
+        const auto& row = model.correlation[size_t(best)]; // symmetric: row = column
+        const Real g = residual[best] * model.inverseDiagonal[size_t(best)];
+        for (int n = 0; n < N; ++n)
+            residual[n] -= row[size_t(n)] * g;
     }
+    Real m[7][7];
+    Real b[7];
+    for (int i = 0; i < kPulsesPerSubframe; ++i) {
+        b[i] = backward[set.position[i]];
+        for (int k = 0; k < kPulsesPerSubframe; ++k)
+            m[i][k] = model.correlation[size_t(set.position[i])][size_t(set.position[k])];
+    }
+    solve(kPulsesPerSubframe, m, b, set.gain);
     return set;
 }
 
@@ -460,20 +477,44 @@ Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& s
     return error;
 }
 
-// Chooses pulses for the target left after the prediction; returns the
-// model's squared error with them.
-Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& choice)
+// The first, cheap stage of the pulse search for one target: positions and
+// free amplitudes by greedy placement. Its model error ranks LTP codes
+// well enough that only the best need the rest of the search.
+struct PulseStart {
+    Real target[N];
+    Real backward[N];
+    PulseSet set;
+    Real estimate = 0.0f; // model error with the free amplitudes
+};
+
+void startPulses(const FilterModel& model, const Real* target, PulseStart& start)
 {
+    std::copy(target, target + N, start.target);
     // backward(n) = sum over i >= n of target(i) * response(i - n), summed
     // one target sample at a time over the reversed response (contiguous).
-    Real backward[N] = {};
+    Real* backward = start.backward;
+    std::fill(backward, backward + N, Real(0));
     for (int i = 0; i < N; ++i) {
         const Real x = target[i];
         const Real* h = model.reversedResponse.data() + (N - 1 - i);
         for (int n = 0; n <= i; ++n)
             backward[n] += x * h[n];
     }
-    const PulseSet set = placePulsesGreedily(model, backward);
+    start.set = placePulsesGreedily(model, backward);
+    // With the optimal amplitudes g the error is |target|^2 - g.b.
+    Real gained = 0.0f;
+    for (int k = 0; k < kPulsesPerSubframe; ++k)
+        gained += start.set.gain[k] * backward[start.set.position[k]];
+    start.estimate = dot(target, target) - gained;
+}
+
+// Quantises the greedy pulses of `start` to a scale row and levels and
+// moves them where the quantised levels fit better; returns the model's
+// squared error with them.
+Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeChoice& choice)
+{
+    const Real* backward = start.backward;
+    const PulseSet& set = start.set;
     Real m[7][7];
     Real b[7];
     for (int i = 0; i < kPulsesPerSubframe; ++i) {
@@ -512,7 +553,16 @@ Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& 
         }
     }
     encodePulses(bestSet, best, choice);
-    return dot(target, target) + best.error;
+    return dot(start.target, start.target) + best.error;
+}
+
+// Chooses pulses for the target left after the prediction; returns the
+// model's squared error with them.
+Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& choice)
+{
+    PulseStart start;
+    startPulses(model, target, start);
+    return finishPulses(model, start, choice);
 }
 
 // True when the decoder's 16-bit excitation and predictor memory hold these
@@ -532,31 +582,63 @@ bool fitsSixteenBits(const SynthesisState& state, int coarseLag, const SubframeC
     return true;
 }
 
-// The search's choices for a subframe (an LTP code with the pulses found
-// for what it leaves), best model error first.
-std::vector<SubframeChoice> rankedChoices(const SynthesisState& state, const FilterModel& model, int coarseLag,
-                                          int ltpCandidates, const Real* target)
-{
+// The search's choices for a subframe: LTP codes with the pulses found for
+// what each leaves. The codes are ranked by the greedy stage of the pulse
+// search; only the best `finished` are searched to the end here, the rest
+// when asked (finish), for when the better ones run away.
+class RankedChoices {
+public:
+    RankedChoices(const SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
+                  int finished, const Real* target)
+        : model_(model)
+    {
+        const std::vector<LtpChoice> codes = searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1));
+        options_.resize(codes.size());
+        Real remainder[N];
+        for (size_t i = 0; i < codes.size(); ++i) {
+            options_[i].choice.ltpCode = codes[i].code;
+            for (int n = 0; n < N; ++n)
+                remainder[n] = target[n] - codes[i].filtered[size_t(n)];
+            startPulses(model, remainder, options_[i].start);
+        }
+        std::sort(options_.begin(), options_.end(),
+                  [](const Option& x, const Option& y) { return x.start.estimate < y.start.estimate; });
+        const size_t done = std::min(options_.size(), size_t(std::max(finished, 1)));
+        for (size_t i = 0; i < done; ++i)
+            finish(i);
+        std::sort(options_.begin(), options_.begin() + long(done),
+                  [](const Option& x, const Option& y) { return x.error < y.error; });
+    }
+
+    size_t size() const { return options_.size(); }
+
+    // The i-th choice, best first among those searched to the end.
+    const SubframeChoice& operator[](size_t i)
+    {
+        finish(i);
+        return options_[i].choice;
+    }
+
+private:
     struct Option {
         SubframeChoice choice;
-        Real error;
+        PulseStart start;
+        Real error = 0.0f;
+        bool finished = false;
     };
-    std::vector<Option> options;
-    Real remainder[N];
-    for (const LtpChoice& c : searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1))) {
-        Option option;
-        option.choice.ltpCode = c.code;
-        for (int n = 0; n < N; ++n)
-            remainder[n] = target[n] - c.filtered[size_t(n)];
-        option.error = searchPulses(model, remainder, option.choice);
-        options.push_back(option);
+
+    void finish(size_t i)
+    {
+        Option& option = options_[i];
+        if (option.finished)
+            return;
+        option.error = finishPulses(model_, option.start, option.choice);
+        option.finished = true;
     }
-    std::sort(options.begin(), options.end(), [](const Option& a, const Option& b) { return a.error < b.error; });
-    std::vector<SubframeChoice> ranked;
-    for (const Option& option : options)
-        ranked.push_back(option.choice);
-    return ranked;
-}
+
+    const FilterModel& model_;
+    std::vector<Option> options_;
+};
 
 // A subframe choice with the decoder state and output it leads to.
 struct KeptChoice {
@@ -633,7 +715,7 @@ void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag,
     postFilter(state, model.filter, model.k1, synthesis, decoded);
 }
 
-double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
+double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SearchDepth& depth,
                     const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded)
 {
     Real target[N];
@@ -642,7 +724,9 @@ double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseL
         target[n] = Real(input[n]) - target[n];
 
     KeptChoice kept;
-    for (const SubframeChoice& candidate : rankedChoices(state, model, coarseLag, ltpCandidates, target)) {
+    RankedChoices ranked(state, model, coarseLag, depth.ltpCandidates, depth.pulseSearches, target);
+    for (size_t i = 0; i < ranked.size(); ++i) {
+        const SubframeChoice& candidate = ranked[i];
         if (fitsSixteenBits(state, coarseLag, candidate) && tryChoice(state, model, coarseLag, peakLimit, candidate, kept))
             break;
     }

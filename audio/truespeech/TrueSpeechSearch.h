@@ -52,13 +52,19 @@ int runawayLimit(int inputPeak);
 // True when a decoded subframe holds a sample beyond its runaway limit.
 bool runsAway(const int16_t* decoded, int peakLimit);
 
-// Searches one subframe's parameters for `input` (kSubframeSamples samples),
-// carrying the best `ltpCandidates` LTP codes into the pulse search; runs
+// How many LTP codes a subframe's search carries on.
+struct SearchDepth {
+    int ltpCandidates = 3; // best LTP codes whose pulses are placed (greedily, which ranks them)
+    int pulseSearches = 1; // best of those whose pulses are quantised and refined
+};
+
+// Searches one subframe's parameters for `input` (kSubframeSamples samples)
+// to the depth asked; runs
 // the decoder's steps on the choice (advancing `state`), writes the decoded
 // samples and returns their squared error against the input. The choice is
 // the best one whose decoded output stays within peakLimit; when none does,
 // the one the search ranked best.
-double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
+double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SearchDepth& depth,
                     const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded);
 
 void setSubframe(FrameParameters& frame, int q, const SubframeChoice& choice);

@@ -170,7 +170,7 @@ std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVar
 // loses quality fails here.
 TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality)
 {
-    constexpr double kMeanFloorDb = 11.47; // measured 11.97
+    constexpr double kMeanFloorDb = 11.52; // measured 12.02
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     const std::vector<SpeechTake> takes = SpeechSet(dir.folder());
@@ -226,11 +226,12 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
     const EncoderOptions settings[] = {
         EncoderOptions{},
         EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
-        EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 5, .chooseInterpolation = true},
+        EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
     };
     for (const EncoderOptions& options : settings) {
         SCOPED_TRACE(testing::Message() << options.coarseLagCandidates << " lags, " << options.ltpCandidates
-                                        << " LTP codes, interpolation " << options.chooseInterpolation);
+                                        << " LTP codes, " << options.pulseSearches << " pulse searches, interpolation "
+                                        << options.chooseInterpolation);
         const Coded coded = codeTake(signal, options);
         EXPECT_EQ(ffmpegDecode(dir, "hard", coded.frames, signal.size()), coded.localDecode);
         EXPECT_EQ(encodeTake(signal.data(), signal.size(), options), coded.frames);
