@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
     : QDialog(parent), texts_(texts), search_(new QLineEdit(this)), list_(new QListWidget(this)), notes_(new QLabel(this)),
-      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+      busy_(new QProgressBar(this)), buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setWindowTitle(texts.caption);
     setObjectName(QStringLiteral("AddressDialog"));
     WindowHints::Dialog(this);
@@ -30,6 +34,13 @@ AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
     notes_->setWordWrap(true);
     notes_->setTextFormat(Qt::PlainText);
     notes_->hide();
+    busy_->setObjectName(QStringLiteral("pbReading"));
+    busy_->setRange(0, 0); // no end known: the bar only shows work going on
+    busy_->setTextVisible(false);
+    busy_->setAccessibleName(texts.reading);
+    busy_->hide();
+    // Many thousand lines: one height for all spares measuring each.
+    list_->setUniformItemSizes(true);
     auto* openFile = new QPushButton(texts.openFile, this);
     openFile->setObjectName(QStringLiteral("xpbOpenVCard"));
     openFile->setAccessibleDescription(texts.openFileDescription);
@@ -48,6 +59,7 @@ AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
     buttonRow->addWidget(buttons_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
+    layout->addWidget(busy_);
     layout->addWidget(list_, 1);
     layout->addWidget(notes_);
     layout->addLayout(buttonRow);
@@ -73,6 +85,21 @@ void AddressDialog::addBooks(const AddressBookContents& contents) {
     showNotes();
 }
 
+void AddressDialog::readInBackground(std::function<AddressBookContents()> read) {
+    auto contents = std::make_shared<AddressBookContents>();
+    QThread* thread = QThread::create([read = std::move(read), contents] { *contents = read(); });
+    ++pendingReads_;
+    busy_->show();
+    // Delivered on this dialog's thread, and only while the dialog lives.
+    connect(thread, &QThread::finished, this, [this, contents] {
+        --pendingReads_;
+        busy_->setVisible(reading());
+        addBooks(*contents);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 void AddressDialog::openVCardFile(const QString& path) {
     addBooks(readVCardFile(path));
 }
@@ -84,9 +111,12 @@ void AddressDialog::askForVCardFile() {
 }
 
 void AddressDialog::showAddresses() {
-    list_->clear();
+    QStringList lines;
+    lines.reserve(picker_.visibleCount());
     for (qsizetype row = 0; row < picker_.visibleCount(); ++row)
-        list_->addItem(picker_.visibleLine(row));
+        lines.append(picker_.visibleLine(row));
+    list_->clear();
+    list_->addItems(lines);
     if (list_->count() > 0)
         list_->setCurrentRow(0);
 }

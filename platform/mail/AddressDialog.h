@@ -8,7 +8,10 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListWidget;
 class QDialogButtonBox;
@@ -19,6 +22,11 @@ public:
     explicit AddressDialog(const AddressDialogTexts& texts, QWidget* parent = nullptr);
 
     void addBooks(const AddressBookContents& contents);
+    // Reads books on a thread of their own while the dialog is open and
+    // answers, with a busy bar; their lines join the list once read. A
+    // dialog closed before then drops them.
+    void readInBackground(std::function<AddressBookContents()> read);
+    bool reading() const { return pendingReads_ > 0; }
     // Adds the cards of a .vcf file (what the open button does once the
     // user has picked the file).
     void openVCardFile(const QString& path);
@@ -42,5 +50,7 @@ private:
     QLineEdit* search_;
     QListWidget* list_;
     QLabel* notes_;
+    QProgressBar* busy_;
     QDialogButtonBox* buttons_;
+    int pendingReads_ = 0;
 };

@@ -3,34 +3,62 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-bool sameEntry(const DesktopAddress& a, const DesktopAddress& b) {
-    return a.name == b.name && a.address.compare(b.address, Qt::CaseInsensitive) == 0;
+// The same person from two books: the same name and the same address,
+// whatever the address's case.
+QString keyOf(const DesktopAddress& address) {
+    return address.name + QChar(0) + address.address.toCaseFolded();
 }
+
+// A line with the collation keys it sorts by: the keys are made once per
+// line, not again in each of the n log n comparisons.
+struct SortEntry {
+    bool nameless;
+    QCollatorSortKey name;
+    QCollatorSortKey address;
+    qsizetype index;
+};
 
 } // namespace
 
 void AddressPicker::add(const AddressBookContents& contents) {
+    all_.reserve(all_.size() + contents.addresses.size());
     for (const DesktopAddress& address : contents.addresses) {
-        const bool known = std::any_of(all_.cbegin(), all_.cend(), [&](const DesktopAddress& a) { return sameEntry(a, address); });
-        if (!known)
-            all_.append(address);
+        const QString key = keyOf(address);
+        if (known_.contains(key))
+            continue;
+        known_.insert(key);
+        all_.append(address);
     }
     notes_ += contents.notes;
-    // People are looked for by name in the user's own language's order;
-    // lines without a name come last, by address.
+    sortByName();
+    refilter();
+}
+
+// People are looked for by name in the user's own language's order; lines
+// without a name come last, by address.
+void AddressPicker::sortByName() {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(all_.begin(), all_.end(), [&](const DesktopAddress& a, const DesktopAddress& b) {
-        if (a.name.isEmpty() != b.name.isEmpty())
-            return b.name.isEmpty();
-        if (const int byName = collator.compare(a.name, b.name); byName != 0)
+    std::vector<SortEntry> entries;
+    entries.reserve(all_.size());
+    for (qsizetype i = 0; i < all_.size(); ++i)
+        entries.push_back({all_[i].name.isEmpty(), collator.sortKey(all_[i].name), collator.sortKey(all_[i].address), i});
+    std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+        if (a.nameless != b.nameless)
+            return b.nameless;
+        if (const int byName = a.name.compare(b.name); byName != 0)
             return byName < 0;
-        return collator.compare(a.address, b.address) < 0;
+        return a.address.compare(b.address) < 0;
     });
-    refilter();
+    QList<DesktopAddress> sorted;
+    sorted.reserve(all_.size());
+    for (const SortEntry& entry : entries)
+        sorted.append(std::move(all_[entry.index]));
+    all_ = std::move(sorted);
 }
 
 void AddressPicker::setSearch(const QString& text) {

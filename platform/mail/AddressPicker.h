@@ -6,6 +6,7 @@
 
 #include "addressbooks/DesktopAddress.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +32,13 @@ public:
     static QString lineOf(const DesktopAddress& address);
 
 private:
+    void sortByName();
     void refilter();
 
     QList<DesktopAddress> all_;
+    // Name and case-folded address of every line in all_, to find the
+    // same line from another book at once.
+    QSet<QString> known_;
     QList<qsizetype> visible_;
     QList<AddressBookNote> notes_;
     QString search_;

@@ -81,7 +81,9 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
 
 std::optional<QList<PickedRecipient>> DesktopMailClient::pickAddresses(const AddressDialogTexts& texts, unsigned) {
     AddressDialog dialog(texts, QApplication::activeWindow());
-    dialog.addBooks(readDesktopAddressBooks());
+    // Read while the dialog is open: a large book would otherwise keep the
+    // window frozen before the dialog even shows.
+    dialog.readInBackground(readDesktopAddressBooks);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const auto chosen = dialog.chosen();

@@ -51,6 +51,8 @@ struct AddressDialogTexts {
     QString search = QStringLiteral("Search:");
     QString openFile = QStringLiteral("Open vCard file...");
     QString fileFilter = QStringLiteral("vCard files (*.vcf *.vcard)");
+    // What a screen reader says of the busy bar while the books are read.
+    QString reading = QStringLiteral("Reading the address books...");
     // Heads the list of address books that could not be read.
     QString notRead = QStringLiteral("These address books could not be read:");
     // Why a book was skipped, after its name.

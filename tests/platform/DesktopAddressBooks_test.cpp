@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
 #include <sqlite3.h>
 
@@ -467,11 +469,13 @@ TEST(AddressPickerLogic, SortsByNameSearchesNameAndAddressAndShowsEachLineOnce) 
 
 // --- The dialog, driven offscreen -----------------------------------------------------
 
-// Runs `act` on the address dialog once it is shown modally.
+// Runs `act` on the address dialog once it is shown modally and has read
+// the books.
 void whenDialogShows(std::function<void(AddressDialog&)> act) {
     QTimer::singleShot(0, [act] {
         auto* dialog = qobject_cast<AddressDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->reading(); }, 30000));
         act(*dialog);
     });
 }
@@ -537,6 +541,37 @@ TEST(AddressDialogWindow, NotesSayWhyInTheUsersLanguageNotInTheLibrarysWords) {
     const QString notes = dialog.findChild<QLabel*>(QStringLiteral("lbNotes"))->text();
     EXPECT_EQ(notes, texts.notRead + u'\n' + home.path(QStringLiteral(".thunderbird/p.default/abook-1.sqlite")) + QStringLiteral(": ") +
                          texts.bookUnreadable + u'\n' + home.path(QStringLiteral("missing.vcf")) + QStringLiteral(": ") + texts.bookNoAccess);
+}
+
+TEST(AddressDialogWindow, TheDialogIsOpenAndAnswersWhileTheBooksAreRead) {
+    PrivateHome home;
+    fillHome(home);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    AddressDialog dialog({});
+    dialog.readInBackground([released] {
+        released.wait();
+        return readDesktopAddressBooks();
+    });
+    dialog.show();
+    auto* busy = dialog.findChild<QProgressBar*>(QStringLiteral("pbReading"));
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbAddresses"));
+    auto* search = dialog.findChild<QLineEdit*>(QStringLiteral("edSearch"));
+    ASSERT_TRUE(busy && list && search);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(dialog.reading());
+    EXPECT_EQ(list->count(), 0);
+    QTest::keyClicks(search, QStringLiteral("kai"));
+    EXPECT_EQ(search->text(), QStringLiteral("kai"));
+
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.reading(); }, 30000));
+    EXPECT_FALSE(busy->isVisible());
+    // The search typed while reading applies to the books read.
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Kai Krause <kai@example.de>"));
+    search->clear();
+    EXPECT_EQ(list->count(), 4);
 }
 
 TEST(AddressDialogWindow, AnOpenedVCardFileAddsItsPeople) {
