@@ -187,6 +187,10 @@ AddressDialogTexts TAFQuickMail::AddressTexts(const QString& caption) {
     texts.openFile = LookupMessage(QStringLiteral("Open vCard file..."), QStringLiteral("OpenVCard"));
     texts.fileFilter = LookupMessage(QStringLiteral("vCard files"), QStringLiteral("VCardFiles")) + QStringLiteral(" (*.vcf *.vcard)");
     texts.notRead = LookupMessage(QStringLiteral("These address books could not be read:"), QStringLiteral("BooksNotRead"));
+    texts.bookUnreadable = LookupMessage(texts.bookUnreadable, QStringLiteral("BookUnreadable"));
+    texts.bookNoAccess = LookupMessage(texts.bookNoAccess, QStringLiteral("BookNoAccess"));
+    texts.bookTooLarge = LookupMessage(texts.bookTooLarge, QStringLiteral("BookTooLarge"));
+    texts.reading = LookupMessage(texts.reading, QStringLiteral("ReadingBooks"));
     texts.searchDescription = LookupMessage(texts.searchDescription, QStringLiteral("SearchAddressDesc"));
     texts.listDescription = LookupMessage(texts.listDescription, QStringLiteral("AddressListDesc"));
     texts.openFileDescription = LookupMessage(texts.openFileDescription, QStringLiteral("OpenVCardDesc"));

@@ -304,6 +304,11 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "OpenVCardDesc", "Adds the addresses of a vCard file to the list"},
     {"Misc", "AddressOkDesc", "Chooses the selected address"},
     {"Misc", "AddressCancelDesc", "Closes the window without choosing an address"},
+    // address books skipped: why, after the book's name; the busy bar while they are read
+    {"Misc", "BookUnreadable", "damaged, or not an address book"},
+    {"Misc", "BookNoAccess", "the file cannot be opened"},
+    {"Misc", "BookTooLarge", "reading it took too long; the file may be damaged"},
+    {"Misc", "ReadingBooks", "Reading the address books..."},
     {"Misc", "NoAdded", "No address added"},
     {"Misc", "NoUserSel", "No User Selected"},
     {"Misc", "DeleteContact", "Delete"},
