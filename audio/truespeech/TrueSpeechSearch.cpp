@@ -508,6 +508,26 @@ void startPulses(const FilterModel& model, const Real* target, PulseStart& start
     start.estimate = dot(target, target) - gained;
 }
 
+// The scale row (the one given or a neighbour) and levels chosen again for
+// the pulses where they are, from their optimal amplitudes there.
+void requantise(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& best)
+{
+    Real m[7][7];
+    Real b[7];
+    for (int i = 0; i < kPulsesPerSubframe; ++i) {
+        b[i] = backward[set.position[i]];
+        for (int k = 0; k < kPulsesPerSubframe; ++k)
+            m[i][k] = model.correlation[size_t(set.position[i])][size_t(set.position[k])];
+    }
+    solve(kPulsesPerSubframe, m, b, set.gain);
+    const int centre = best.scale;
+    for (int scale = std::max(0, centre - 1); scale <= std::min(kPulseScaleRows - 1, centre + 1); ++scale) {
+        const QuantisedPulses q = quantiseRow(scale, set, m, b);
+        if (q.error < best.error)
+            best = q;
+    }
+}
+
 // Quantises the greedy pulses of `start` to a scale row and levels and
 // moves them where the quantised levels fit better; returns the model's
 // squared error with them.
@@ -546,6 +566,20 @@ Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeCho
     for (int r = 0; r < std::min(rowCount, kRowsRefined); ++r) {
         QuantisedPulses q = rows[r];
         PulseSet placed = set;
+        q.error = refinePositions(model, backward, placed, q);
+        if (q.error < best.error) {
+            best = q;
+            bestSet = placed;
+        }
+    }
+    // The refinement moved pulses for the levels of one row; for where they
+    // are now a neighbouring row may fit better, and the pulses then move
+    // for its levels (+0.02 dB for 3 % more time).
+    const int refinedScale = best.scale;
+    requantise(model, backward, bestSet, best);
+    if (best.scale != refinedScale) {
+        QuantisedPulses q = best;
+        PulseSet placed = bestSet;
         q.error = refinePositions(model, backward, placed, q);
         if (q.error < best.error) {
             best = q;
