@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QStringEncoder>
 #include <QLineEdit>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -382,6 +383,57 @@ TEST(VCardText, EveryVersionShowsNamesAndEveryAddress) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesOf(addressesOfVCards(QByteArray(c.text), QStringLiteral("test.vcf"))), c.expected) << c.what;
+}
+
+// Two cards, the first in the first line of the file.
+const char kTwoCards[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\x89mile Zola\r\nEMAIL:emile@example.fr\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nEMAIL:ann@example.org\r\nEND:VCARD\r\n";
+
+QByteArray encoded(const QByteArray& utf8, QStringConverter::Encoding encoding, bool byteOrderMark) {
+    QStringEncoder encode(encoding, byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(QString::fromUtf8(utf8));
+}
+
+TEST(VCardFile, EveryEncodingAndLineEndGivesEveryCard) {
+    const QByteArray crlf(kTwoCards);
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray cr = crlf;
+    cr.replace("\r\n", "\r");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } const cases[] = {
+        {"UTF-8, CR LF", crlf},
+        {"UTF-8, LF", lf},
+        {"UTF-8 with a byte-order mark", encoded(crlf, QStringConverter::Utf8, true)},
+        {"UTF-16 little-endian with a byte-order mark", encoded(crlf, QStringConverter::Utf16LE, true)},
+        {"UTF-16 big-endian with a byte-order mark", encoded(crlf, QStringConverter::Utf16BE, true)},
+        {"UTF-16 little-endian without a byte-order mark", encoded(crlf, QStringConverter::Utf16LE, false)},
+        {"UTF-16 big-endian without a byte-order mark", encoded(lf, QStringConverter::Utf16BE, false)},
+        {"CR alone ends lines", cr},
+        {"UTF-8 with a byte-order mark and CR alone", encoded(cr, QStringConverter::Utf8, true)},
+        {"UTF-16 with a byte-order mark and CR alone", encoded(cr, QStringConverter::Utf16LE, true)},
+    };
+    PrivateHome home;
+    for (const Case& c : cases) {
+        home.write(QStringLiteral("people.vcf"), c.bytes);
+        const AddressBookContents contents = readVCardFile(home.path(QStringLiteral("people.vcf")));
+        EXPECT_EQ(linesOf(contents.addresses), (QStringList{QString::fromUtf8("\xc3\x89mile Zola <emile@example.fr>"), "Ann Smith <ann@example.org>"}))
+            << c.what;
+        EXPECT_TRUE(contents.notes.isEmpty()) << c.what;
+    }
+}
+
+TEST(VCardFile, AFileWithoutACardGivesANote) {
+    PrivateHome home;
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("hello\r\nworld\r\n"), QByteArray(64, '\0')}) {
+        home.write(QStringLiteral("nothing.vcf"), bytes);
+        const AddressBookContents contents = readVCardFile(home.path(QStringLiteral("nothing.vcf")));
+        EXPECT_TRUE(contents.addresses.isEmpty());
+        ASSERT_EQ(contents.notes.size(), 1) << bytes.toStdString();
+        EXPECT_EQ(contents.notes[0].problem, BookProblem::Unreadable);
+    }
 }
 
 TEST(VCardFile, AnUnreadableFileGivesANote) {
