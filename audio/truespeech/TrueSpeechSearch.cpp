@@ -131,18 +131,6 @@ Real ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel& 
     return error;
 }
 
-// The memory segment that lies `distance` samples back, filtered by the
-// model; where it would reach into the subframe itself it repeats with that
-// period (an approximation of the prediction's self-extension, used only to
-// rank the codes).
-void filteredSegment(const FilterModel& model, const Real* past, int distance, Real* out)
-{
-    Real u[N];
-    for (int n = 0; n < N; ++n)
-        u[n] = n < distance ? past[kLtpMemory - distance + n] : u[n - distance];
-    convolve(model.response, u, out);
-}
-
 // The `keep` best LTP codes for the coarse lag. Each code's prediction is a
 // pair of taps on two filtered memory segments, so every pair is scored from
 // three correlations per lag; the best scores are then made exact with the
@@ -158,25 +146,39 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
     for (int i = 0; i < kLtpMemory; ++i)
         past[i] = int16_t(state.ltpMemory[size_t(i)]);
 
-    // Filtered segments for distances lowest .. lowest + 6; a segment that
-    // lies wholly in the memory is the previous one shifted by a sample.
+    // Filtered segments for distances lowest .. lowest + 6. The part of a
+    // segment that lies in the memory (its first `distance` samples, at
+    // most a subframe) filtered is the one of the distance before shifted
+    // by a sample plus the response to the sample added in front; where the
+    // segment reaches into the subframe it repeats with that period, and
+    // so does its filtered version, which is folded onto itself. One
+    // convolution per subframe, however short the lag.
     const int lowest = coarseLag + kLtpLagOffset;
     constexpr int kSegments = 7;
     Real segment[kSegments][N];
     Real xs[kSegments];
     Real ss[kSegments];
     Real sNext[kSegments]; // <segment d, segment d + 1>
+    Real head[2][N];       // the filtered memory part, this distance and the one before
     for (int i = 0; i < kSegments; ++i) {
         const int distance = lowest + i;
         if (distance > kLtpMemory)
             break;
-        if (i > 0 && distance - 1 >= N) {
-            segment[i][0] = model.response[0] * past[kLtpMemory - distance];
-            for (int n = 1; n < N; ++n)
-                segment[i][n] = segment[i - 1][n - 1] + model.response[size_t(n)] * past[kLtpMemory - distance];
+        Real* filtered = head[i % 2];
+        if (i == 0) {
+            Real u[N];
+            for (int n = 0; n < N; ++n)
+                u[n] = n < distance ? past[kLtpMemory - distance + n] : 0.0f;
+            convolve(model.response, u, filtered);
         } else {
-            filteredSegment(model, past, distance, segment[i]);
+            const Real* before = head[(i - 1) % 2];
+            const Real oldest = past[kLtpMemory - distance];
+            filtered[0] = model.response[0] * oldest;
+            for (int n = 1; n < N; ++n)
+                filtered[n] = before[n - 1] + model.response[size_t(n)] * oldest;
         }
+        for (int n = 0; n < N; ++n)
+            segment[i][n] = filtered[n] + (n >= distance ? segment[i][n - distance] : 0.0f);
         xs[i] = dot(target, segment[i]);
         ss[i] = dot(segment[i], segment[i]);
         if (i > 0)
