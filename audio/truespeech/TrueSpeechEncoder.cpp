@@ -146,8 +146,9 @@ void Encoder::reset()
 
 LinearPrediction Encoder::analyse(const double* frame, int available)
 {
-    // The window ends where the known signal ends (lookahead included) and
-    // reaches back into the previous frame.
+    // The window (300 samples) ends where the known signal ends, lookahead
+    // included; where the lookahead is short it reaches back into the
+    // previous frame.
     constexpr int kWindow = kFrameSamples + kAnalysisHistory;
     std::array<double, kAnalysisHistory + kFrameSamples + kLookahead> signal{};
     std::copy(pastInput_.begin(), pastInput_.end(), signal.begin());
