@@ -7,6 +7,7 @@
 #include "platform/TitleStrip.h"
 #include "platform/UserDialogs.h"
 #include "platform/WindowHints.h"
+#include "platform/mail/MailEncoding.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -121,7 +122,12 @@ void TContactDialog::xpbtMailAddressClick() {
         UserDialogs::current().message(this, selectByClick);
         return;
     }
-    edMailAddress->setText(to.constFirst());
+    // The field holds the address alone; the picked contact's name fills
+    // the name field when the user has not written one.
+    const MailHandover::Mailbox picked = MailHandover::splitMailbox(to.constFirst());
+    edMailAddress->setText(picked.address);
+    if (edName->text().trimmed().isEmpty())
+        edName->setText(picked.name);
 }
 
 QString TContactDialog::AskForPicture() {

@@ -13,6 +13,16 @@ QString keyOf(const DesktopAddress& address) {
     return address.name + QChar(0) + address.address.toCaseFolded();
 }
 
+// The user's language's order of names. The C locale (no language set)
+// would compare code points and put "Émile" after "Zoë"; without a
+// language the common order of the Latin letters is meant.
+QCollator userCollator() {
+    const QLocale locale;
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 // A line with the collation keys it sorts by: the keys are made once per
 // line, not again in each of the n log n comparisons.
 struct SortEntry {
@@ -41,8 +51,7 @@ void AddressPicker::add(const AddressBookContents& contents) {
 // People are looked for by name in the user's own language's order; lines
 // without a name come last, by address.
 void AddressPicker::sortByName() {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = userCollator();
     std::vector<SortEntry> entries;
     entries.reserve(all_.size());
     for (qsizetype i = 0; i < all_.size(); ++i)

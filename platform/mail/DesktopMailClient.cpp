@@ -5,6 +5,7 @@
 #include "ClientLauncher.h"
 #include "ComposeCommand.h"
 #include "DesktopEntry.h"
+#include "MailEncoding.h"
 #include "MailtoHandler.h"
 #include "SandboxedClient.h"
 #include "addressbooks/AddressBookReader.h"
@@ -89,5 +90,6 @@ std::optional<QList<PickedRecipient>> DesktopMailClient::pickAddresses(const Add
     const auto chosen = dialog.chosen();
     if (!chosen)
         return std::nullopt;
-    return QList<PickedRecipient>{PickedRecipient{1, chosen->address}};
+    // The client shows the name beside the address, as the user picked it.
+    return QList<PickedRecipient>{PickedRecipient{1, MailHandover::mailbox(chosen->name, chosen->address)}};
 }

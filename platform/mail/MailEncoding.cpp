@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace MailHandover {
 namespace {
 
@@ -21,7 +23,70 @@ QString joinEncoded(const QStringList& recipients) {
     return encoded.join(u',');
 }
 
+// RFC 5322 "atext" (and, as RFC 6532 allows, every non-ASCII letter): a
+// display name of only these and blanks needs no quotes.
+bool isAtomText(QChar c) {
+    return c.isLetterOrNumber() || c.unicode() >= 0x80 || QStringView(u"!#$%&'*+-/=?^_`{|}~").contains(c);
+}
+
+bool needsQuotes(const QString& name) {
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c != u' ' && !isAtomText(c); });
+}
+
+// Control characters (line breaks, tabs, escapes) become blanks, runs of
+// blanks one: a display name is one line of text.
+QString plainLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line.simplified();
+}
+
+// An address a client reads as exactly one address: no blanks, brackets,
+// quotes or separators.
+bool isPlainAddress(const QString& address) {
+    return !address.isEmpty() && std::none_of(address.cbegin(), address.cend(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control || QStringView(u"<>()[],;:\\\"").contains(c);
+    });
+}
+
 } // namespace
+
+QString mailbox(const QString& name, const QString& address) {
+    const QString bare = address.trimmed();
+    const QString display = plainLine(name);
+    if (!isPlainAddress(bare))
+        return safeRecipient(bare);
+    if (display.isEmpty() || display.compare(bare, Qt::CaseInsensitive) == 0)
+        return bare;
+    if (!needsQuotes(display))
+        return display + QStringLiteral(" <") + bare + u'>';
+    QString quoted = display;
+    quoted.replace(u'\\', QLatin1String("\\\\"));
+    quoted.replace(u'"', QLatin1String("\\\""));
+    return u'"' + quoted + QStringLiteral("\" <") + bare + u'>';
+}
+
+Mailbox splitMailbox(const QString& line) {
+    const QString text = line.trimmed();
+    const qsizetype open = text.lastIndexOf(u'<');
+    if (!text.endsWith(u'>') || open < 0)
+        return {QString(), text};
+    Mailbox parts{text.left(open).trimmed(), text.mid(open + 1, text.size() - open - 2).trimmed()};
+    if (parts.name.size() >= 2 && parts.name.startsWith(u'"') && parts.name.endsWith(u'"')) {
+        QString unquoted;
+        const QString inner = parts.name.mid(1, parts.name.size() - 2);
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            if (inner[i] == u'\\' && i + 1 < inner.size())
+                ++i;
+            unquoted += inner[i];
+        }
+        parts.name = unquoted;
+    }
+    return parts;
+}
 
 QStringList safeRecipients(const QStringList& lines) {
     QStringList safe;

@@ -14,6 +14,19 @@ namespace MailHandover {
 // quotes, unbalanced quotes) becomes one quoted string; line breaks become
 // blanks.
 QString safeRecipient(const QString& line);
+// "Display Name <address>" for a picked contact, the name quoted where
+// RFC 5322 needs it (a comma, a quote, brackets...), so that the name stays
+// one display name: it can never add a recipient or a header line. The
+// bare address when there is no other name, and safeRecipient's single
+// quoted string when the address itself is not a plain address.
+QString mailbox(const QString& name, const QString& address);
+// The name and address of a mailbox line ("Name <address>", quotes
+// undone); a line without angle brackets is an address alone.
+struct Mailbox {
+    QString name;
+    QString address;
+};
+Mailbox splitMailbox(const QString& line);
 // safeRecipient of every line that is not blank.
 QStringList safeRecipients(const QStringList& lines);
 // A subject is one header line: line breaks become blanks.

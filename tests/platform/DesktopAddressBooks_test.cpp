@@ -5,6 +5,7 @@
 #include "platform/mail/AddressDialog.h"
 #include "platform/mail/AddressPicker.h"
 #include "platform/mail/DesktopMailClient.h"
+#include "platform/mail/MailEncoding.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QApplication>
@@ -519,6 +520,67 @@ TEST(AddressPickerLogic, SortsByNameSearchesNameAndAddressAndShowsEachLineOnce) 
     QLocale::setDefault(before);
 }
 
+TEST(AddressPickerLogic, SortsNamesInTheUsersLanguageNotByCodePoint) {
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        QStringList names; // in the expected order
+    } const cases[] = {
+        // No language set (LANG=C): still letters' order, never code points.
+        {QLocale::c(), {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("\xc3\x96zil"), QString::fromUtf8("Zo\xc3\xab")}},
+        {QLocale(QLocale::German, QLocale::Germany), {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("\xc3\x96zil"), QString::fromUtf8("Zo\xc3\xab")}},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("Zo\xc3\xab"), QString::fromUtf8("\xc3\x96zil")}},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        AddressPicker picker;
+        AddressBookContents contents;
+        for (auto name = c.names.crbegin(); name != c.names.crend(); ++name)
+            contents.addresses.append({*name, name->toLower() + QStringLiteral("@example.org"), QStringLiteral("a")});
+        picker.add(contents);
+        QStringList shown;
+        for (qsizetype row = 0; row < picker.visibleCount(); ++row)
+            shown.append(picker.visibleAt(row)->name);
+        EXPECT_EQ(shown, c.names) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
+// --- The picked line handed to the mail client ------------------------------------
+
+TEST(PickedMailbox, TheNameIsQuotedSoThatItStaysOneDisplayName) {
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* expected;
+        const char* nameBack; // what the contact editor reads back as the name
+    } const cases[] = {
+        {"Ann Smith", "ann@example.org", "Ann Smith <ann@example.org>", "Ann Smith"},
+        {"J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz", "jm@example.de", "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz <jm@example.de>",
+         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz"},
+        {"", "ann@example.org", "ann@example.org", ""},
+        {"ANN@example.org", "ann@example.org", "ann@example.org", ""},
+        {"Smith, Ann", "ann@example.org", "\"Smith, Ann\" <ann@example.org>", "Smith, Ann"},
+        {"J. Smith", "j@example.org", "\"J. Smith\" <j@example.org>", "J. Smith"},
+        {"Ann \"Nan\" Smith", "ann@example.org", "\"Ann \\\"Nan\\\" Smith\" <ann@example.org>", "Ann \"Nan\" Smith"},
+        {"back\\slash", "b@example.org", "\"back\\\\slash\" <b@example.org>", "back\\slash"},
+        {"Eve <eve@evil.example>, Bob", "bob@example.org", "\"Eve <eve@evil.example>, Bob\" <bob@example.org>", "Eve <eve@evil.example>, Bob"},
+        {"Eve\" <eve@evil.example>, \"x", "bob@example.org", "\"Eve\\\" <eve@evil.example>, \\\"x\" <bob@example.org>",
+         "Eve\" <eve@evil.example>, \"x"},
+        {"Bob\r\nBcc: eve@evil.example", "bob@example.org", "\"Bob Bcc: eve@evil.example\" <bob@example.org>", "Bob Bcc: eve@evil.example"},
+        {"Bob\tof\x1b[31m  Berlin", "bob@example.org", "\"Bob of [31m Berlin\" <bob@example.org>", "Bob of [31m Berlin"},
+        {"Bob", "bob@example.org, eve@evil.example", "\"bob@example.org, eve@evil.example\"", ""},
+    };
+    for (const Case& c : cases) {
+        const QString line = MailHandover::mailbox(QString::fromUtf8(c.name), QString::fromUtf8(c.address));
+        EXPECT_EQ(line, QString::fromUtf8(c.expected)) << c.name;
+        // One recipient, one line: the recipient-safety rule leaves it as it is.
+        EXPECT_EQ(MailHandover::safeRecipient(line), line) << c.name;
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << c.name;
+        EXPECT_EQ(MailHandover::splitMailbox(line).name, QString::fromUtf8(c.nameBack)) << c.name;
+    }
+}
+
 // --- The dialog, driven offscreen -----------------------------------------------------
 
 // Runs `act` on the address dialog once it is shown modally and has read
@@ -561,7 +623,7 @@ TEST(AddressDialogWindow, SearchThenDoubleClickReturnsTheAddressInTheToList) {
     ASSERT_TRUE(picked);
     ASSERT_EQ(picked->size(), 1);
     EXPECT_EQ(picked->first().recipientClass, 1);
-    EXPECT_EQ(picked->first().address, QStringLiteral("jm@work.example.com"));
+    EXPECT_EQ(picked->first().address, QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"));
 }
 
 TEST(AddressDialogWindow, CancelReturnsNothingAndOkTakesTheSelectedLine) {
@@ -577,7 +639,7 @@ TEST(AddressDialogWindow, CancelReturnsNothingAndOkTakesTheSelectedLine) {
     });
     const auto picked = DesktopMailClient().pickAddresses({}, 1);
     ASSERT_TRUE(picked);
-    EXPECT_EQ(picked->first().address, QStringLiteral("kai@example.de"));
+    EXPECT_EQ(picked->first().address, QStringLiteral("Kai Krause <kai@example.de>"));
 }
 
 TEST(AddressDialogWindow, NotesSayWhyInTheUsersLanguageNotInTheLibrarysWords) {

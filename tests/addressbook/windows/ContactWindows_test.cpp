@@ -153,26 +153,34 @@ TEST_F(ContactWindowsTest, APickThatIsNoPictureIsToldAndChangesNothing) {
     EXPECT_EQ(window.ThumbnailAdd->FileName(), folder_.file("PRL-Photo/AddPhoto.jpg"));
 }
 
-TEST_F(ContactWindowsTest, TheAddressButtonTakesTheFirstPickedAddress) {
+TEST_F(ContactWindowsTest, TheAddressButtonTakesTheFirstPickedAddressAndFillsAnEmptyName) {
     struct Case {
         const char* what;
         std::optional<QList<PickedRecipient>> picked;
+        QString nameBefore;
         QString field;
+        QString name;
         QStringList shown;
     };
     const Case cases[] = {
-        {"chosen", QList<PickedRecipient>{{1, "Ann <ann@example.org>"}, {1, "bob@example.org"}}, "Ann <ann@example.org>", {}},
-        {"cancelled", std::nullopt, "typed", {"No address added"}},
-        {"nothing chosen", QList<PickedRecipient>{}, "typed", {"Select an address by double click"}},
+        {"chosen, no name written", QList<PickedRecipient>{{1, "Ann <ann@example.org>"}, {1, "bob@example.org"}}, "", "ann@example.org", "Ann", {}},
+        {"chosen, quoted name", QList<PickedRecipient>{{1, "\"Smith, Ann \\\"Annie\\\"\" <ann@example.org>"}}, " ", "ann@example.org",
+         "Smith, Ann \"Annie\"", {}},
+        {"chosen, the user's name kept", QList<PickedRecipient>{{1, "Ann <ann@example.org>"}}, "Annie", "ann@example.org", "Annie", {}},
+        {"an address alone", QList<PickedRecipient>{{1, "bob@example.org"}}, "", "bob@example.org", "", {}},
+        {"cancelled", std::nullopt, "", "typed", "", {"No address added"}},
+        {"nothing chosen", QList<PickedRecipient>{}, "", "typed", "", {"Select an address by double click"}},
     };
     TFMod window(nullptr, table_, refresh_);
     for (const Case& c : cases) {
         window.show();
         window.edMailAddress->setText("typed");
+        window.edName->setText(c.nameBefore);
         mailClient_.picked = c.picked;
         dialogs_.shown.clear();
         QTest::mouseClick(window.xpbtMailAddress, Qt::LeftButton);
         EXPECT_EQ(window.edMailAddress->text(), c.field) << c.what;
+        EXPECT_EQ(window.edName->text().trimmed(), c.name) << c.what;
         EXPECT_EQ(dialogs_.shown, c.shown) << c.what;
         EXPECT_EQ(mailClient_.pickCaptions.last(), "Select an address by double click") << c.what;
         EXPECT_EQ(mailClient_.pickEditFields.last(), 1u) << c.what;
