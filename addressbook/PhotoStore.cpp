@@ -126,6 +126,13 @@ PhotoStore::Made PhotoStore::MakePhoto(const QString& pictureFile, const QDateTi
     QImageReader reader(pictureFile);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    // A phone camera's 48 or 50 megapixels decoded whole are past the
+    // toolkit's allocation limit, so the picture is decoded at its photo
+    // size. The size read is the stored one, before any turn the picture
+    // asks for; the photo size fits either way round.
+    const QSize stored = reader.size();
+    if (stored.isValid() && PhotoSizeFor(stored) != stored)
+        reader.setScaledSize(PhotoSizeFor(stored));
     const QImage picture = reader.read();
     if (picture.isNull())
         return {{}, ReadFailure(pictureFile, reader.errorString())};

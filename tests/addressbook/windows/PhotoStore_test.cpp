@@ -17,6 +17,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
 namespace {
 
 const QDateTime kNow(QDate(2023, 3, 14), QTime(15, 30, 5));
@@ -29,6 +34,53 @@ QByteArray PictureBytes(const QSize& size, const char* format, bool withAlpha = 
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, format);
     return bytes;
+}
+
+// EXIF orientation 6: the camera was turned, the picture is shown a quarter
+// turn clockwise.
+const unsigned char kExifTurnedClockwise[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0,
+                                               0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+
+// Writes a phone-camera-sized JPEG a band of rows at a time: a picture this
+// large cannot be held whole, neither by QImage nor by the test.
+bool WriteLargeJpeg(const QString& path, const QSize& size, bool turned) {
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        return false;
+    jpeg_compress_struct jpeg{};
+    jpeg_error_mgr errors{};
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, out);
+    jpeg.image_width = JDIMENSION(size.width());
+    jpeg.image_height = JDIMENSION(size.height());
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, 50, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    if (turned)
+        jpeg_write_marker(&jpeg, JPEG_APP0 + 1, kExifTurnedClockwise, sizeof kExifTurnedClockwise);
+    constexpr int kBand = 16;
+    std::vector<JSAMPLE> band(size_t(size.width()) * 3 * kBand);
+    while (int(jpeg.next_scanline) < size.height()) {
+        const int first = int(jpeg.next_scanline);
+        const int rows = std::min(kBand, size.height() - first);
+        std::vector<JSAMPROW> pointers(rows);
+        for (int r = 0; r < rows; ++r) {
+            JSAMPLE* row = band.data() + size_t(r) * size.width() * 3;
+            for (int x = 0; x < size.width(); ++x) {
+                row[x * 3] = JSAMPLE(x * 255 / size.width());
+                row[x * 3 + 1] = JSAMPLE((first + r) * 255 / size.height());
+                row[x * 3 + 2] = 128;
+            }
+            pointers[r] = row;
+        }
+        jpeg_write_scanlines(&jpeg, pointers.data(), JDIMENSION(rows));
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    return std::fclose(out) == 0;
 }
 
 class PhotoStoreTest : public ::testing::Test {
@@ -112,6 +164,37 @@ TEST_F(PhotoStoreTest, EveryPictureFormatBecomesOneJpegAndNothingElse) {
         QImageReader reader(folder() + made.name);
         EXPECT_EQ(reader.format(), "jpeg") << c.file;
         EXPECT_EQ(reader.size(), c.stored) << c.file;
+    }
+}
+
+// 48 and 50 megapixel phone photos are past the toolkit's allocation limit
+// when decoded whole; the photo is read at its stored size instead.
+TEST_F(PhotoStoreTest, PhoneCameraPhotosBeyondTheDecodingLimitBecomePhotos) {
+    struct Case {
+        const char* file;
+        QSize picture;
+        bool turned;
+        QSize stored;
+    };
+    const Case cases[] = {
+        {"48mp.jpg", {8000, 6000}, false, {400, 300}},
+        {"50mp-turned.jpg", {8160, 6120}, true, {300, 400}},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir_.path() + u'/' + QString::fromLatin1(c.file);
+        ASSERT_TRUE(WriteLargeJpeg(path, c.picture, c.turned)) << c.file;
+        const PhotoStore::Made made = store().MakePhoto(path, kNow);
+        ASSERT_TRUE(made.ok()) << c.file << ": " << made.error.toStdString();
+        const QImage photo(folder() + made.name);
+        EXPECT_EQ(photo.size(), c.stored) << c.file;
+        // The gradient runs dark to light left to right as the camera saw
+        // it; turned, it runs top to bottom.
+        const QPoint darkEnd = c.turned ? QPoint(photo.width() / 2, 2) : QPoint(2, photo.height() / 2);
+        const QPoint lightEnd = c.turned ? QPoint(photo.width() / 2, photo.height() - 3)
+                                         : QPoint(photo.width() - 3, photo.height() / 2);
+        EXPECT_LT(qRed(photo.pixel(darkEnd)), 30) << c.file;
+        EXPECT_GT(qRed(photo.pixel(lightEnd)), 225) << c.file;
+        QFile::remove(folder() + made.name);
     }
 }
 
