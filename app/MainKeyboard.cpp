@@ -16,6 +16,7 @@ const QList<CommandKeys>& Table() {
         {"NuevaGrabacion2", {QKeySequence(Qt::CTRL | Qt::Key_N)}},
         {"SalvarGrabacion1", {QKeySequence(Qt::CTRL | Qt::Key_S)}},
         {"Enviar1", {QKeySequence(Qt::CTRL | Qt::Key_M)}},
+        {"CopyMessage1", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
         {"Salir1", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
         {"AyudaDeParlora1", {QKeySequence(Qt::Key_F1)}},
         {"xpbRec", {QKeySequence(Qt::CTRL | Qt::Key_R)}},

@@ -90,6 +90,7 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
         return SaveOutcome::CopyFailed;
     hooks_.keepCompressedFile(QString());
     QFile::remove(compressed);
+    lastSaved_ = chosen;
     Config::write(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), FolderOfSavedFile(chosen));
     return SaveOutcome::Saved;
 }

@@ -48,9 +48,13 @@ public:
     // gives false. The destination is either untouched or a complete copy.
     bool FCopy(const QString& source, const QString& destination);
 
+    // The file of the last save that succeeded.
+    const QString& lastSavedFile() const { return lastSaved_; }
+
 private:
     QString chosenFileName(const SaveDialogSetup& setup, const QString& extension);
 
     QWidget* parent_;
     Hooks hooks_;
+    QString lastSaved_;
 };

@@ -9,6 +9,8 @@
 #include "mail/AFQuickMail.h"
 #include "app/Display.h"
 #include "app/MainKeyboard.h"
+#include "app/MessageDragSource.h"
+#include "app/MessageExport.h"
 #include "app/USetCodec.h"
 #include "app/WindowActivation.h"
 #include "app/Windows.h"
@@ -23,6 +25,7 @@
 #include "mixer/VolumePanels.h"
 #include "platform/AudioServer.h"
 #include "platform/DesktopWindows.h"
+#include "platform/FileHandOff.h"
 #include "platform/LevelMeter.h"
 #include "platform/ProgramFolder.h"
 #include "platform/PulseServer.h"
@@ -110,6 +113,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     connect(AudioLevel, &LevelMeter::level, this, &TFMain::AudioLevelLevel);
     BeepPlayer = new SoundPlayer(this);
     keeper_ = std::make_unique<TakeKeeper>(*MediaPlayer1, this);
+    export_ = std::make_unique<MessageExport>();
 
     CompressionJob::Hooks jobHooks;
     jobHooks.showCodecDialog = [this] { SetCoedec1Click(); };
@@ -170,6 +174,7 @@ void TFMain::buildDisplay(QWidget* parent) {
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     strip->setObjectName(QStringLiteral("DisplayStrip"));
     PaintWhite(strip);
+    new MessageDragSource(strip, [this] { return messageMimeData(); });
 
     auto makeLabel = [strip](const char* name, const char* caption, const char* hint) {
         auto* label = new QLabel(text(caption), strip);
@@ -287,6 +292,7 @@ void TFMain::buildMenus() {
     connect(addItem(file, "SalvarGrabacion1", "&Save"), &QAction::triggered, this, &TFMain::SalvarGrabacion1Click);
     addSeparator(file);
     connect(addItem(file, "Enviar1", "S&end"), &QAction::triggered, this, &TFMain::Enviar1Click);
+    connect(addItem(file, "CopyMessage1", "&Copy message"), &QAction::triggered, this, &TFMain::CopyMessage1Click);
     addSeparator(file);
     connect(addItem(file, "Salir1", "E&xit"), &QAction::triggered, this, &TFMain::Salir1Click);
 
@@ -509,6 +515,7 @@ void TFMain::xpbRecClick() {
     IsRecording = true;
     setStatus(QStringLiteral("Recording..."), QStringLiteral("Recg"));
     keeper_->recordingStarts();
+    export_->forget();
     // A chosen microphone that is gone: the default one records, and the
     // user is told so.
     const QByteArray chosen = AudioServer::preferredInput();
@@ -577,6 +584,7 @@ void TFMain::Descartar() {
     lbSize->setText(QStringLiteral("0 ") + LookupMessage(QStringLiteral("KB"), QStringLiteral("KB")));
     HasTake = false;
     HeldCompressedFile.clear();
+    export_->forget();
     QApplication::beep();
     xpbRec->setFocus();
 }
@@ -643,6 +651,7 @@ void TFMain::showNotice(const QString& notice) {
 void TFMain::OfferRecoveredTake() {
     if (!keeper_->offerRecovery())
         return;
+    export_->forget();
     // As after Stop: Play plays it all, Rec adds to its end.
     MediaPlayer1->seekToEnd();
     HasTake = true;
@@ -689,16 +698,21 @@ void TFMain::xpbSaveClick() {
     stopRecordingBeforeCompressing();
     showCompressing();
     const SaveOutcome outcome = save_->Salvar(*job_);
-    if (outcome == SaveOutcome::Saved)
-        keeper_->takeSaved();
+    afterSave(outcome);
     if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::NoTake)
         runAutoNewFile(QStringLiteral("1"));
 }
 
 void TFMain::SalvarGrabacion1Click() {
     stopRecordingBeforeCompressing();
-    if (save_->Salvar(*job_) == SaveOutcome::Saved)
-        keeper_->takeSaved();
+    afterSave(save_->Salvar(*job_));
+}
+
+void TFMain::afterSave(SaveOutcome outcome) {
+    if (outcome != SaveOutcome::Saved)
+        return;
+    keeper_->takeSaved();
+    export_->remember(save_->lastSavedFile());
 }
 
 // --- Send --------------------------------------------------------------------
@@ -719,10 +733,48 @@ void TFMain::Enviar1Click() {
 // setting says, so that the user can send it again once the mail program
 // works.
 void TFMain::afterSend(SendOutcome outcome, const QString& autoNewFileDefault) {
+    if (outcome == SendOutcome::HandedOver || outcome == SendOutcome::HandOverFailed)
+        export_->remember(send_->lastAttachment());
     if (outcome == SendOutcome::HandedOver)
         keeper_->takeSent();
     if (outcome == SendOutcome::HandedOver || outcome == SendOutcome::NoTake)
         runAutoNewFile(autoNewFileDefault);
+}
+
+// --- Copy and drag ---------------------------------------------------------
+
+void TFMain::CopyMessage1Click() {
+    if (const std::optional<QString> file = exportedMessage())
+        FileHandOff::putOnClipboard({*file});
+}
+
+QMimeData* TFMain::messageMimeData() {
+    const std::optional<QString> file = exportedMessage();
+    return file ? FileHandOff::filesAsMimeData({*file}) : nullptr;
+}
+
+std::optional<QString> TFMain::exportedMessage() {
+    return export_->file([this] { return compressForExport(); });
+}
+
+// As Send compresses, with its statuses, and then back to the status the
+// take had: nothing else of the take changes.
+std::optional<QString> TFMain::compressForExport() {
+    if (!HasTake) {
+        setStatus(QStringLiteral("New File -> Rec"), QStringLiteral("NewF"));
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"), QStringLiteral("EmpRecFirst")));
+        return std::nullopt;
+    }
+    stopRecordingBeforeCompressing();
+    const QString status = lbEstado->text();
+    const QString seconds = lbPeso->text();
+    showCompressing();
+    const std::optional<CompressedFile> output = job_->CompressTake(QStringLiteral("DSP TrueSpeech"));
+    if (!output)
+        return std::nullopt;
+    lbEstado->setText(status);
+    lbPeso->setText(seconds);
+    return ProgramFolder::resolve(CompressedFileName(*output));
 }
 
 void TFMain::AdressBook1Click() {

@@ -9,11 +9,13 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class CompressionJob;
 class HelpCommands;
 class SaveCommand;
 class SendCommand;
+enum class SaveOutcome;
 enum class SendOutcome;
 class TAFQuickMail;
 class QAction;
@@ -23,6 +25,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class LevelMeter;
+class MessageExport;
+class QMimeData;
 class LiveServerMixer;
 class TMyAudioMixer;
 class SoundPlayer;
@@ -111,6 +115,14 @@ public:
     void Enviar1Click();
     SendCommand& sendCommand() { return *send_; }
 
+    // The compressed message for other programs: File > Copy message puts
+    // it on the clipboard, a drag from the display carries it. The take is
+    // compressed first when no message of it was saved or sent yet.
+    void CopyMessage1Click();
+    // The data a drag from the display carries (owned by the caller);
+    // nullptr when there is no message to give.
+    QMimeData* messageMimeData();
+
     // Help and information.
     HelpCommands& helpCommands() { return *help_; }
     void AlertMeAboutUpdates1Click();
@@ -151,7 +163,10 @@ private:
     void setStatus(const QString& defaultText, const QString& key);
     void contextHelp(QPushButton* button, const QPoint& click);
     void runAutoNewFile(const QString& defaultValue);
+    void afterSave(SaveOutcome outcome);
     void afterSend(SendOutcome outcome, const QString& autoNewFileDefault);
+    std::optional<QString> exportedMessage();
+    std::optional<QString> compressForExport();
     void showCompressing();
     void stopRecordingBeforeCompressing();
     void reportDeviceFailure();
@@ -162,6 +177,7 @@ private:
     std::unique_ptr<SendCommand> send_;
     std::unique_ptr<HelpCommands> help_;
     std::unique_ptr<TakeKeeper> keeper_;
+    std::unique_ptr<MessageExport> export_;
     LiveServerMixer* mixerService_ = nullptr;
     bool closed_ = false;
     bool firstPaintDone_ = false;

@@ -5,6 +5,7 @@
 #include "app/CompressionJob.h"
 #include "app/SaveCommand.h"
 #include "support/FileSizeLimit.h"
+#include "support/ModalCloser.h"
 #include "support/Media.h"
 
 #include <QApplication>
@@ -20,26 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Closes whatever modal window opens next and remembers its name.
-class ModalCloser {
-public:
-    ModalCloser() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                shown.append(modal->objectName());
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-            }
-        });
-        timer_.start();
-    }
-    QStringList shown;
-
-private:
-    QTimer timer_;
-};
 
 class SaveTest : public VoiceMessageTest {
 protected:

@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, ActivationRemovesOnlyTheAttachmentsAndMp3FilesTheProgramM
 
 TEST_F(MainWindowTest, EveryCommandOfTheMenusIsPresentWithItsSeparators) {
     auto window = open();
-    const char* items[] = {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "Salir1", "Language1",
+    const char* items[] = {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "CopyMessage1", "Salir1", "Language1",
                            "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "AyudaDeParlora1",
                            "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1",
                            "AcercaDeParlora1", "Help2"};
@@ -143,11 +143,11 @@ TEST_F(MainWindowTest, EveryCommandOfTheMenusIsPresentWithItsSeparators) {
         ASSERT_NE(separator, nullptr) << i;
         EXPECT_TRUE(separator->isSeparator());
     }
-    // "File": New, Delete, -, Save, -, Send, -, Exit.
+    // "File": New, Delete, -, Save, -, Send, Copy message, -, Exit.
     QStringList file;
     for (QAction* action : window->findChild<QMenu*>("File1")->actions())
         file.append(action->objectName());
-    EXPECT_EQ(file, QStringList({"NuevaGrabacion2", "NuevaGrabacion1", "N1", "SalvarGrabacion1", "N2", "Enviar1", "N3", "Salir1"}));
+    EXPECT_EQ(file, QStringList({"NuevaGrabacion2", "NuevaGrabacion1", "N1", "SalvarGrabacion1", "N2", "Enviar1", "CopyMessage1", "N3", "Salir1"}));
     for (QPushButton* b : {window->xpbRec, window->xpbStop, window->xpbPlay, window->xpbDelete, window->xpbSend, window->xpbSave,
                            window->xpbtWave, window->xpbtMic})
         EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();

@@ -251,6 +251,7 @@ TEST_F(MainWindowKeyboardTest, StandardKeysRunTheirItemsAndButtons) {
     } cases[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_S), "SalvarGrabacion1", [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::CTRL | Qt::Key_M), "Enviar1", [this] { return dialogs.shown == QStringList{kEmpty}; }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "CopyMessage1", [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::CTRL | Qt::Key_P), "xpbPlay", [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::Key_Escape), "xpbStop", [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::CTRL | Qt::Key_Space), "xpbStop", [this] { return dialogs.shown == QStringList{kEmpty}; }},
