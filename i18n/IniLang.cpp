@@ -192,7 +192,29 @@ void translateComponent(QObject* component, const LanguageFile& texts, const QSt
     translateItems(component, texts, section, prefix);
 }
 
+// A language file's values are plain text: a translator's tags are shown
+// as typed, never taken as markup. Labels meant for markup say so with
+// Qt::RichText and keep it.
+void showAsPlainText(QLabel* label) {
+    if (label->textFormat() == Qt::AutoText)
+        label->setTextFormat(Qt::PlainText);
+}
+
+void setPlainText(QLabel* label, const QString& text) {
+    showAsPlainText(label);
+    label->setText(text);
+}
+
+// Every label of the window, named or not: the program fills some of them
+// later with texts of the language file (the status line's messages).
+void showLabelsAsPlainText(QWidget* window) {
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->window() == window)
+            showAsPlainText(label);
+}
+
 void translateWindow(QWidget* window, const LanguageFile& texts) {
+    showLabelsAsPlainText(window);
     const QString section = window->objectName();
     const QString caption = texts.value(section, section + QStringLiteral(".Caption"));
     if (!caption.isEmpty())
@@ -212,7 +234,7 @@ void setCaption(QObject* component, const QString& text) {
     else if (auto* button = qobject_cast<QAbstractButton*>(component))
         button->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(component))
-        label->setText(text);
+        setPlainText(label, text);
     else if (auto* box = qobject_cast<QGroupBox*>(component))
         box->setTitle(text);
     else if (auto* widget = qobject_cast<QWidget*>(component); widget && widget->isWindow())
@@ -257,7 +279,7 @@ QString LanguageFile::value(const QString& section, const QString& key, const QS
 LanguageFile LanguageFile::parse(const QByteArray& content) {
     LanguageFile file;
     std::optional<QString> section; // lower case; nothing before the first section
-    for (const QByteArray& raw : rawLines(withoutByteOrderMark(content))) {
+    for (const QByteArray& raw : rawLines(withoutByteOrderMark(IniFile::unicodeAsUtf8(content)))) {
         const QString line = strip(IniFile::decodeLine(raw));
         if (line.isEmpty() || line.startsWith(u';'))
             continue;

@@ -58,7 +58,7 @@ RawFile readRaw(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return file;
     file.exists = true;
-    const QByteArray all = f.readAll();
+    const QByteArray all = IniFile::unicodeAsUtf8(f.readAll());
     file.crlf = all.contains("\r\n");
     QList<QByteArray> raws = all.split('\n');
     if (!raws.isEmpty() && raws.last().isEmpty())
@@ -81,6 +81,15 @@ QString IniFile::decodeLine(const QByteArray& raw) {
     if (!toUtf16.hasError())
         return text;
     return decodeCp1252(raw);
+}
+
+QByteArray IniFile::unicodeAsUtf8(const QByteArray& content) {
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(content);
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return content;
+    // The decoder drops the byte-order mark.
+    auto toUtf16 = QStringDecoder(*encoding);
+    return QString(toUtf16(content)).toUtf8();
 }
 
 QStringList IniFile::lines() const {

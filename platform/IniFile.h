@@ -7,7 +7,9 @@
 //    file atomically (written beside, then renamed), so a crash or a full
 //    disk never leaves a truncated file behind.
 // Lines are read as UTF-8; a line that is not valid UTF-8 is taken as
-// Windows-1252, so files written on Windows keep their accents.
+// Windows-1252, so files written on Windows keep their accents. A file saved
+// as UTF-16 ("Unicode" in Windows editors) is read by its byte-order mark;
+// a write puts it back as UTF-8.
 
 #include <QString>
 #include <QList>
@@ -39,6 +41,11 @@ public:
 
     // Decodes one raw line: UTF-8 when valid, Windows-1252 otherwise.
     static QString decodeLine(const QByteArray& raw);
+
+    // A file's content whose byte-order mark says UTF-16 (or UTF-32) as
+    // UTF-8 without the mark, so that its lines decode like any other
+    // file's; other content as it is.
+    static QByteArray unicodeAsUtf8(const QByteArray& content);
 
 private:
     QString path_;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -103,6 +105,20 @@ TEST(LanguageFileReading, EmptyAndBrokenContentGivesNoSections) {
     const char raw[] = "[S]\n\x00\xff=\x01v\n";
     const LanguageFile file = LanguageFile::parse(QByteArray(raw, sizeof raw - 1));
     EXPECT_EQ(file.value(QStringLiteral("S"), QString(QChar(0xFF))), QStringLiteral("v"));
+}
+
+// A language file saved as "Unicode" by an editor on Windows: UTF-16 in
+// either byte order, told by its byte-order mark.
+TEST(LanguageFileReading, Utf16FilesAreReadByTheirByteOrderMark) {
+    const QString text = QString::fromUtf8("[FMain]\r\nLabel1.Caption=Espa\u00f1ol \u20ac\r\n[Misc]\r\nReady=\u0413\u043e\u0442\u043e\u0432\u043e\r\n");
+    for (const QStringEncoder::Encoding encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder(text);
+        const LanguageFile file = LanguageFile::parse(bytes);
+        SCOPED_TRACE(bytes.left(2).toHex().toStdString());
+        EXPECT_EQ(file.value(QStringLiteral("FMain"), QStringLiteral("Label1.Caption")), QString::fromUtf8("Espa\u00f1ol \u20ac"));
+        EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Ready")), QString::fromUtf8("\u0413\u043e\u0442\u043e\u0432\u043e"));
+    }
 }
 
 // ---------------------------------------------------------------- lookup
@@ -435,6 +451,52 @@ TEST(TranslateWindows, MiscLineBreakMarksStayInWindowTexts) {
     TestWindow w;
     w.translate("[FTest]\nFTest.xpbRec.Caption=a*|*b\n");
     EXPECT_EQ(w.xpbRec->text(), QStringLiteral("a*|*b"));
+}
+
+// What the label shows, drawn at the given size on white.
+QImage Rendering(QLabel* label, const QSize& size) {
+    label->setFixedSize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    label->render(&image);
+    return image;
+}
+
+// What a label shows when it holds the text as plain text: the reference
+// the translated labels are drawn against.
+QImage PlainRendering(const QString& text, const QSize& size) {
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(text);
+    return Rendering(&plain, size);
+}
+
+// A translator's value is text: tags in it are shown as typed, never taken
+// as markup that makes the label bold, hides words or loads a picture.
+// That holds for captions the file names and for messages the program puts
+// into a window's labels later.
+TEST_F(LanguageTest, LabelTextsFromTheFileShowAsTypedNotAsMarkup) {
+    TestWindow w;
+    auto* status = new QLabel(w.window.get());
+    loadText("[FTest]\nFTest.lbCodec.Caption=<b>GSM</b> 6.10\n"
+             "[Misc]\nReady=<font color=red>Listo</font><!-- hidden -->\n");
+    TranslateWindows({w.window.get()}, *LanguageTexts);
+    status->setText(LookupMessage(QStringLiteral("Ready"), QStringLiteral("Ready")));
+    struct Case {
+        const char* what;
+        QLabel* label;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"caption", w.lbCodec, "<b>GSM</b> 6.10"},
+                          Case{"message", status, "<font color=red>Listo</font><!-- hidden -->"}}) {
+        ASSERT_EQ(c.label->text(), QString::fromUtf8(c.shown)) << c.what;
+        QLabel reference;
+        reference.setTextFormat(Qt::PlainText);
+        reference.setText(c.label->text());
+        const QSize size = reference.sizeHint();
+        EXPECT_EQ(c.label->sizeHint(), size) << c.what << ": room for every character typed";
+        EXPECT_EQ(Rendering(c.label, size), PlainRendering(c.label->text(), size)) << c.what;
+    }
 }
 
 TEST(SetStringProperty, SetsOnlyNonEmptyKnownProperties) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,24 @@ TEST_F(IniFileTest, NonUtf8LinesAreReadAsWindows1252) {
     IniFile ini(path);
     EXPECT_EQ(ini.readString("Misc", "A", ""), QString::fromUtf8("Español €"));
     EXPECT_EQ(ini.readString("Misc", "B", ""), QString::fromUtf8("Español"));
+}
+
+// Editors on Windows offer "Unicode" (UTF-16 with a byte-order mark) as a
+// way to save; such a file reads as the same text, and a write keeps every
+// other line readable.
+TEST_F(IniFileTest, Utf16FilesAreReadByTheirByteOrderMark) {
+    const QString text = QString::fromUtf8("[Misc]\r\nA=Espa\u00f1ol \u20ac\r\nB=\u041f\u0440\u0438\u0432\u0435\u0442\r\n");
+    for (const QStringEncoder::Encoding encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder(text);
+        folder.write("Config.ini", bytes);
+        SCOPED_TRACE(bytes.left(2).toHex().toStdString());
+        EXPECT_EQ(IniFile(path).readString("Misc", "A", ""), QString::fromUtf8("Espa\u00f1ol \u20ac"));
+        EXPECT_EQ(IniFile(path).readString("Misc", "B", ""), QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442"));
+        ASSERT_TRUE(IniFile(path).writeString("Misc", "C", "3"));
+        EXPECT_EQ(IniFile(path).readString("Misc", "A", ""), QString::fromUtf8("Espa\u00f1ol \u20ac"));
+        EXPECT_EQ(IniFile(path).readString("Misc", "C", ""), "3");
+    }
 }
 
 } // namespace
