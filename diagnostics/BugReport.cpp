@@ -4,9 +4,11 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mixer/AMyMixer.h"
+#include "platform/ProgramFolder.h"
 #include "platform/UserDialogs.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <optional>
@@ -107,7 +109,7 @@ bool writeLog(const QString& path, const QList<QByteArray>& lines, QString& erro
     for (const QByteArray& line : lines)
         content += line + "\r\n";
     files::Failure problem;
-    if (files::ReplaceFile(path.toStdString(), std::string_view(content.constData(), static_cast<size_t>(content.size())), &problem))
+    if (files::ReplaceFile(QFile::encodeName(path).toStdString(), std::string_view(content.constData(), static_cast<size_t>(content.size())), &problem))
         return true;
     error = QString::fromStdString(problem.Text());
     return false;
@@ -151,9 +153,20 @@ QString ControlTypeName(uint32_t type) {
     return {};
 }
 
+QByteArray WithoutDeviceAddresses(const QByteArray& line) {
+    // Six two-digit hex bytes joined all by '_' (the server's device names)
+    // or all by ':' (its properties), standing apart from other hex digits.
+    static const QRegularExpression address(QStringLiteral(
+        "(?<![0-9A-Fa-f])([0-9A-Fa-f]{2}([_:])[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2})\\2[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2}(?![0-9A-Fa-f])"));
+    QString text = QString::fromUtf8(line);
+    if (!text.contains(address))
+        return line;
+    return text.replace(address, QStringLiteral("\\1\\2XX\\2XX\\2XX")).toUtf8();
+}
+
 QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteArray>& configLines, TMyAudioMixer& mixer) {
     QList<QByteArray> devices;
-    for (int m = 0; m < mixer.DeviceCount(); ++m)
+    for (int m = 0; m < mixer.CountDevices(); ++m)
         deviceLines(devices, mixer, m);
     QList<QByteArray> out;
     out << kStars45;
@@ -167,7 +180,10 @@ QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteA
     out << "Nunmers of sound cards:  " + number(mixer.DeviceCount());
     out << kHashes47;
     out << kBlank;
-    return out + devices;
+    out += devices;
+    for (QByteArray& line : out)
+        line = WithoutDeviceAddresses(line);
+    return out;
 }
 
 QStringList MailLines() {
@@ -184,7 +200,8 @@ QStringList MailLines() {
 QString SupportAddress() { return QStringLiteral(PARLORA_SUPPORT_MAIL); }
 
 bool Run(const Environment& environment, TMyAudioMixer& mixer, TAFQuickMail& mail, QWidget* parent) {
-    const QString configPath = environment.programFolder + QStringLiteral("Config.ini");
+    // Found without regard to case, as every other reader of the folder does.
+    const QString configPath = ProgramFolder::resolveIn(environment.programFolder, QStringLiteral("Config.ini"));
     QString error;
     const auto configLines = readConfigLines(configPath, error);
     if (!configLines) {

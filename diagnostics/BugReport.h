@@ -36,9 +36,18 @@ QString SoundServerLine(const QString& serverName, const QString& serverVersion)
 // The name line of a control type (without the leading blanks), or empty.
 QString ControlTypeName(uint32_t controlType);
 
+// The line with every Bluetooth address in it (six hex bytes joined by '_'
+// as in the server's device names, or by ':') cut to its first three bytes,
+// the maker's part, which may tell a chip's quirks: the rest names one
+// person's headset. "bluez_input.AC_80_0A_12_34_56.0" is logged as
+// "bluez_input.AC_80_0A_XX_XX_XX.0".
+QByteArray WithoutDeviceAddresses(const QByteArray& line);
+
 // The lines of the log, without their line ends. configLines are Config.ini's
-// lines as they are in the file. Walks every device of the mixer, which is
-// left on the last one.
+// lines as they are in the file. Walks every device the server has now,
+// counted afresh (a headset may have come or gone since the start); the
+// mixer is left on the last one. Bluetooth addresses are masked in every
+// line (WithoutDeviceAddresses).
 QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteArray>& configLines, TMyAudioMixer& mixer);
 
 // The body of the mail (through the message lookup).

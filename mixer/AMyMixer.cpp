@@ -59,9 +59,12 @@ TMyAudioMixer::TMyAudioMixer(Mixer::Service& service, QObject* owner)
         if (OnControlChange)
             OnControlChange(this, device, asInt(id));
     });
+    SetMixerId(0);
+}
+
+int TMyAudioMixer::CountDevices() {
     deviceCount_ = service_.deviceCount();
-    if (deviceCount_ > 0)
-        SetMixerId(0);
+    return deviceCount_;
 }
 
 TMyAudioMixer::~TMyAudioMixer() { ReleaseDevice(); }
@@ -75,7 +78,7 @@ void TMyAudioMixer::ReleaseDevice() {
 }
 
 void TMyAudioMixer::SetMixerId(int device) {
-    if (device < 0 || device >= deviceCount_)
+    if (device < 0 || device >= CountDevices())
         return;
     ReleaseDevice();
     // Three attempts, as with the classic interface (twice with change

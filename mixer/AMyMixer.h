@@ -128,7 +128,7 @@ class TMyAudioMixer : public QObject {
 public:
     using TMixerChange = std::function<void(QObject* Sender, int MixerH, int ID)>;
 
-    // Counts the service's devices once and opens device 0 when there is one.
+    // Opens device 0 when the service has one.
     explicit TMyAudioMixer(Mixer::Service& service, QObject* owner = nullptr);
     ~TMyAudioMixer() override;
 
@@ -141,8 +141,11 @@ public:
     uint16_t ProductId() const { return productId_; }
     uint32_t DriverVersion() const { return driverVersion_; }
     int NumberOfLine() const { return numberOfLine_; }
-    // The number of devices, counted at construction.
+    // The number of devices as last counted: at each open, since a USB or
+    // Bluetooth headset may come or go while the program runs.
     int DeviceCount() const { return deviceCount_; }
+    // Asks the service for the number of devices it has now.
+    int CountDevices();
 
     TMixerDestinations& Destinations() { return *destinations_; }
 

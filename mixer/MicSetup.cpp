@@ -2,6 +2,8 @@
 
 #include "AMyMixer.h"
 
+#include "i18n/SettingsFile.h"
+
 namespace {
 
 const QString kSection = QStringLiteral("Controls");
@@ -35,18 +37,20 @@ void setUpMicrophones(TMyAudioMixer& mixer) {
 
 namespace MicSetup {
 
+// Through SettingsFile, as every other writer of Config.ini: a "1" the file
+// cannot take is kept for the run, so the set-up runs once a run even then.
 bool Requested(const IniFile& config) {
-    return RequestedBy(config.readString(kSection, kKey, QStringLiteral("1")));
+    return RequestedBy(SettingsFile(config.path()).read(kSection, kKey, QStringLiteral("1")));
 }
 
 bool RequestedBy(const QString& micValue) { return micValue == u"0"; }
 
 void BuscarMic(TMyAudioMixer& mixer, IniFile config) {
-    for (int m = 0; m < mixer.DeviceCount(); ++m) {
+    for (int m = 0; m < mixer.CountDevices(); ++m) {
         mixer.SetMixerId(m);
         setUpMicrophones(mixer);
     }
-    config.writeString(kSection, kKey, QStringLiteral("1"));
+    SettingsFile(config.path()).write(kSection, kKey, QStringLiteral("1"));
 }
 
 } // namespace MicSetup

@@ -19,7 +19,10 @@ bool Requested(const IniFile& config);
 bool RequestedBy(const QString& micValue);
 
 // Walks every device of the mixer (it is left on the last one) and writes
-// "Controls"/"Mic" = "1" in every case.
+// "Controls"/"Mic" = "1" in every case. Config.ini is read and written as a
+// SettingsFile: when the file cannot take the "1", the value is kept for
+// the run (and the user told once), so the set-up does not run again at
+// the next activation.
 void BuscarMic(TMyAudioMixer& mixer, IniFile config);
 
 } // namespace MicSetup

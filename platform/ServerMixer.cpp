@@ -191,7 +191,12 @@ ServerMixer::MappedDevice ServerMixer::mapDevice(const Group& group) const {
     return mapped;
 }
 
-int ServerMixer::deviceCount() { return static_cast<int>(groups().size()); }
+// Cards come and go (a USB or Bluetooth headset): the count is the server's
+// now, not that of the last open.
+int ServerMixer::deviceCount() {
+    refresh();
+    return static_cast<int>(groups().size());
+}
 
 bool ServerMixer::open(int device) {
     openDevice_ = -1;

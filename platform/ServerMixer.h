@@ -27,7 +27,7 @@
 //
 // The image is read through the reader given at construction (the live
 // server, or a value a test built), once at construction and again on each
-// open. Writes change the mixer's copy and go to the writer.
+// count of the devices and each open. Writes change the mixer's copy and go to the writer.
 
 #include "MixerService.h"
 #include "SoundServerImage.h"

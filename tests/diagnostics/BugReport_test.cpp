@@ -184,4 +184,103 @@ TEST_F(BugReportTest, TheMailReachesTheMailClientWithTheLogAttached) {
     EXPECT_TRUE(mail.FileNames.isEmpty());
 }
 
+// Every other reader of the program folder finds its files without regard
+// to case; so does the report, in a folder whose name is not ASCII.
+TEST_F(BugReportTest, TheSettingsAreFoundWhateverTheCaseOfTheirName) {
+    TestDesktop desktop;
+    desktop.installStandIn(QStringLiteral("thunderbird"));
+    desktop.registerHandler(QStringLiteral("thunderbird %u"));
+    ImageMixer m(laptop());
+    TMyAudioMixer mixer(m.service);
+    const QString grabaciones = folder.file(QString::fromUtf8("Grabaci\u00f3n \u00e9t\u00e9/"));
+    ASSERT_TRUE(QDir().mkpath(grabaciones));
+    for (const char* name : {"config.ini", "CONFIG.INI"}) {
+        SCOPED_TRACE(name);
+        QFile::remove(grabaciones + kLog);
+        for (const QString& old : QDir(grabaciones).entryList({QStringLiteral("*.ini")}, QDir::Files))
+            QFile::remove(grabaciones + old);
+        QFile config(grabaciones + QString::fromLatin1(name));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(kConfig);
+        config.close();
+        BugReport::Environment env = environment(folder);
+        env.programFolder = grabaciones;
+        ASSERT_TRUE(BugReport::Run(env, mixer, mail, nullptr)) << dialogs.shown.join(u'|').toStdString();
+        QFile log(grabaciones + kLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("[Controls]\r\nMic=1\r\n"));
+    }
+}
+
+// A Bluetooth device's address names one person's headset: the log keeps
+// its first three bytes (the maker, which tells the chip) and masks the
+// rest, wherever it stands.
+TEST(BugReportAddresses, BluetoothAddressesKeepOnlyTheirMakersPart) {
+    struct Case {
+        QByteArray line, logged;
+    };
+    const Case cases[] = {
+        {"Product Name: bluez_card.AC_80_0A_12_34_56", "Product Name: bluez_card.AC_80_0A_XX_XX_XX"},
+        {"InputDevice=bluez_input.ac_80_0a_12_34_5f.0", "InputDevice=bluez_input.ac_80_0a_XX_XX_XX.0"},
+        {"Dest Target Name: AC:80:0A:12:34:56 (headset)", "Dest Target Name: AC:80:0A:XX:XX:XX (headset)"},
+        {"two: 00_11_22_33_44_55 and 66:77:88:99:AA:BB", "two: 00_11_22_XX_XX_XX and 66:77:88:XX:XX:XX"},
+        // Not an address: times, versions, mixed separators, hex words.
+        {"Started 12:34:56", "Started 12:34:56"},
+        {"AC_80:0A_12:34_56", "AC_80:0A_12:34_56"},
+        {"Version=0.1.0", "Version=0.1.0"},
+        {"id 0xAC800A123456", "id 0xAC800A123456"},
+        {"ABAC_80_0A_12_34_56", "ABAC_80_0A_12_34_56"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BugReport::WithoutDeviceAddresses(c.line), c.logged) << c.line.toStdString();
+}
+
+TEST_F(BugReportTest, TheLogOfABluetoothHeadsetHasNoFullAddress) {
+    SoundServer::Image image;
+    image.serverName = QStringLiteral("pulseaudio");
+    image.serverVersion = QStringLiteral("16.1");
+    image.cards = {{3, "bluez_card.AC_80_0A_12_34_56", QString()}};
+    image.sources = {source(4, "bluez_input.AC_80_0A_12_34_56.0", "bluez_input.AC_80_0A_12_34_56.0", 3, 1)};
+    ImageMixer m(image);
+    TMyAudioMixer mixer(m.service);
+    const QList<QByteArray> config = {"[Controls]", "InputDevice=bluez_input.AC_80_0A_12_34_56.0"};
+    const QByteArray log = BugReport::ReportLines(environment(folder), config, mixer).join("\r\n");
+    EXPECT_TRUE(log.contains("Product Name: bluez_card.AC_80_0A_XX_XX_XX")) << log.toStdString();
+    EXPECT_TRUE(log.contains("InputDevice=bluez_input.AC_80_0A_XX_XX_XX.0"));
+    EXPECT_FALSE(log.contains("12_34_56")) << log.toStdString();
+}
+
+// A headset plugged in or taken away after the program started: the report
+// walks the devices the server has when it is made.
+TEST_F(BugReportTest, DevicesThatCameOrWentSinceTheStartAreReportedAsTheyAreNow) {
+    SoundServer::Image withoutWebcam = laptop();
+    withoutWebcam.cards.removeLast();
+    withoutWebcam.sources.removeAt(2);
+    struct Case {
+        const char* what;
+        SoundServer::Image atStart, now;
+        QList<QByteArray> products;
+    };
+    const Case cases[] = {
+        {"plugged in", withoutWebcam, laptop(),
+         {"Product Name: Built-in Audio", "Product Name: HD Webcam C270", "Product Name: Devices without a card"}},
+        {"taken away", laptop(), withoutWebcam, {"Product Name: Built-in Audio", "Product Name: Devices without a card"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundServer::Image server = c.atStart;
+        ServerMixer service([&server] { return server; }, nullptr);
+        TMyAudioMixer mixer(service);
+        server = c.now;
+        const QList<QByteArray> lines = BugReport::ReportLines(environment(folder), {}, mixer);
+        QList<QByteArray> products;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("Product Name: "))
+                products << line;
+        EXPECT_EQ(products, c.products);
+        EXPECT_FALSE(lines.contains("Mixer ID: -1"));
+        EXPECT_TRUE(lines.contains("Nunmers of sound cards:  " + QByteArray::number(c.products.size())));
+    }
+}
+
 } // namespace

@@ -3,7 +3,13 @@
 #include "ServerImages.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+
+#include <QFile>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +121,40 @@ TEST(MicSetup, TheReselectingCardGetsItsSelectionTwiceButIsNeverMutedAgain) {
         MicSetup::BuscarMic(mixer, config(folder));
         EXPECT_EQ(m.writer.requests, c.requests);
         EXPECT_FALSE(m.service.image().find(DeviceKind::Source, "mic")->mute);
+    }
+}
+
+// A Config.ini that cannot take the "1" (a read-only file, a full disk):
+// the set-up still counts as done for the rest of the run, so the next
+// activation of the window does not put the user's microphone level back
+// to the set-up's; the user is told once that the settings are not kept.
+TEST(MicSetup, ASettingsFileThatCannotBeWrittenStillRunsItOncePerRun) {
+    const struct {
+        const char* what;
+        bool readOnly;
+    } cases[] = {{"read-only file", true}, {"full disk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(config(folder).writeString(QStringLiteral("Controls"), QStringLiteral("Mic"), QStringLiteral("0")));
+        const QString path = config(folder).path();
+        if (c.readOnly)
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        ImageMixer m(laptop());
+        TMyAudioMixer mixer(m.service);
+        ASSERT_TRUE(MicSetup::Requested(config(folder)));
+        {
+            std::optional<FileSizeLimit> fullDisk;
+            if (!c.readOnly)
+                fullDisk.emplace(8);
+            MicSetup::BuscarMic(mixer, config(folder));
+        }
+        EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()), QStringLiteral("0"))
+            << "the file could not be written";
+        EXPECT_FALSE(MicSetup::Requested(config(folder))) << "the next activation leaves the microphone alone";
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].contains(path)) << dialogs.shown[0].toStdString();
     }
 }
 

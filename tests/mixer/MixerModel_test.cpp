@@ -4,6 +4,8 @@
 
 #include "ServerImages.h"
 #include "mixer/AMyMixer.h"
+#include "mixer/MicSetup.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +141,13 @@ TEST(MixerModel, OpeningADeviceNumberOutsideTheCountChangesNothing) {
 }
 
 TEST(MixerModel, ADeviceThatCannotBeOpenedLeavesTheOtherPropertiesAsTheyWere) {
-    // The server loses the webcam between counting and opening.
+    // The server loses the webcam between counting and opening: after the
+    // reads of the service's start, of the mixer's first count and open,
+    // and of the count before the open below.
     int reads = 0;
     ServerMixer service([&reads]() -> std::optional<SoundServer::Image> {
         SoundServer::Image image = laptop();
-        if (++reads > 1)
+        if (++reads > 4)
             image.cards.removeLast();
         return image;
     }, nullptr);
@@ -335,6 +339,42 @@ TEST(MixerModel, PointerListsOwnTheirItemsOnlyWithFreeItem) {
         owning.Add(&a);
     }
     EXPECT_EQ(freed, 3);
+}
+
+// A USB headset plugged in or taken away while the program runs: the next
+// walk over the devices (the microphone set-up, the bug report) finds the
+// devices the server has then, neither skipping the new one nor opening
+// one that is gone.
+TEST(MixerModel, DevicesThatComeOrGoAreCountedAtTheNextOpen) {
+    // The source without a card (the last device) is a muted microphone
+    // here, so that a walk that stops early shows.
+    SoundServer::Image withWebcam = laptop();
+    withWebcam.sources.last().formFactor = "microphone";
+    withWebcam.sources.last().mute = true;
+    SoundServer::Image withoutWebcam = withWebcam;
+    withoutWebcam.cards.removeLast();
+    withoutWebcam.sources.removeAt(2);
+    SoundServer::Image server = withoutWebcam;
+    ServerMixer service([&server] { return server; }, nullptr);
+    TMyAudioMixer mixer(service);
+    ASSERT_EQ(mixer.DeviceCount(), 2);
+
+    server = withWebcam;
+    TestFolder folder;
+    MicSetup::BuscarMic(mixer, IniFile(folder.file(QStringLiteral("Config.ini"))));
+    EXPECT_EQ(mixer.DeviceCount(), 3);
+    EXPECT_FALSE(service.image().find(DeviceKind::Source, "alsa_input.usb-Webcam.mono")->mute)
+        << "the headset plugged in since the start was set up";
+    EXPECT_FALSE(service.image().find(DeviceKind::Source, "virtual_mic")->mute) << "and no device after it was skipped";
+    EXPECT_EQ(mixer.MixerId(), 2);
+
+    server = withoutWebcam;
+    mixer.SetMixerId(1);
+    EXPECT_EQ(mixer.DeviceCount(), 2);
+    EXPECT_EQ(mixer.MixerId(), 1);
+    EXPECT_EQ(mixer.ProductName(), QStringLiteral("Devices without a card"));
+    mixer.SetMixerId(2);
+    EXPECT_EQ(mixer.MixerId(), 1) << "a device number past the server's devices now changes nothing";
 }
 
 } // namespace
