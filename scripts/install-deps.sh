@@ -30,6 +30,8 @@ packages=(
   bubblewrap
   # the file manager stand-in on a private session bus, and a reader of the X11 clipboard
   python3-dbus python3-gi xclip
+  # the desktop's Email portal, which a sandboxed program sends through
+  xdg-desktop-portal xdg-desktop-portal-gtk
   # Opus files: decoded by the tests (libopusfile), checked and timed against opus-tools
   libopusfile-dev opus-tools
 )

@@ -5,6 +5,7 @@
 #include "ClientLauncher.h"
 #include "ComposeCommand.h"
 #include "DesktopEntry.h"
+#include "EmailPortal.h"
 #include "MailEncoding.h"
 #include "MailtoHandler.h"
 #include "SandboxedClient.h"
@@ -54,7 +55,10 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     MailHandoverResult result;
     const Handler handler = mailtoHandler();
     const QStringList& execArguments = handler.execArguments;
-    if (execArguments.isEmpty()) {
+    // Inside a sandbox only the portal reaches the user's client; a
+    // sandboxed client of no known family takes attachments only from it.
+    const bool portalFirst = runsInFlatpak() || (handler.sandbox.kind != Sandbox::None && identify(execArguments).isEmpty());
+    if (execArguments.isEmpty() && !portalFirst) {
         result.code = MailCode::NoClient;
         return result;
     }
@@ -67,6 +71,21 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     }
     MailMessage handed = message;
     handed.attachments = staged.paths;
+    if (portalFirst) {
+        if (const std::optional<int> code = composeThroughPortal(handed)) {
+            if (*code != MailCode::Success && !staged.folder.isEmpty())
+                QDir(staged.folder).removeRecursively();
+            result.code = *code;
+            return result;
+        }
+        // No portal on the bus: on as without one.
+        if (execArguments.isEmpty()) {
+            if (!staged.folder.isEmpty())
+                QDir(staged.folder).removeRecursively();
+            result.code = MailCode::NoClient;
+            return result;
+        }
+    }
     const auto plan = planLaunch(execArguments, handed);
     const LaunchOutcome outcome = plan ? launch(plan->program, plan->arguments, kClientGraceMs) : LaunchOutcome::NotStarted;
     if (outcome != LaunchOutcome::Running && outcome != LaunchOutcome::ExitedOk) {
