@@ -26,6 +26,8 @@ packages=(
   at-spi2-core dbus-bin
   # the window properties the X11 start-up test reads
   x11-utils
+  # a running Thunderbird in the address book tests: a sqlite3 process holding its books in the middle of a change
+  sqlite3
   # the sandbox that stands in for Flatpak's and Snap's in the mail tests
   bubblewrap
   # the file manager stand-in on a private session bus, and a reader of the X11 clipboard
