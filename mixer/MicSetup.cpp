@@ -3,6 +3,9 @@
 #include "AMyMixer.h"
 
 #include "i18n/SettingsFile.h"
+#include "platform/ServerMixer.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -33,9 +36,81 @@ void setUpMicrophones(TMyAudioMixer& mixer) {
     }
 }
 
+enum class Verdict { Microphone, Other, Unknown };
+
+Verdict byFormFactor(const QByteArray& formFactor) {
+    static const QByteArray microphones[] = {"microphone", "headset", "webcam", "handset", "hands-free"};
+    static const QByteArray others[] = {"speaker", "headphone", "tv", "hifi", "car"};
+    for (const QByteArray& kind : microphones)
+        if (formFactor == kind)
+            return Verdict::Microphone;
+    for (const QByteArray& kind : others)
+        if (formFactor == kind)
+            return Verdict::Other;
+    // "internal", "computer", "portable" or none: the device may be anything.
+    return Verdict::Unknown;
+}
+
+Verdict byActivePort(const SoundServer::Device& source) {
+    using SoundServer::PortType;
+    for (const SoundServer::Port& port : source.ports) {
+        if (port.name != source.activePort)
+            continue;
+        switch (port.type) {
+        case PortType::Mic:
+        case PortType::Headset:
+        case PortType::Handset:
+        case PortType::Handsfree:
+            return Verdict::Microphone;
+        case PortType::Line:
+        case PortType::Aux:
+        case PortType::Spdif:
+        case PortType::Hdmi:
+        case PortType::Tv:
+        case PortType::Radio:
+        case PortType::Video:
+        case PortType::Hifi:
+            return Verdict::Other;
+        default:
+            return Verdict::Unknown;
+        }
+    }
+    return Verdict::Unknown;
+}
+
+bool describedAsMicrophone(const QString& description) {
+    static const QRegularExpression microphone(QStringLiteral("\\b(microphone|mic)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return description.contains(microphone);
+}
+
 } // namespace
 
 namespace MicSetup {
+
+bool IsMicrophone(const SoundServer::Device& source) {
+    if (source.kind != SoundServer::DeviceKind::Source || source.monitor)
+        return false;
+    for (const Verdict verdict : {byFormFactor(source.formFactor), byActivePort(source)})
+        if (verdict != Verdict::Unknown)
+            return verdict == Verdict::Microphone;
+    return describedAsMicrophone(source.description);
+}
+
+QByteArray MicrophoneForDefault(const SoundServer::Image& image) {
+    const SoundServer::Device* current = image.find(SoundServer::DeviceKind::Source, image.defaultSource);
+    if (!current || IsMicrophone(*current))
+        return {};
+    for (const SoundServer::Device& source : image.sources)
+        if (IsMicrophone(source))
+            return source.name;
+    return {};
+}
+
+bool PreferMicrophone(ServerMixer& server) {
+    const QByteArray microphone = MicrophoneForDefault(server.image());
+    return microphone.isEmpty() || server.setDefaultSource(microphone);
+}
 
 // Through SettingsFile, as every other writer of Config.ini: a "1" the file
 // cannot take is kept for the run, so the set-up runs once a run even then.
@@ -50,6 +125,8 @@ void BuscarMic(TMyAudioMixer& mixer, IniFile config) {
         mixer.SetMixerId(m);
         setUpMicrophones(mixer);
     }
+    if (auto* server = qobject_cast<ServerMixer*>(&mixer.service()))
+        PreferMicrophone(*server);
     SettingsFile(config.path()).write(kSection, kKey, QStringLiteral("1"));
 }
 

@@ -5,7 +5,9 @@
 // and the set-up writes "1" when it has run.
 
 #include "platform/IniFile.h"
+#include "platform/SoundServerImage.h"
 
+class ServerMixer;
 class TMyAudioMixer;
 
 namespace MicSetup {
@@ -18,11 +20,30 @@ bool Requested(const IniFile& config);
 // The same test on the value read.
 bool RequestedBy(const QString& micValue);
 
+// Whether a source is a microphone, judged as a user reading the server's
+// devices would: by its form factor when that names a kind of device
+// ("microphone", "headset", "webcam" yes; "tv", "hifi", "speaker" no), else
+// by the type of its active port ("Mic", "Headset" yes; "Line", "HDMI" no),
+// else by its description naming a microphone ("Microphone", "Mic"). A
+// laptop's built-in capture says "internal" and is told by its port.
+// Monitors of outputs are never microphones.
+bool IsMicrophone(const SoundServer::Device& source);
+
+// The microphone to make the default input: the server's first microphone
+// when its default source is no microphone; empty when the default is one,
+// when there is none, or when the server names no default.
+QByteArray MicrophoneForDefault(const SoundServer::Image& image);
+
+// Makes MicrophoneForDefault the server's default input, if any. False
+// only when the server refused.
+bool PreferMicrophone(ServerMixer& server);
+
 // Walks every device of the mixer (it is left on the last one) and writes
 // "Controls"/"Mic" = "1" in every case. Config.ini is read and written as a
 // SettingsFile: when the file cannot take the "1", the value is kept for
 // the run (and the user told once), so the set-up does not run again at
-// the next activation.
+// the next activation. Over the sound server, a microphone then becomes
+// the default input when the default is none (PreferMicrophone).
 void BuscarMic(TMyAudioMixer& mixer, IniFile config);
 
 } // namespace MicSetup

@@ -234,6 +234,12 @@ bool Writer::setPort(DeviceKind kind, const QByteArray& device, const QByteArray
     });
 }
 
+bool Writer::setDefaultSource(const QByteArray& source) {
+    return request(timeoutMs_, [&](pa_context* context, pa_context_success_cb_t done, void* answer) {
+        return pa_context_set_default_source(context, source.constData(), done, answer);
+    });
+}
+
 // --- Change reports ----------------------------------------------------------------
 
 struct Events::Listener {

@@ -26,6 +26,7 @@ public:
     bool setVolumes(SoundServer::DeviceKind kind, const QByteArray& device, const QList<uint32_t>& volumes) override;
     bool setMute(SoundServer::DeviceKind kind, const QByteArray& device, bool mute) override;
     bool setPort(SoundServer::DeviceKind kind, const QByteArray& device, const QByteArray& port) override;
+    bool setDefaultSource(const QByteArray& source) override;
 
 private:
     int timeoutMs_;

@@ -210,6 +210,13 @@ bool ServerMixer::open(int device) {
     return true;
 }
 
+bool ServerMixer::setDefaultSource(const QByteArray& source) {
+    if (writer_ && !writer_->setDefaultSource(source))
+        return false;
+    image_.defaultSource = source;
+    return true;
+}
+
 void ServerMixer::close(int device) {
     if (device == openDevice_)
         openDevice_ = -1;

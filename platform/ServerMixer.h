@@ -41,6 +41,7 @@ public:
     virtual bool setVolumes(SoundServer::DeviceKind kind, const QByteArray& device, const QList<uint32_t>& volumes) = 0;
     virtual bool setMute(SoundServer::DeviceKind kind, const QByteArray& device, bool mute) = 0;
     virtual bool setPort(SoundServer::DeviceKind kind, const QByteArray& device, const QByteArray& port) = 0;
+    virtual bool setDefaultSource(const QByteArray& source) = 0;
 };
 
 class ServerMixer : public Mixer::Service {
@@ -69,6 +70,10 @@ public:
                                                           uint32_t items) override;
     bool setValues(int device, uint32_t controlId, uint32_t channels, uint32_t items,
                    const std::vector<uint32_t>& values) override;
+
+    // Makes the source the server's default input (what every program
+    // records from unless told otherwise). False when the server refused.
+    bool setDefaultSource(const QByteArray& source);
 
     // The server reported that a sink or source (by its index) changed its
     // state (controlOnly) or came, went or was reconfigured. The next read

@@ -130,4 +130,28 @@ TEST(NoServer, TheMixerIsEmpty) {
     qputenv("PULSE_SERVER", saved);
 }
 
+// The server's default input chosen by the set-up, on the test server: a
+// line input as the default gives way to the first microphone, the remapped
+// source described "Microphone"; a microphone as the default stays. The
+// default is put back afterwards for the tests that follow.
+TEST_F(LiveMixer, ALineInputAsTheDefaultGivesWayToAMicrophone) {
+    struct DefaultSourceKept {
+        QString saved = pactl({QStringLiteral("get-default-source")});
+        ~DefaultSourceKept() { pactl({QStringLiteral("set-default-source"), saved}); }
+    } kept;
+    ASSERT_FALSE(kept.saved.isEmpty());
+    virtualmic::VirtualMicrophone line{QStringLiteral("vline"), QStringLiteral("device.description=LineIn")};
+    ASSERT_TRUE(line.loaded());
+    struct Case {
+        const char* defaultSource;
+        const char* after;
+    };
+    for (const Case& c : {Case{"vline", "mic"}, Case{"vmic", "vmic"}, Case{"mic", "mic"}}) {
+        pactl({QStringLiteral("set-default-source"), QString::fromUtf8(c.defaultSource)});
+        LiveServerMixer service;
+        EXPECT_TRUE(MicSetup::PreferMicrophone(service)) << c.defaultSource;
+        EXPECT_EQ(pactl({QStringLiteral("get-default-source")}), QString::fromUtf8(c.after)) << c.defaultSource;
+    }
+}
+
 } // namespace

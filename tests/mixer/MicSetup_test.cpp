@@ -35,7 +35,7 @@ TEST(MicSetup, RunsOnlyForExactlyZero) {
     for (const auto& [value, runs] : values)
         EXPECT_EQ(MicSetup::RequestedBy(QString::fromUtf8(value)), runs) << '"' << value << '"';
 
-    TestFolder folder;
+    TestFolder folder(false);
     EXPECT_FALSE(MicSetup::Requested(config(folder))) << "a missing key reads as 1";
     ASSERT_TRUE(config(folder).writeString(QStringLiteral("Controls"), QStringLiteral("Mic"), QStringLiteral("0")));
     EXPECT_TRUE(MicSetup::Requested(config(folder)));
@@ -155,6 +155,89 @@ TEST(MicSetup, ASettingsFileThatCannotBeWrittenStillRunsItOncePerRun) {
         EXPECT_FALSE(MicSetup::Requested(config(folder))) << "the next activation leaves the microphone alone";
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(dialogs.shown[0].contains(path)) << dialogs.shown[0].toStdString();
+    }
+}
+
+// Every user's first start runs the set-up once: the settings the program
+// ships (in the source tree and as laid out beside the program) ask for it.
+TEST(MicSetup, TheShippedSettingsAskForItAtEachUsersFirstStart) {
+    for (const char* path : {PARLORA_SOURCE_DIR "/data/Config.ini", PARLORA_RUNTIME_DIR "/Config.ini"})
+        EXPECT_TRUE(MicSetup::Requested(IniFile(QString::fromUtf8(path)))) << path;
+}
+
+Device withPort(Device d, PortType type) {
+    d.ports = {{"active", QStringLiteral("Active"), type, true}};
+    d.activePort = "active";
+    return d;
+}
+
+Device withForm(Device d, const char* formFactor) {
+    d.formFactor = formFactor;
+    return d;
+}
+
+TEST(MicSetup, AMicrophoneIsToldByItsFormThenItsActivePortThenItsDescription) {
+    const Device plain = source(1, "s", "Capture", 0);
+    const Device described = source(2, "m", "USB PnP Mic", 0);
+    struct Case {
+        const char* what;
+        Device source;
+        bool microphone;
+    };
+    const Case cases[] = {
+        {"form factor microphone", withForm(plain, "microphone"), true},
+        {"form factor headset", withForm(plain, "headset"), true},
+        {"form factor webcam", withForm(plain, "webcam"), true},
+        {"form factor tv, even described as a microphone", withForm(described, "tv"), false},
+        {"form factor hifi over a microphone port", withPort(withForm(plain, "hifi"), PortType::Mic), false},
+        {"built-in capture on its microphone port", withPort(withForm(plain, "internal"), PortType::Mic), true},
+        {"built-in capture on its line-in port", withPort(withForm(plain, "internal"), PortType::Line), false},
+        {"headset port", withPort(plain, PortType::Headset), true},
+        {"HDMI port, described as a microphone", withPort(described, PortType::Hdmi), false},
+        {"unknown port type, described as a microphone", withPort(described, PortType::Unknown), true},
+        {"nothing but a description naming a microphone", described, true},
+        {"description \"Microphone\"", source(3, "mic", "Microphone", 0), true},
+        {"description naming no microphone", plain, false},
+        {"\"Mic\" only inside a word", source(4, "x", "Micro Line Dynamics", 0), false},
+        {"monitor of an output", monitorOf(sink(5, "out", "Mic Speakers", 0), 6), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MicSetup::IsMicrophone(c.source), c.microphone) << c.what;
+}
+
+TEST(MicSetup, TheDefaultInputBecomesAMicrophoneOnlyWhenItIsNone) {
+    const Device line = withPort(source(1, "line", "Line In", 0), PortType::Line);
+    const Device hdmi = source(2, "hdmi", "HDMI Capture", 0);
+    const Device mic = withForm(source(3, "usbmic", "USB Audio", 0), "microphone");
+    const Device headset = withForm(source(4, "headset", "Headset", 0), "headset");
+    struct Case {
+        const char* what;
+        QList<Device> sources;
+        QByteArray defaultSource;
+        QByteArray chosen;
+    };
+    const Case cases[] = {
+        {"line-in default, a microphone exists", {line, hdmi, mic, headset}, "line", "usbmic"},
+        {"default already a microphone", {line, mic, headset}, "headset", ""},
+        {"no microphone at all", {line, hdmi}, "line", ""},
+        {"no default named", {line, mic}, "", ""},
+        {"the default is gone", {line, mic}, "unplugged", ""},
+    };
+    for (const Case& c : cases) {
+        SoundServer::Image image;
+        image.cards = {{0, "card", QStringLiteral("Card")}};
+        image.sources = c.sources;
+        image.defaultSource = c.defaultSource;
+        EXPECT_EQ(MicSetup::MicrophoneForDefault(image), c.chosen) << c.what;
+
+        TestFolder folder;
+        ImageMixer m(image);
+        TMyAudioMixer mixer(m.service);
+        MicSetup::BuscarMic(mixer, config(folder));
+        const QByteArray expected = c.chosen.isEmpty() ? c.defaultSource : c.chosen;
+        EXPECT_EQ(m.service.image().defaultSource, expected) << c.what;
+        EXPECT_EQ(m.writer.requests.contains(QStringLiteral("default-source ") + QString::fromUtf8(c.chosen)), !c.chosen.isEmpty())
+            << c.what;
     }
 }
 

@@ -89,6 +89,10 @@ public:
         requests << QStringLiteral("port %1 %2").arg(QString::fromUtf8(device), QString::fromUtf8(port));
         return true;
     }
+    bool setDefaultSource(const QByteArray& source) override {
+        requests << QStringLiteral("default-source %1").arg(QString::fromUtf8(source));
+        return true;
+    }
 };
 
 // A mixer service over a fixed image; changes stay in its copy and are
