@@ -56,11 +56,11 @@ QRect bestArea(const QRect& wanted, const QList<QRect>& areas) {
     });
 }
 
-// The program placed the window (from the stored position) or it is on
-// screen: a window nobody placed is left to the toolkit, which centres a
-// dialog over its owner when it is shown.
+// The program placed the window itself (the main window at its stored
+// position). A window nobody placed is left to the toolkit, which centres a
+// dialog over its owner each time it is shown and stores nothing.
 bool isPlaced(const QWidget* window) {
-    return window->isWindow() && (window->testAttribute(Qt::WA_Moved) || window->isVisible());
+    return window->isWindow() && window->testAttribute(Qt::WA_Moved);
 }
 
 } // namespace
@@ -90,11 +90,15 @@ void FitFixedSizeWindow(QWidget* window) {
     // once the window has been shown.
     const QSize frame = window->frameSize() - window->size();
     const QSize wanted = designed.toSize().expandedTo(neededSize(window));
+    if (!isPlaced(window)) {
+        window->setFixedSize(wanted);
+        return;
+    }
     const QRect onScreen = KeptOnScreen(QRect(window->pos(), wanted + frame), availableAreas());
     // Never wider than the screen: a caption of any length is cut rather
     // than taking the window (and its stored width) off the screen. The
     // height stays what the layout needs.
     window->setFixedSize(onScreen.width() - frame.width(), wanted.height());
-    if (isPlaced(window) && onScreen.topLeft() != window->pos())
+    if (onScreen.topLeft() != window->pos())
         window->move(onScreen.topLeft());
 }

@@ -13,11 +13,12 @@ class QWidget;
 
 // For a window whose minimum and maximum sizes are equal: the size it had
 // at the first call is its designed size; it becomes fixed at the larger of
-// that and what its layout and menu bar need now, but never wider than the
-// screen's available width. A window the program placed (or that is shown)
-// is then moved as little as it takes for the screen to show it whole (or,
-// when it is taller than the screen, its top). Other windows are left to
-// their layouts.
+// that and what its layout and menu bar need now. A window the program
+// placed itself (the main window, at its stored position) never grows wider
+// than the screen's available width, and is moved as little as it takes for
+// the screen to show it whole (or, when it is taller, its top); windows the
+// toolkit places (dialogs, centred at each show) are not held to the screen.
+// Other windows are left to their layouts.
 void FitFixedSizeWindow(QWidget* window);
 
 // The rectangle moved (and, where it is larger, shrunk) as little as it

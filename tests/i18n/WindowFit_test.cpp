@@ -32,6 +32,7 @@ struct FixedWindow {
 // window 32,767 pixels wide, a size that was then stored for good.
 TEST(FitFixedSizeWindow, ALongCaptionNeverMakesTheWindowWiderThanTheScreen) {
     FixedWindow w;
+    w.window.move(150, 150); // as the main window is, from its stored place
     w.label->setText(QString(3000, u'W'));
     FitFixedSizeWindow(&w.window);
     EXPECT_LE(w.window.width(), Available().width());
@@ -71,12 +72,14 @@ TEST(FitFixedSizeWindow, AWindowPlacedOffTheScreenIsPulledBackOntoIt) {
     }
 }
 
-// A window nobody placed is left to the toolkit, which centres a dialog
-// over its owner when it is shown.
+// A window nobody placed (a dialog) is left to the toolkit, which centres
+// it over its owner when it is shown; it grows as its texts need.
 TEST(FitFixedSizeWindow, AWindowNobodyPlacedIsNotMoved) {
     FixedWindow w;
+    w.label->setText(QString(3000, u'W'));
     FitFixedSizeWindow(&w.window);
     EXPECT_FALSE(w.window.testAttribute(Qt::WA_Moved));
+    EXPECT_GE(w.window.width(), w.window.minimumSizeHint().width());
 }
 
 TEST(KeptOnScreen, PullsARectangleOntoTheScreenItOverlapsMostOrTheNearest) {
