@@ -1,12 +1,11 @@
 #include "FileHandOff.h"
 
 #include "DesktopOpener.h"
+#include "SessionBus.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -22,17 +21,6 @@ QList<QUrl> fileUrls(const QStringList& files) {
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
     return urls;
-}
-
-// A file manager that runs, or that the bus starts when asked.
-bool fileManagerOnTheBus(const QDBusConnection& bus) {
-    const QDBusConnectionInterface* busInterface = bus.interface();
-    if (!busInterface)
-        return false;
-    if (busInterface->isServiceRegistered(kFileManagerService))
-        return true;
-    const QDBusReply<QStringList> activatable = busInterface->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(kFileManagerService);
 }
 
 } // namespace
@@ -57,7 +45,7 @@ bool showInFileManager(const QStringList& files) {
     if (files.isEmpty())
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && fileManagerOnTheBus(bus)) {
+    if (bus.isConnected() && SessionBus::offers(bus, kFileManagerService)) {
         QStringList uris;
         for (const QUrl& url : fileUrls(files))
             uris << QString::fromUtf8(url.toEncoded());

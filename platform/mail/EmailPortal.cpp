@@ -1,10 +1,10 @@
 #include "EmailPortal.h"
 
+#include "platform/SessionBus.h"
+
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QEventLoop>
 #include <QFile>
@@ -22,16 +22,6 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 // How long the portal may take to start the client and answer.
 constexpr int kResponseMs = 60000;
-
-bool portalOnTheBus(const QDBusConnection& bus) {
-    const QDBusConnectionInterface* busInterface = bus.interface();
-    if (!busInterface)
-        return false;
-    if (busInterface->isServiceRegistered(kPortalService))
-        return true;
-    const QDBusReply<QStringList> activatable = busInterface->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(kPortalService);
-}
 
 // The portal's request object for our token, known before the call so that
 // its answer cannot come before we listen.
@@ -84,7 +74,7 @@ bool runsInFlatpak() {
 
 std::optional<int> composeThroughPortal(const MailMessage& message) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !portalOnTheBus(bus))
+    if (!bus.isConnected() || !SessionBus::offers(bus, kPortalService))
         return std::nullopt;
     const auto attachments = openAttachments(message.attachments);
     if (!attachments)

@@ -3,6 +3,7 @@
 // with the codec's extension, compressing the take first when no message
 // of it was saved or sent.
 #include "VoiceMessageFixture.h"
+#include "support/FileContents.h"
 #include "support/Media.h"
 #include "support/ModalCloser.h"
 
@@ -14,11 +15,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 class CopyMessageTest : public VoiceMessageTest {
 protected:

@@ -6,6 +6,7 @@
 // must receive the attachment.
 #include "VoiceMessageFixture.h"
 #include "app/SendCommand.h"
+#include "support/FileContents.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
 #include "support/ScopedEnvironment.h"
@@ -16,11 +17,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 class PortalMailTest : public VoiceMessageTest {
 protected:

@@ -6,6 +6,7 @@
 #include "VoiceMessageFixture.h"
 #include "app/SendCommand.h"
 #include "app/TakeKeeper.h"
+#include "support/FileContents.h"
 #include "support/PrivateSessionBus.h"
 #include "tests/mail/MailTestSupport.h"
 
@@ -16,18 +17,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 class WebmailSendTest : public VoiceMessageTest {
 protected:

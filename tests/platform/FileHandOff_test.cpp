@@ -3,6 +3,7 @@
 // else its folder opened.
 #include "platform/DesktopOpener.h"
 #include "platform/FileHandOff.h"
+#include "support/FileContents.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
 
@@ -29,13 +30,6 @@ public:
     }
     QList<QUrl> opened;
 };
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 TEST(FileHandOff, FilesTravelAsFileAddressesAndAsCopiedFiles) {
     const QStringList files = {QStringLiteral("/tmp/outbox/send-1/PLO_1.wav"), QStringLiteral("/tmp/outbox/send-1/PLO 2.wav")};
