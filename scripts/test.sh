@@ -54,7 +54,13 @@ run_suite() {
   export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
   echo "== suite in $dir"
-  "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" && return 0
+  # LeakSanitizer's own tracer has been seen to crash at the exit of a test
+  # that passed ("Tracer caught signal 11"), on a busy machine. The failed
+  # tests run once more, one at a time; the stage fails if any fails again,
+  # and the first failure stays in the log above.
+  echo "== rerunning the failed tests of $dir once"
+  "$@" ctest --test-dir "$dir" --output-on-failure --rerun-failed
 }
 
 # Only the end of a long log may be read, so what failed is said again there.
