@@ -265,6 +265,24 @@ struct PulseSet {
     Real gain[kPulsesPerSubframe] = {};
 };
 
+// The equations of the pulses' joint amplitudes at their positions: the
+// correlations between the positions and the backward-filtered target there.
+struct PulseSystem {
+    Real m[7][7];
+    Real b[7];
+};
+
+PulseSystem pulseSystem(const FilterModel& model, const Real* backward, const PulseSet& set)
+{
+    PulseSystem system;
+    for (int i = 0; i < kPulsesPerSubframe; ++i) {
+        system.b[i] = backward[set.position[i]];
+        for (int k = 0; k < kPulsesPerSubframe; ++k)
+            system.m[i][k] = model.correlation[size_t(set.position[i])][size_t(set.position[k])];
+    }
+    return system;
+}
+
 // Greedy multipulse: one pulse at a time where the remaining correlation is
 // strongest, the correlation then reduced by that pulse alone at its best
 // amplitude; the amplitudes of all seven are optimised together at the
@@ -309,13 +327,9 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
         for (int n = 0; n < N; ++n)
             residual[n] -= row[size_t(n)] * g;
     }
-    Real m[7][7];
-    Real b[7];
-    for (int i = 0; i < kPulsesPerSubframe; ++i) {
-        b[i] = backward[set.position[i]];
-        for (int k = 0; k < kPulsesPerSubframe; ++k)
-            m[i][k] = model.correlation[size_t(set.position[i])][size_t(set.position[k])];
-    }
+    const PulseSystem system = pulseSystem(model, backward, set);
+    const auto& m = system.m;
+    const auto& b = system.b;
     solve(kPulsesPerSubframe, m, b, set.gain);
     return set;
 }
@@ -514,13 +528,9 @@ void startPulses(const FilterModel& model, const Real* target, PulseStart& start
 // the pulses where they are, from their optimal amplitudes there.
 void requantise(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& best)
 {
-    Real m[7][7];
-    Real b[7];
-    for (int i = 0; i < kPulsesPerSubframe; ++i) {
-        b[i] = backward[set.position[i]];
-        for (int k = 0; k < kPulsesPerSubframe; ++k)
-            m[i][k] = model.correlation[size_t(set.position[i])][size_t(set.position[k])];
-    }
+    const PulseSystem system = pulseSystem(model, backward, set);
+    const auto& m = system.m;
+    const auto& b = system.b;
     solve(kPulsesPerSubframe, m, b, set.gain);
     const int centre = best.scale;
     for (int scale = std::max(0, centre - 1); scale <= std::min(kPulseScaleRows - 1, centre + 1); ++scale) {
@@ -537,13 +547,9 @@ Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeCho
 {
     const Real* backward = start.backward;
     const PulseSet& set = start.set;
-    Real m[7][7];
-    Real b[7];
-    for (int i = 0; i < kPulsesPerSubframe; ++i) {
-        b[i] = backward[set.position[i]];
-        for (int k = 0; k < kPulsesPerSubframe; ++k)
-            m[i][k] = model.correlation[size_t(set.position[i])][size_t(set.position[k])];
-    }
+    const PulseSystem system = pulseSystem(model, backward, set);
+    const auto& m = system.m;
+    const auto& b = system.b;
     // Levels are +-G and +-3G: the row whose G is nearest half the mean
     // amplitude is the likely one; its neighbours are tried too.
     Real mean = 0.0f;
