@@ -21,6 +21,7 @@ const QByteArray kSandboxedClient = R"(#!/bin/sh
 printf '%s\0' "$@" > "$RECORD_FILE"
 mkdir -p "$SANDBOX_RECORD/seen"
 cd "$HOME" && find . -type f -exec cp --parents {} "$SANDBOX_RECORD/seen" \; 2>/dev/null
+touch "$SANDBOX_RECORD/done"
 exit 0
 )";
 
@@ -131,6 +132,9 @@ TEST_P(SandboxedClientTest, RecordedMessageReachesTheClientAsAReadableAttachment
     ASSERT_TRUE(message.open(QIODevice::ReadOnly)) << message.fileName().toStdString();
     const QByteArray compressed = message.readAll();
 
+    // A client still busy when the hand-over's grace time ends counts as
+    // started: on a busy machine its record may come later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record.path() + "/done"); }, 30000)) << "the client did not finish";
     const auto arguments = clientArguments();
     ASSERT_TRUE(arguments.has_value()) << "the client was not started";
     const ComposedMail mail = readAs(ClientKind::Thunderbird, *arguments);

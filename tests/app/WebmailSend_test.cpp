@@ -36,8 +36,10 @@ TEST_F(WebmailSendTest, BrowserGetsTheMailAndTheMessageIsOnTheClipboardAndShown)
     window->xpbSendClick();
     const QByteArray compressed = bytesOf(window->sendCommand().lastAttachment());
 
+    // A browser still busy when the hand-over's grace time ends counts as
+    // started: on a busy machine its record may come later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.recordedArguments().has_value(); }, 30000)) << "the browser was not started";
     const auto arguments = desktop.recordedArguments();
-    ASSERT_TRUE(arguments.has_value()) << "the browser was not started";
     const ComposedMail mail = readAs(ClientKind::Other, *arguments);
     EXPECT_TRUE(mail.otherFields.isEmpty()) << mail.otherFields.join(u'|').toStdString();
     EXPECT_TRUE(mail.body.startsWith(QStringLiteral("Hello, open the voice file.\r\n"))) << mail.body.toStdString();

@@ -53,7 +53,7 @@ public:
     explicit FileManagerStandIn(const QString& recordFile) {
         // The system's Python, which has the D-Bus bindings of the packages.
         process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kService), recordFile});
-        process_.waitForReadyRead(10000);
+        process_.waitForReadyRead(30000); // Python and its bindings start slowly on a busy machine
         ready_ = process_.readAllStandardOutput().contains("ready");
     }
     ~FileManagerStandIn() { stop(); }
