@@ -7,14 +7,14 @@
 
 #include "platform/mail/addressbooks/AddressBookReader.h"
 #include "platform/mail/AddressPicker.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <memory>
 
 std::unique_ptr<AddressBookReader> makeEvolutionReader();
 
@@ -24,58 +24,35 @@ const char kFactory[] = "/usr/libexec/evolution-addressbook-factory";
 
 // HOME, the XDG folders and a session bus of the test's own; the bus starts
 // the address book services on first use and they end with it.
-class PrivateSessionBus {
+class EvolutionSession {
 public:
-    PrivateSessionBus() {
+    EvolutionSession() {
         const QString home = dir_.path();
         const QString runtime = home + QStringLiteral("/run");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setEnv("HOME", home);
-        setEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
-        setEnv("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-        setEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
-        setEnv("XDG_RUNTIME_DIR", runtime);
-        setEnv("GSETTINGS_BACKEND", QStringLiteral("memory"));
-
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                                     QStringLiteral("--address=unix:path=") + runtime + QStringLiteral("/bus"),
-                                                     QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
-        if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("GSETTINGS_BACKEND", "memory");
+        // The bus starts the services with the environment it had.
+        bus_ = std::make_unique<PrivateSessionBus>();
+        if (!bus_->running())
             return;
-        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        if (lines.size() < 2)
-            return;
-        pid_ = lines[1].trimmed().toInt();
-        setEnv("DBUS_SESSION_BUS_ADDRESS", lines[0].trimmed());
         // The bus ends before this process does: that must not end the test.
         if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
             g_dbus_connection_set_exit_on_close(bus, FALSE);
             g_object_unref(bus);
         }
     }
-    ~PrivateSessionBus() {
-        if (pid_ > 0)
-            kill(pid_, SIGTERM);
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-    bool running() const { return pid_ > 0; }
+    bool running() const { return bus_ && bus_->running(); }
 
 private:
-    void setEnv(const char* name, const QString& value) {
-        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
-        qputenv(name, value.toUtf8());
-    }
-
+    ScopedEnvironment environment_{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND"};
     QTemporaryDir dir_;
-    pid_t pid_ = 0;
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+    std::unique_ptr<PrivateSessionBus> bus_;
 };
 
 // Adds the cards to the user's own ("Personal") book.
@@ -100,7 +77,7 @@ void addToPersonalBook(const std::vector<const char*>& vcards) {
 TEST(EvolutionBooks, ContactsOfThePersonalBookShowOneLinePerAddress) {
     if (!QFileInfo(QLatin1String(kFactory)).isExecutable())
         GTEST_SKIP() << "Evolution Data Server is not installed";
-    PrivateSessionBus bus;
+    EvolutionSession bus;
     ASSERT_TRUE(bus.running());
     addToPersonalBook({
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0\r\n"
