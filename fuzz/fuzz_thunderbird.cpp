@@ -3,23 +3,13 @@
 // recurse, values that grow) must end within the reader's limits, which are
 // tight here so that many inputs run.
 
+#include "fuzz/ContactsLibraryLeak.h"
 #include "fuzz/FuzzFolder.h"
 #include "platform/mail/addressbooks/ThunderbirdReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-// The contacts library leaks a parse buffer on some malformed cards (in
-// e_vcard_get_attribute, called by e_contact_get); the leak is the
-// library's, and the unit tests' suppressions let it pass as well. The
-// library has no frame pointers: only the slow unwinder sees its frames.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libebook-contacts-1.2.so\n";
-}
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzzfolder::Work("thunderbird") + "abook.sqlite";
