@@ -18,6 +18,7 @@ constexpr int kRefineRounds = 2;
 constexpr int kRowsRefined = 2;    // scale rows whose pulse positions are refined
 constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
 constexpr int kExtraRefined = 2;   // LTP codes scored exactly beyond those kept
+constexpr int kMaxLtpRefined = 16; // LTP codes scored exactly at most
 
 constexpr Real kResponseLimit = 1e6f;
 
@@ -105,7 +106,33 @@ void zeroInputResponse(const SynthesisState& state, const FilterModel& model, Re
 struct LtpCandidate {
     int code = kLtpNoPrediction;
     Real error = 0.0f;
-    bool exact = true;
+};
+
+// The lowest-error candidates seen so far, best first, kept while scoring:
+// cheaper than collecting all 128 and partitioning them. A candidate enters
+// only when strictly better than the last kept, so that among equal errors
+// the first scored stays.
+class BestCandidates {
+public:
+    explicit BestCandidates(int capacity) : capacity_(capacity) {}
+
+    void offer(int code, Real error)
+    {
+        if (count_ == capacity_ && !(error < kept_[size_t(count_ - 1)].error))
+            return;
+        int i = count_ < capacity_ ? count_++ : count_ - 1;
+        for (; i > 0 && error < kept_[size_t(i - 1)].error; --i)
+            kept_[size_t(i)] = kept_[size_t(i - 1)];
+        kept_[size_t(i)] = {code, error};
+    }
+
+    int size() const { return count_; }
+    const LtpCandidate& operator[](int i) const { return kept_[size_t(i)]; }
+
+private:
+    std::array<LtpCandidate, kMaxLtpRefined> kept_;
+    int capacity_;
+    int count_ = 0;
 };
 
 // An LTP code scored exactly, with its prediction filtered by the model.
@@ -139,9 +166,8 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
                                  const Real* target, int keep)
 {
     const Real energy = dot(target, target);
-    std::array<LtpCandidate, kLtpNoPrediction + 1> candidates;
-    size_t count = 0;
-    candidates[count++] = {kLtpNoPrediction, energy, true};
+    BestCandidates candidates(std::min(keep + kExtraRefined, kMaxLtpRefined));
+    candidates.offer(kLtpNoPrediction, energy);
     Real past[kLtpMemory];
     for (int i = 0; i < kLtpMemory; ++i)
         past[i] = int16_t(state.ltpMemory[size_t(i)]);
@@ -195,12 +221,10 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
         for (int r = 0; r < pairs; ++r) {
             const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
             Real error = energy - 2.0f * (a * xf + b * xn) + a * a * ff + 2.0f * a * b * fn + b * b * nn;
-            candidates[count++] = {step * kLtpTapPairs + r, error, false};
+            candidates.offer(step * kLtpTapPairs + r, error);
         }
     }
-    const size_t refine = std::min(count, size_t(keep + kExtraRefined));
-    std::nth_element(candidates.begin(), candidates.begin() + long(refine - 1), candidates.begin() + long(count),
-                     [](const LtpCandidate& a, const LtpCandidate& b) { return a.error < b.error; });
+    const size_t refine = size_t(candidates.size());
     std::vector<LtpChoice> choices(refine);
     for (size_t i = 0; i < refine; ++i) {
         LtpChoice& c = choices[i];
