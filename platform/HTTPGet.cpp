@@ -9,12 +9,9 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace {
-
-// A server that stops answering for this long is given up on.
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStalledSeconds = 60;
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -29,6 +26,12 @@ struct CurlHeaders {
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
+using Failure = THTTPGet::Failure;
+
+Failure failure(Failure::Kind kind, const QString& reason, long status = 0) {
+    return Failure{kind, status, reason};
+}
+
 } // namespace
 
 // What the worker needs, copied when the transfer starts, so that the
@@ -39,6 +42,7 @@ struct THTTPGet::Transfer {
     QByteArray accept;
     QByteArray agent;
     bool useCache = false;
+    std::chrono::milliseconds timeLimit{0};
     quint64 generation = 0;
     std::atomic<bool> cancelled{false};
 };
@@ -53,24 +57,24 @@ struct Receiver {
     std::function<void(qint64, qint64)> progress;
     qint64 total = -1;
     qint64 received = 0;
-    QString failure;
+    std::optional<Failure> failed;
 
     // The status line and headers are in when the first block arrives.
     bool acceptHeaders() {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (!isSuccess(status)) {
-            failure = QStringLiteral("the server answered with status %1").arg(status);
+            failed = failure(Failure::ServerStatus, QStringLiteral("the server answered with status %1").arg(status), status);
             return false;
         }
         curl_off_t length = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length < 0) {
-            failure = QStringLiteral("the server announced no length");
+            failed = failure(Failure::Unreadable, QStringLiteral("the server announced no length"));
             return false;
         }
         if (length > THTTPGet::MaxBodySize) {
-            failure = QStringLiteral("the answer is larger than %1 bytes").arg(THTTPGet::MaxBodySize);
+            failed = failure(Failure::TooLarge, QStringLiteral("the answer is larger than %1 bytes").arg(THTTPGet::MaxBodySize));
             return false;
         }
         total = length;
@@ -83,11 +87,11 @@ struct Receiver {
         if (total < 0 && !acceptHeaders())
             return 0;
         if (received + qint64(size) > total) {
-            failure = QStringLiteral("the server sent more than the %1 bytes it announced").arg(total);
+            failed = failure(Failure::Unreadable, QStringLiteral("the server sent more than the %1 bytes it announced").arg(total));
             return 0;
         }
         if (!file->Write(data, size)) {
-            failure = QString::fromLocal8Bit(file->Problem().Text());
+            failed = failure(Failure::NotWritten, QString::fromLocal8Bit(file->Problem().Text()));
             return 0;
         }
         received += qint64(size);
@@ -104,20 +108,53 @@ struct Receiver {
     }
 };
 
-void configureRequest(CURL* curl, const QByteArray& url, CurlHeaders& headers, char* errorText) {
+void configureRequest(CURL* curl, const QByteArray& url, CurlHeaders& headers, std::chrono::milliseconds timeLimit,
+                      char* errorText) {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // A site that moved (to HTTPS, most likely) answers with a redirect;
+    // never to another kind of address, such as file: or ftp:.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, THTTPGet::MaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // libcurl's own certificate store is the system's; both checks stay on.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, long(THTTPGet::BlockSize));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(THTTPGet::MaxBodySize));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeLimit.count()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+}
+
+// What a failed curl_easy_perform means for the user. A time-out before
+// any connection stood is a missing connection; after it, a server that
+// did not answer in time. An answer libcurl would not take further (a
+// redirect beyond the limit, or to a refused kind of address) is the
+// server's own status.
+Failure performFailure(CURL* curl, CURLcode result, const QString& reason) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    switch (result) {
+    case CURLE_FILESIZE_EXCEEDED:
+        return failure(Failure::TooLarge, reason);
+    case CURLE_OPERATION_TIMEDOUT:
+        return failure(connectTime > 0 ? Failure::TimedOut : Failure::NoConnection, reason);
+    case CURLE_WEIRD_SERVER_REPLY:
+        return failure(Failure::Unreadable, reason);
+    default:
+        break;
+    }
+    if (status != 0 && !isSuccess(status))
+        return failure(Failure::ServerStatus, reason, status);
+    if (result == CURLE_UNSUPPORTED_PROTOCOL) // an answer that is not HTTP at all
+        return failure(Failure::Unreadable, reason);
+    return failure(Failure::NoConnection, reason);
 }
 
 } // namespace
@@ -148,6 +185,7 @@ void THTTPGet::GetFile() {
     transfer->accept = AcceptTypes.toUtf8();
     transfer->agent = Agent.toUtf8();
     transfer->useCache = UseCache;
+    transfer->timeLimit = TimeLimit;
     transfer->generation = ++generation_;
     transfer_ = transfer;
     busy_ = true;
@@ -165,23 +203,23 @@ void THTTPGet::Abort() {
 // the destructor outlives by joining the thread first.
 void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
     const quint64 generation = transfer->generation;
-    auto fail = [&](const QString& reason) {
+    auto fail = [&](const Failure& failure) {
         QFile::remove(transfer->fileName);
         if (!transfer->cancelled.load())
-            QMetaObject::invokeMethod(this, [this, generation, reason] { deliverError(generation, reason); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, generation, failure] { deliverError(generation, failure); }, Qt::QueuedConnection);
     };
 
     // The answer is written beside the file and put in its place only when
     // it is complete.
     files::ReplacementFile file(files::LocalName(transfer->fileName));
     if (!file.IsOpen()) {
-        fail(QString::fromLocal8Bit(file.Problem().Text()));
+        fail(failure(Failure::NotWritten, QString::fromLocal8Bit(file.Problem().Text())));
         return;
     }
 
     CURL* curl = curl_easy_init();
     if (!curl) {
-        fail(QStringLiteral("the HTTP client could not start"));
+        fail(failure(Failure::NoConnection, QStringLiteral("the HTTP client could not start")));
         return;
     }
     CurlHeaders headers;
@@ -192,7 +230,7 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
         headers.add("Cache-Control: no-cache");
     }
     char errorText[CURL_ERROR_SIZE] = {};
-    configureRequest(curl, transfer->url, headers, errorText);
+    configureRequest(curl, transfer->url, headers, transfer->timeLimit, errorText);
 
     Receiver receiver;
     receiver.curl = curl;
@@ -213,18 +251,20 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
     // checked here.
     if (result == CURLE_OK && receiver.total < 0)
         receiver.acceptHeaders();
+    std::optional<Failure> failed = receiver.failed;
+    if (!failed && result != CURLE_OK)
+        failed = performFailure(curl, result, QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result)));
     curl_easy_cleanup(curl);
 
     if (transfer->cancelled.load()) {
         QFile::remove(transfer->fileName);
-    } else if (!receiver.failure.isEmpty()) {
-        fail(receiver.failure);
-    } else if (result != CURLE_OK) {
-        fail(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result)));
+    } else if (failed) {
+        fail(*failed);
     } else if (receiver.received != receiver.total) {
-        fail(QStringLiteral("the answer ended after %1 of %2 bytes").arg(receiver.received).arg(receiver.total));
+        fail(failure(Failure::NoConnection,
+                     QStringLiteral("the answer ended after %1 of %2 bytes").arg(receiver.received).arg(receiver.total)));
     } else if (!file.Commit()) {
-        fail(QString::fromLocal8Bit(file.Problem().Text()));
+        fail(failure(Failure::NotWritten, QString::fromLocal8Bit(file.Problem().Text())));
     } else {
         const QString fileName = transfer->fileName;
         const qint64 size = receiver.received;
@@ -245,9 +285,9 @@ void THTTPGet::deliverDone(quint64 generation, const QString& fileName, qint64 s
     emit OnDoneFile(fileName, size);
 }
 
-void THTTPGet::deliverError(quint64 generation, const QString& reason) {
+void THTTPGet::deliverError(quint64 generation, const Failure& failure) {
     if (!current(generation))
         return;
     busy_ = false;
-    emit OnError(reason);
+    emit OnError(failure);
 }

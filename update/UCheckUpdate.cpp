@@ -4,9 +4,9 @@
 #include "icons/Icons.h"
 #include "platform/DesktopOpener.h"
 #include "platform/HTTPGet.h"
-#include "platform/TitleStrip.h"
-#include "platform/UserDialogs.h"
-#include "platform/WindowHints.h"
+#include "platform/widgets/TitleStrip.h"
+#include "platform/widgets/UserDialogs.h"
+#include "platform/widgets/WindowHints.h"
 #include "update/UpdateCheck.h"
 
 #include <QEvent>
@@ -137,15 +137,24 @@ void TFCheckUpdate::WebGetDoneFile(const QString& FileName, qint64) {
     ProgresBar->setMaximum(100);
     ProgresBar->setValue(100);
     lbStatus->setText(LookupMessage(QStringLiteral("Done"), QStringLiteral("Update3")));
-    const UpdateCheck::Outcome outcome = UpdateCheck::Compare(installedVersion_, UpdateCheck::TakeFirstLine(FileName));
+    const std::optional<QString> published = UpdateCheck::TakeVersionLine(FileName);
+    if (!published) {
+        tellAndClose(UpdateCheck::UnreadableAnswerText());
+        return;
+    }
+    const UpdateCheck::Outcome outcome = UpdateCheck::Compare(installedVersion_, *published);
     lbStatus->setText(outcome.status);
     xpbtYes->setVisible(outcome.newVersion);
     xpbtNo->setVisible(outcome.newVersion);
     xpbtOk->setVisible(!outcome.newVersion);
 }
 
-void TFCheckUpdate::WebGetError() {
-    UserDialogs::current().error(this, LookupMessage(QStringLiteral("You are not connected to internet"), QStringLiteral("UpdateError")));
+void TFCheckUpdate::WebGetError(const THTTPGet::Failure& failure) {
+    tellAndClose(UpdateCheck::FailureText(failure));
+}
+
+void TFCheckUpdate::tellAndClose(const QString& text) {
+    UserDialogs::current().error(this, text);
     reject();
 }
 

@@ -3,13 +3,14 @@
 // code, compares it with the installed one and offers the download page
 // when they differ. Shown modally from "Help" -> "Check For Update".
 
+#include "platform/HTTPGet.h"
+
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
-class THTTPGet;
 
 class TFCheckUpdate : public QDialog {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
     void FormActivate();
     void WebGetProgress(qint64 TotalSize, qint64 Readed);
     void WebGetDoneFile(const QString& FileName, qint64 FileSize);
-    void WebGetError();
+    void WebGetError(const THTTPGet::Failure& failure);
     void xpbtYesClick();
     void xpbtNoClick();
     void xpbtOkClick();
@@ -47,6 +48,8 @@ protected:
 private:
     void buildTitle();
     void buildButtons();
+    // A failed check: the message box, then the dialog closes.
+    void tellAndClose(const QString& text);
     QString installedVersion_;
     bool checkStarted_ = false;
 };

@@ -4,7 +4,11 @@
 // Versions are compared as exact strings: any difference means a new
 // version (there is no ordering of versions).
 
+#include "platform/HTTPGet.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace UpdateCheck {
 
@@ -19,9 +23,10 @@ QString VersionFile();
 QString VersionFileAddress(const QString& webSiteHost);
 QString DownloadPage(const QString& webSiteHost);
 
-// The first line of a fetched version file (up to its first CR or LF, empty
-// for an empty or unreadable file); the file is deleted afterwards.
-QString TakeFirstLine(const QString& fileName);
+// The version line of a fetched version file (see ParseVersionAnswer);
+// nothing when the file holds no version line or cannot be read. The file
+// is deleted afterwards.
+std::optional<QString> TakeVersionLine(const QString& fileName);
 
 struct Outcome {
     bool newVersion = false;
@@ -29,5 +34,14 @@ struct Outcome {
 };
 
 Outcome Compare(const QString& installed, const QString& published);
+
+// What the user is told, through the message lookup, when the version file
+// could not be fetched: the server's own error with its status code, an
+// answer too large or too late, one that could not be read, or no
+// connection at all.
+QString FailureText(const THTTPGet::Failure& failure);
+
+// What the user is told when the server's answer holds no version line.
+QString UnreadableAnswerText();
 
 } // namespace UpdateCheck

@@ -338,6 +338,10 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "NoUpdate", "No Updates"},
     {"Misc", "LastVerConf", "You have the last version"},
     {"Misc", "UpdateError", "You are not connected to internet"},
+    {"Misc", "UpdateStatus", "The update server answered with error %1."},
+    {"Misc", "UpdateTooLarge", "The update server's answer is too large to be a version file."},
+    {"Misc", "UpdateTimeout", "The update server did not answer in time."},
+    {"Misc", "UpdateUnread", "The update server's answer could not be read."},
     // bug report
     {"Misc", "BugRep1", "Please, write a bug description (in english, spanish or italian)"},
     {"Misc", "BugRep2", "Please, don't remove the attached file (BugReport.log)"},

@@ -26,9 +26,11 @@ struct Events {
             doneFile = name;
             doneSize = size;
         });
-        QObject::connect(&get, &THTTPGet::OnError, [this](const QString& reason) {
+        QObject::connect(&get, &THTTPGet::OnError, [this](const THTTPGet::Failure& failure) {
             order.append("error");
-            errorReason = reason;
+            errorReason = failure.reason;
+            failureKind = failure.kind;
+            failureStatus = failure.status;
         });
     }
     bool ended() const { return order.contains("done") || order.contains("error"); }
@@ -39,6 +41,8 @@ struct Events {
     QString doneFile;
     qint64 doneSize = -1;
     QString errorReason;
+    THTTPGet::Failure::Kind failureKind = THTTPGet::Failure::NoConnection;
+    long failureStatus = -1;
 };
 
 class HTTPGetTest : public ::testing::Test {
@@ -124,23 +128,39 @@ TEST_F(HTTPGetTest, EmptyBodyWithLengthZeroIsAnEmptyFile) {
     EXPECT_TRUE(QFile::exists(target));
 }
 
-TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorAndLeaveNoFile) {
+// Each failure says what went wrong, so that the user is told more than
+// "not connected": the server's status (a redirect beyond the limit or to
+// another kind of address included), an answer too large, too late or not
+// readable, or no connection.
+TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorOfTheirKindAndLeaveNoFile) {
+    using Kind = THTTPGet::Failure::Kind;
     const QByteArray tenMegabytes(10 * 1024 * 1024, 'v');
     const QByteArray justOverTheCap(THTTPGet::MaxBodySize + 1, 'v');
+    const QByteArray good = TestHttpServer::answer(200, "2.5\r\n");
     const struct Case {
         const char* name;
-        QByteArray reply;
+        QByteArray reply;    // of the last server
+        int redirects = 0;   // servers before it that redirect with 302
+        Kind kind;
+        long status = 0;     // expected with ServerStatus
+        bool silent = false; // the last server never answers
     } cases[] = {
-        {"not found", TestHttpServer::answer(404, "<html>Not Found</html>")},
-        {"server error", TestHttpServer::answer(500, "<html>Oops</html>")},
-        {"redirect", TestHttpServer::answer(302, "<html>Moved</html>") },
-        {"no length", TestHttpServer::answer(200, "2.5\r\n", false)},
-        {"cut short", TestHttpServer::answer(200, "2.5\r\n", true, 100)},
-        {"ten megabytes", TestHttpServer::answer(200, tenMegabytes)},
-        {"ten megabytes without a length", TestHttpServer::answer(200, tenMegabytes, false)},
-        {"one byte over the cap", TestHttpServer::answer(200, justOverTheCap)},
-        {"garbage", "this is not HTTP\r\n\r\n"},
+        {"not found", TestHttpServer::answer(404, "<html>Not Found</html>"), 0, Kind::ServerStatus, 404},
+        {"server error", TestHttpServer::answer(500, "<html>Oops</html>"), 0, Kind::ServerStatus, 500},
+        {"not found without a body", TestHttpServer::answer(404, ""), 0, Kind::ServerStatus, 404},
+        {"redirect without a place", TestHttpServer::answer(302, "<html>Moved</html>"), 0, Kind::ServerStatus, 302},
+        {"four redirects", good, 4, Kind::ServerStatus, 302},
+        {"redirect to a local file", TestHttpServer::redirect(302, "file:///etc/hostname"), 0, Kind::ServerStatus, 302},
+        {"redirect to ftp", TestHttpServer::redirect(301, "ftp://127.0.0.1/version.upd"), 0, Kind::ServerStatus, 301},
+        {"no length", TestHttpServer::answer(200, "2.5\r\n", false), 0, Kind::Unreadable},
+        {"cut short", TestHttpServer::answer(200, "2.5\r\n", true, 100), 0, Kind::NoConnection},
+        {"ten megabytes", TestHttpServer::answer(200, tenMegabytes), 0, Kind::TooLarge},
+        {"ten megabytes without a length", TestHttpServer::answer(200, tenMegabytes, false), 0, Kind::Unreadable},
+        {"one byte over the cap", TestHttpServer::answer(200, justOverTheCap), 0, Kind::TooLarge},
+        {"garbage", "this is not HTTP\r\n\r\n", 0, Kind::Unreadable},
+        {"never answers", {}, 0, Kind::TimedOut, 0, true},
     };
+    get.TimeLimit = 500ms;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile leftover(target);
@@ -149,15 +169,43 @@ TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorAndLeaveNoFile) {
         leftover.close();
         events.order.clear();
         {
-            TestHttpServer server({c.reply});
-            fetch(server.host());
+            TestRedirectChain chain(c.redirects, 302, {c.reply, {}, c.silent});
+            fetch(chain.host());
+            if (c.redirects > 0)
+                EXPECT_EQ(chain.last().requests().size(), 0) << "the redirect beyond the limit was followed";
         }
         EXPECT_EQ(events.order.filter("done").size(), 0);
         EXPECT_EQ(events.order.last(), "error");
         EXPECT_EQ(events.count("error"), 1);
+        EXPECT_EQ(events.failureKind, c.kind) << events.errorReason.toStdString();
+        EXPECT_EQ(events.failureStatus, c.status) << events.errorReason.toStdString();
         EXPECT_FALSE(events.errorReason.isEmpty());
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_FALSE(get.Busy());
+    }
+}
+
+// A site that moved answers with a redirect: up to three are followed,
+// whatever their kind, to the version file at the end.
+TEST_F(HTTPGetTest, UpToThreeRedirectsAreFollowedToTheAnswer) {
+    const QByteArray body = "2.5\r\n";
+    const struct Case {
+        int redirects;
+        int status;
+    } cases[] = {{1, 301}, {1, 302}, {1, 303}, {1, 307}, {1, 308}, {2, 302}, {3, 301}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.redirects << " x " << c.status);
+        events.order.clear();
+        TestRedirectChain chain(c.redirects, c.status, {TestHttpServer::answer(200, body)});
+        fetch(chain.host());
+        EXPECT_EQ(events.order.last(), "done") << events.errorReason.toStdString();
+        EXPECT_EQ(events.doneSize, body.size());
+        for (const auto& server : chain.servers)
+            EXPECT_EQ(server->requests().size(), 1);
+        EXPECT_TRUE(chain.last().requests().first().startsWith("GET /version.upd HTTP/1.0\r\n"));
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), body);
     }
 }
 
@@ -168,9 +216,10 @@ TEST_F(HTTPGetTest, BodyOfExactlyTheCapIsAccepted) {
     EXPECT_EQ(QFile(target).size(), THTTPGet::MaxBodySize);
 }
 
-TEST_F(HTTPGetTest, NothingListeningIsAnError) {
+TEST_F(HTTPGetTest, NothingListeningIsNoConnection) {
     fetch(QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::closedPort()));
     EXPECT_EQ(events.order, QStringList{"error"});
+    EXPECT_EQ(events.failureKind, THTTPGet::Failure::NoConnection);
     EXPECT_FALSE(QFile::exists(target));
 }
 

@@ -37,6 +37,12 @@ QByteArray TestHttpServer::answer(int status, const QByteArray& body, bool withL
     return head + "\r\n" + body;
 }
 
+QByteArray TestHttpServer::redirect(int status, const QByteArray& location) {
+    const QByteArray body = "<html>Moved to " + location + "</html>";
+    return "HTTP/1.0 " + QByteArray::number(status) + " Moved\r\nLocation: " + location +
+           "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 TestHttpServer::TestHttpServer(Reply reply) : reply_(std::move(reply)) {
     listener_ = boundSocket(port_);
     ::listen(listener_, 8);
@@ -76,6 +82,14 @@ void TestHttpServer::serve() {
     }
 }
 
+void TestHttpServer::waitUntilStopOrHangUp(int client) {
+    char buffer[1024];
+    while (!stop_) {
+        if (readable(client) && ::recv(client, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
 void TestHttpServer::answerOne(int client) {
     QByteArray head;
     while (!stop_ && !head.contains("\r\n\r\n")) {
@@ -90,6 +104,10 @@ void TestHttpServer::answerOne(int client) {
     {
         std::lock_guard lock(mutex_);
         requests_.append(head);
+    }
+    if (reply_.silent) {
+        waitUntilStopOrHangUp(client);
+        return;
     }
     const QByteArray& bytes = reply_.bytes;
     const qsizetype step = reply_.perByte.count() > 0 ? 1 : bytes.size();

@@ -1,11 +1,12 @@
 #include "update/UCheckUpdate.h"
 #include "update/UpdateCheck.h"
+#include "update/VersionAnswer.h"
 #include "i18n/IniLang.h"
 #include "platform/HTTPGet.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "support/TestHttpServer.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,21 +25,58 @@ using namespace std::chrono_literals;
 const QString kNoUpdate = QStringLiteral("No Updates\nYou have the last version");
 const QString kNewVersion = QStringLiteral("There is a new version avaible\n¿Go to download page?");
 
-TEST(UpdateCheckTest, FirstLineEndsAtTheFirstLineBreakAndTheFileGoes) {
-    TestFolder folder(false);
+// What a server may send with status 200, and whether it is a version file;
+// nullptr: it is not, and is never offered as a new version.
+TEST(UpdateCheckTest, VersionLineIsTheFirstLineOfATextAnswer) {
+    const QByteArray longest(UpdateCheck::kMaxVersionLine, '9');
     const struct Case {
-        QByteArray content;
+        QByteArray answer;
         const char* line;
     } cases[] = {
-        {"2.5\r\nsecond\r\n", "2.5"}, {"2.5\nsecond", "2.5"}, {"2.5\rsecond", "2.5"}, {"2.4 \r\n", "2.4 "},
-        {"", ""},                     {"\r\n2.5", ""},        {"2.5", "2.5"},
+        {"2.5\r\nsecond\r\n", "2.5"},
+        {"2.5\nsecond", "2.5"},
+        {"2.5\rsecond", "2.5"},
+        {"2.4 \r\n", "2.4 "},
+        {"2.5", "2.5"},
+        {"10203\r\n<p>notes may follow</p>\r\n", "10203"},
+        {"\xEF\xBB\xBF" "2.5\r\n", "2.5"}, // saved by an editor that marks UTF-8
+        {"versi\xC3\xB3n 2\n", "versi\xC3\xB3n 2"},
+        {longest, longest.constData()},
+        // not a version file
+        {"", nullptr},
+        {"\r\n2.5", nullptr},
+        {"   \r\n", nullptr},
+        {longest + '9', nullptr},
+        {"<!DOCTYPE html>\n<html><body>Please log in</body></html>", nullptr},
+        {"<html><head><title>Hotel Wi-Fi</title></head></html>", nullptr},
+        {"2.5 <br>", nullptr},
+        {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR", nullptr},
+        {QByteArray("2.5\r\n\0\0\x01\x02", 9), nullptr}, // binary after a good first line
+        {"2.5\x7F", nullptr},
+        {"\xC3\x28", nullptr},         // broken UTF-8
+        {"\xED\xA0\x80", nullptr},     // a UTF-16 surrogate written as UTF-8
+        {"2.\xC3", nullptr},            // cut inside a character
+        {"2.5 \xE9t\xE9\r\n", nullptr}, // Windows-1252
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(folder.write(QStringLiteral("version.upd"), c.content));
-        EXPECT_EQ(UpdateCheck::TakeFirstLine(UpdateCheck::VersionFile()), QString::fromLatin1(c.line)) << c.content.constData();
-        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("version.upd"))));
+        const std::optional<QString> line = UpdateCheck::ParseVersionAnswer(c.answer);
+        if (c.line) {
+            EXPECT_EQ(line, QString::fromUtf8(c.line)) << c.answer.toHex().constData();
+        } else {
+            EXPECT_EQ(line, std::nullopt) << c.answer.toHex().constData();
+        }
     }
-    EXPECT_EQ(UpdateCheck::TakeFirstLine(UpdateCheck::VersionFile()), QString()); // no file at all
+}
+
+TEST(UpdateCheckTest, VersionFileIsReadOnceAndGoes) {
+    TestFolder folder(false);
+    ASSERT_TRUE(folder.write(QStringLiteral("version.upd"), "2.5\r\nsecond\r\n"));
+    EXPECT_EQ(UpdateCheck::TakeVersionLine(UpdateCheck::VersionFile()), QStringLiteral("2.5"));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("version.upd"))));
+    ASSERT_TRUE(folder.write(QStringLiteral("version.upd"), "<html>"));
+    EXPECT_EQ(UpdateCheck::TakeVersionLine(UpdateCheck::VersionFile()), std::nullopt);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("version.upd"))));
+    EXPECT_EQ(UpdateCheck::TakeVersionLine(UpdateCheck::VersionFile()), std::nullopt); // no file at all
 }
 
 TEST(UpdateCheckTest, AnyDifferenceIsANewVersion) {
@@ -153,35 +191,81 @@ TEST_F(CheckUpdateDialogTest, YesOpensTheDownloadPageAndCloses) {
     EXPECT_TRUE(initialState());
 }
 
-// A leftover version file never stands in for an answer: a failed transfer
-// removes it and reports the failure.
-TEST_F(CheckUpdateDialogTest, FailedTransfersShowTheErrorAndCloseTheDialog) {
+// A site that moved answers with a redirect: followed up to three times,
+// the answer at its end is the version file.
+TEST_F(CheckUpdateDialogTest, RedirectsAreFollowedToTheVersionFile) {
+    const struct Case {
+        int redirects;
+        int status;
+    } cases[] = {{1, 301}, {1, 302}, {3, 302}};
+    installVersion("2.4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.redirects << " x " << c.status);
+        TestRedirectChain chain(c.redirects, c.status, {TestHttpServer::answer(200, "2.5\r\n")});
+        check(chain.host());
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+        EXPECT_EQ(dialog.lbStatus->text(), kNewVersion);
+        EXPECT_TRUE(showsYesNo());
+        dialog.xpbtNo->click();
+    }
+}
+
+// Every failed check ends in one message box saying what went wrong, and
+// the dialog closes. A leftover version file never stands in for an
+// answer: a failed transfer removes it.
+TEST_F(CheckUpdateDialogTest, FailedChecksTellWhatWentWrongAndCloseTheDialog) {
+    const QString notConnected = QStringLiteral("You are not connected to internet");
+    const QString unreadable = QStringLiteral("The update server's answer could not be read.");
+    const QString tooLarge = QStringLiteral("The update server's answer is too large to be a version file.");
+    const QString tooLate = QStringLiteral("The update server did not answer in time.");
+    const auto serverError = [](int status) { return QStringLiteral("The update server answered with error %1.").arg(status); };
     const struct Case {
         const char* name;
-        QByteArray reply; // empty: nothing listening
+        TestHttpServer::Reply reply; // empty and not silent: nothing listening
+        int redirects;               // servers before it that redirect with 302
+        QString shown;
     } cases[] = {
-        {"nothing listening", {}},
-        {"not found", TestHttpServer::answer(404, "0\r\n")},
-        {"no length", TestHttpServer::answer(200, "0\r\n", false)},
-        {"cut short", TestHttpServer::answer(200, "0\r\n", true, 50)},
-        {"ten megabytes", TestHttpServer::answer(200, QByteArray(10 * 1024 * 1024, '0'))},
+        {"nothing listening", {}, 0, notConnected},
+        {"not found", {TestHttpServer::answer(404, "0\r\n")}, 0, serverError(404)},
+        {"server error", {TestHttpServer::answer(500, "<html>Internal Server Error</html>")}, 0, serverError(500)},
+        {"four redirects", {TestHttpServer::answer(200, "0\r\n")}, 4, serverError(302)},
+        {"cut short", {TestHttpServer::answer(200, "0\r\n", true, 50)}, 0, notConnected},
+        {"no length", {TestHttpServer::answer(200, "0\r\n", false)}, 0, unreadable},
+        {"ten megabytes", {TestHttpServer::answer(200, QByteArray(10 * 1024 * 1024, '0'))}, 0, tooLarge},
+        {"captive portal page", {TestHttpServer::answer(200, "<!DOCTYPE html>\r\n<html><body>Log in</body></html>")}, 0, unreadable},
+        {"binary", {TestHttpServer::answer(200, QByteArray("\x1F\x8B\x08\0\0\0\0\0\r\n", 10))}, 0, unreadable},
+        {"empty", {TestHttpServer::answer(200, "")}, 0, unreadable},
+        {"never answers", {{}, {}, true}, 0, tooLate},
     };
     installVersion("0");
+    dialog.WebGet->TimeLimit = 500ms;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
         ASSERT_TRUE(folder.write(QStringLiteral("version.upd"), "0\r\n"));
-        if (c.reply.isEmpty()) {
+        if (c.reply.bytes.isEmpty() && !c.reply.silent) {
             check(QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::closedPort()));
         } else {
-            TestHttpServer server({c.reply});
-            check(server.host());
+            TestRedirectChain chain(c.redirects, 302, c.reply);
+            check(chain.host());
         }
-        EXPECT_EQ(dialogs.shown, QStringList{"You are not connected to internet"});
+        EXPECT_EQ(dialogs.shown, QStringList{c.shown});
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(initialState());
         EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("version.upd"))));
     }
+}
+
+// The server's error reaches the user in the active language, with its
+// status code where the language puts it.
+TEST_F(CheckUpdateDialogTest, ServerErrorIsToldInTheActiveLanguage) {
+    installVersion("0");
+    ActiveLanguage = QStringLiteral("German.ini");
+    ASSERT_TRUE(folder.write(QStringLiteral("Languages/German.ini"), "[Misc]\r\nUpdateStatus=Fehler %1 vom Server\r\n"));
+    TestHttpServer server({TestHttpServer::answer(404, "")});
+    check(server.host());
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Fehler 404 vom Server")});
+    ActiveLanguage.clear();
 }
 
 TEST_F(CheckUpdateDialogTest, StatusFollowsTheTransfer) {
