@@ -309,13 +309,15 @@ PulseSystem pulseSystem(const FilterModel& model, const Real* backward, const Pu
 
 // Greedy multipulse: one pulse at a time where the remaining correlation is
 // strongest, the correlation then reduced by that pulse alone at its best
-// amplitude; the amplitudes of all seven are optimised together at the
-// end. Re-optimising all amplitudes after every pulse placed them hardly
-// better (0.04 dB) at twice the cost, and this stage runs for every LTP
-// code carried on.
-PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
+// amplitude. Re-optimising all amplitudes after every pulse placed them
+// hardly better (0.04 dB) at twice the cost, and this stage runs for every
+// LTP code carried on. Returns the positions (the amplitudes are left to
+// the caller) and the error the pulses remove at those sequential
+// amplitudes, which ranks LTP codes as well as the joint amplitudes' did.
+PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward, Real& removed)
 {
     PulseSet set;
+    removed = 0.0f;
     bool used[N] = {};
     int inHalf[2] = {0, 0};
     const int room[2] = {kFirstHalfPulses, kSecondHalfPulses};
@@ -348,13 +350,10 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward)
         set.position[k] = best;
         const auto& row = model.correlation[size_t(best)]; // symmetric: row = column
         const Real g = residual[best] * model.inverseDiagonal[size_t(best)];
+        removed += residual[best] * g;
         for (int n = 0; n < N; ++n)
             residual[n] -= row[size_t(n)] * g;
     }
-    const PulseSystem system = pulseSystem(model, backward, set);
-    const auto& m = system.m;
-    const auto& b = system.b;
-    solve(kPulsesPerSubframe, m, b, set.gain);
     return set;
 }
 
@@ -517,14 +516,14 @@ Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& s
     return error;
 }
 
-// The first, cheap stage of the pulse search for one target: positions and
-// free amplitudes by greedy placement. Its model error ranks LTP codes
-// well enough that only the best need the rest of the search.
+// The first, cheap stage of the pulse search for one target: positions by
+// greedy placement. Its model error ranks LTP codes well enough that only
+// the best need the rest of the search.
 struct PulseStart {
     Real target[N];
     Real backward[N];
-    PulseSet set;
-    Real estimate = 0.0f; // model error with the free amplitudes
+    PulseSet set;         // positions only
+    Real estimate = 0.0f; // model error after the greedy placement
 };
 
 void startPulses(const FilterModel& model, const Real* target, PulseStart& start)
@@ -540,12 +539,9 @@ void startPulses(const FilterModel& model, const Real* target, PulseStart& start
         for (int n = 0; n <= i; ++n)
             backward[n] += x * h[n];
     }
-    start.set = placePulsesGreedily(model, backward);
-    // With the optimal amplitudes g the error is |target|^2 - g.b.
-    Real gained = 0.0f;
-    for (int k = 0; k < kPulsesPerSubframe; ++k)
-        gained += start.set.gain[k] * backward[start.set.position[k]];
-    start.estimate = dot(target, target) - gained;
+    Real removed = 0.0f;
+    start.set = placePulsesGreedily(model, backward, removed);
+    start.estimate = dot(target, target) - removed;
 }
 
 // The scale row (the one given or a neighbour) and levels chosen again for
@@ -570,10 +566,11 @@ void requantise(const FilterModel& model, const Real* backward, PulseSet& set, Q
 Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeChoice& choice)
 {
     const Real* backward = start.backward;
-    const PulseSet& set = start.set;
+    PulseSet set = start.set;
     const PulseSystem system = pulseSystem(model, backward, set);
     const auto& m = system.m;
     const auto& b = system.b;
+    solve(kPulsesPerSubframe, m, b, set.gain); // the joint amplitudes at the greedy positions
     // Levels are +-G and +-3G: the row whose G is nearest half the mean
     // amplitude is the likely one; its neighbours are tried too.
     Real mean = 0.0f;
