@@ -17,6 +17,19 @@ int16_t saturate(int32_t v) { return int16_t(std::clamp(v, -kSaturation, kSatura
 // Rounded Q15 product of a Q12 or Q15 value and a Q15 weight, kept to 16 bits.
 int16_t scaleQ15(int32_t value, int32_t weight) { return wrap16((value * weight) >> 15); }
 
+// a + b with 32-bit wrap-around.
+int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
+// Sum over j of past[kOrder - 1 - j] * coefficient[j] (past oldest first)
+// with 32-bit wrap-around; each product fits, only the sum wraps.
+int32_t dotQ12(const int16_t* past, const Coefficients& coefficient)
+{
+    uint32_t acc = 0;
+    for (int j = 0; j < kOrder; ++j)
+        acc += uint32_t(int32_t(past[kOrder - 1 - j]) * coefficient[size_t(j)]);
+    return int32_t(acc);
+}
+
 int16_t mixQ15(int32_t a, int32_t weightA, int32_t b, int32_t weightB)
 {
     return wrap16((a * weightA + b * weightB + 16384) >> 15);
@@ -118,15 +131,16 @@ void excite(std::array<int32_t, kLtpMemory>& memory, const int16_t prediction[kS
 void synthesise(std::array<int16_t, kOrder>& history, const Coefficients& filter,
                 const int16_t excitation[kSubframeSamples], int16_t output[kSubframeSamples])
 {
+    // The history oldest first, then the outputs as they come: every sum
+    // reads a contiguous window instead of the history being shifted.
+    int16_t past[kOrder + kSubframeSamples];
+    std::reverse_copy(history.begin(), history.end(), past);
     for (int n = 0; n < kSubframeSamples; ++n) {
-        int64_t acc = 0;
-        for (int j = 0; j < kOrder; ++j)
-            acc += int64_t(history[j]) * filter[j];
-        int32_t rounded = wrap32(int64_t(wrap32(acc)) + 2048) >> 12;
-        output[n] = saturate(excitation[n] + rounded);
-        std::copy_backward(history.begin(), history.end() - 1, history.end());
-        history[0] = output[n];
+        const int16_t* window = past + n; // window[kOrder - 1 - j] = history[j]
+        output[n] = saturate(excitation[n] + (wrapAdd(dotQ12(window, filter), 2048) >> 12));
+        past[kOrder + n] = output[n];
     }
+    std::reverse_copy(past + kSubframeSamples, past + kSubframeSamples + kOrder, history.begin());
 }
 
 void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1,
@@ -138,30 +152,34 @@ void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1,
         zeros[j] = scaleQ15(filter[j], kPostFilterZeroGamma[j]);
         poles[j] = scaleQ15(filter[j], kPostFilterPoleGamma[j]);
     }
-    auto& zeroHistory = state.postZeroHistory;
-    auto& poleHistory = state.postPoleHistory;
+    // Both histories oldest first, followed by the samples as they come (as
+    // in synthesise).
+    int16_t zeroPast[kOrder + kSubframeSamples];
+    int16_t polePast[kOrder + kSubframeSamples];
+    std::reverse_copy(state.postZeroHistory.begin(), state.postZeroHistory.end(), zeroPast);
+    std::reverse_copy(state.postPoleHistory.begin(), state.postPoleHistory.end(), polePast);
+    std::copy(input, input + kSubframeSamples, zeroPast + kOrder);
     int16_t afterZeros[kSubframeSamples];
     for (int n = 0; n < kSubframeSamples; ++n) {
-        int64_t acc = 0;
-        for (int j = 0; j < kOrder; ++j)
-            acc += int64_t(zeroHistory[j]) * zeros[j];
-        std::copy_backward(zeroHistory.begin(), zeroHistory.end() - 1, zeroHistory.end());
-        zeroHistory[0] = input[n];
         // No rounding constant here, and the floor is of the negated sum.
-        afterZeros[n] = wrap16(int32_t(input[n]) + (wrap32(-int64_t(wrap32(acc))) >> 12));
+        const int32_t negated = int32_t(0u - uint32_t(dotQ12(zeroPast + n, zeros)));
+        afterZeros[n] = wrap16(int32_t(input[n]) + (negated >> 12));
     }
     const int32_t tilt = int32_t(k1) - (int32_t(k1) >> 2);
     for (int n = 0; n < kSubframeSamples; ++n) {
-        int64_t acc = int64_t(afterZeros[n]) * 4096;
-        for (int j = 0; j < kOrder; ++j)
-            acc += int64_t(poleHistory[j]) * poles[j];
-        int32_t acc32 = wrap32(acc);
-        std::copy_backward(poleHistory.begin(), poleHistory.end() - 1, poleHistory.end());
-        poleHistory[0] = saturate(wrap32(int64_t(acc32) + 2048) >> 12);
-        int32_t tilted = wrap32(int64_t(acc32) + ((int32_t(poleHistory[1]) * tilt) >> 4));
-        int32_t scaled = wrap32(int64_t(tilted) - (tilted >> 3));
-        output[n] = saturate(wrap32(int64_t(scaled) + 2048) >> 12);
+        const int32_t acc32 = wrapAdd(dotQ12(polePast + n, poles), int32_t(afterZeros[n]) * 4096);
+        const int16_t newest = saturate(wrapAdd(acc32, 2048) >> 12);
+        polePast[kOrder + n] = newest;
+        // The tilt reads the pole history after the shift: [1] is the
+        // output before this one.
+        const int32_t tilted = wrapAdd(acc32, (int32_t(polePast[kOrder + n - 1]) * tilt) >> 4);
+        const int32_t scaled = int32_t(uint32_t(tilted) - uint32_t(tilted >> 3));
+        output[n] = saturate(wrapAdd(scaled, 2048) >> 12);
     }
+    std::reverse_copy(zeroPast + kSubframeSamples, zeroPast + kSubframeSamples + kOrder,
+                      state.postZeroHistory.begin());
+    std::reverse_copy(polePast + kSubframeSamples, polePast + kSubframeSamples + kOrder,
+                      state.postPoleHistory.begin());
 }
 
 } // namespace truespeech
