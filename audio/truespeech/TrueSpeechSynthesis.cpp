@@ -11,7 +11,6 @@ namespace {
 constexpr int kSaturation = 32766;
 
 int16_t wrap16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
-int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 int16_t saturate(int32_t v) { return int16_t(std::clamp(v, -kSaturation, kSaturation)); }
 
 // Rounded Q15 product of a Q12 or Q15 value and a Q15 weight, kept to 16 bits.
