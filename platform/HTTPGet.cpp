@@ -132,29 +132,30 @@ void configureRequest(CURL* curl, const QByteArray& url, CurlHeaders& headers, s
 
 // What a failed curl_easy_perform means for the user. A time-out before
 // any connection stood is a missing connection; after it, a server that
-// did not answer in time. An answer libcurl would not take further (a
-// redirect beyond the limit, or to a refused kind of address) is the
-// server's own status.
+// did not answer in time. A redirect libcurl would not follow (beyond the
+// limit, or to a refused kind of address) is the server's own status; a
+// redirect that was followed to a place that cannot be reached (or whose
+// certificate is not trusted) is no connection.
 Failure performFailure(CURL* curl, CURLcode result, const QString& reason) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t connectTime = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    const bool redirect = status >= 300 && status <= 399;
     switch (result) {
     case CURLE_FILESIZE_EXCEEDED:
         return failure(Failure::TooLarge, reason);
     case CURLE_OPERATION_TIMEDOUT:
         return failure(connectTime > 0 ? Failure::TimedOut : Failure::NoConnection, reason);
+    case CURLE_TOO_MANY_REDIRECTS:
+        return failure(Failure::ServerStatus, reason, status);
+    case CURLE_UNSUPPORTED_PROTOCOL: // a redirect to a refused kind of address, or an answer that is not HTTP at all
+        return redirect ? failure(Failure::ServerStatus, reason, status) : failure(Failure::Unreadable, reason);
     case CURLE_WEIRD_SERVER_REPLY:
         return failure(Failure::Unreadable, reason);
     default:
-        break;
+        return failure(Failure::NoConnection, reason);
     }
-    if (status != 0 && !isSuccess(status))
-        return failure(Failure::ServerStatus, reason, status);
-    if (result == CURLE_UNSUPPORTED_PROTOCOL) // an answer that is not HTTP at all
-        return failure(Failure::Unreadable, reason);
-    return failure(Failure::NoConnection, reason);
 }
 
 } // namespace

@@ -1,11 +1,19 @@
 #include "platform/HTTPGet.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -171,8 +179,9 @@ TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorOfTheirKindAndLeaveNoFile) {
         {
             TestRedirectChain chain(c.redirects, 302, {c.reply, {}, c.silent});
             fetch(chain.host());
-            if (c.redirects > 0)
+            if (c.redirects > 0) {
                 EXPECT_EQ(chain.last().requests().size(), 0) << "the redirect beyond the limit was followed";
+            }
         }
         EXPECT_EQ(events.order.filter("done").size(), 0);
         EXPECT_EQ(events.order.last(), "error");
@@ -207,6 +216,52 @@ TEST_F(HTTPGetTest, UpToThreeRedirectsAreFollowedToTheAnswer) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), body);
     }
+}
+
+bool listens(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// https is checked against the system's certificates: a server on
+// 127.0.0.1 with a certificate of its own making, which no authority of the
+// system signed, is refused at the end of a redirect. Were the check off,
+// its answer (which announces no length) would fail as unreadable instead.
+TEST_F(HTTPGetTest, HttpsServerWithAnUntrustedCertificateIsRefused) {
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "the https test server needs the openssl program";
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("certificate.pem"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
+                                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key,
+                                 "-out", certificate, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                 "subjectAltName=IP:127.0.0.1"}),
+              0);
+    QDir(dir.path()).mkdir(QStringLiteral("site"));
+    QFile page(dir.filePath(QStringLiteral("site/version.upd")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("2.5\r\n");
+    page.close();
+    const quint16 port = TestHttpServer::closedPort();
+    QProcess server;
+    server.setWorkingDirectory(dir.filePath(QStringLiteral("site")));
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("openssl"), {"s_server", "-quiet", "-WWW", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
+                                             certificate, "-key", key});
+    ASSERT_TRUE(QTest::qWaitFor([port] { return listens(port); }, 10000));
+    TestHttpServer moved({TestHttpServer::redirect(301, "https://127.0.0.1:" + QByteArray::number(port) + "/version.upd")});
+    fetch(moved.host());
+    server.kill();
+    server.waitForFinished();
+    EXPECT_EQ(events.order, QStringList{"error"});
+    EXPECT_EQ(events.failureKind, THTTPGet::Failure::NoConnection);
+    EXPECT_TRUE(events.errorReason.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << events.errorReason.toStdString();
 }
 
 TEST_F(HTTPGetTest, BodyOfExactlyTheCapIsAccepted) {
