@@ -19,13 +19,23 @@ int16_t scaleQ15(int32_t value, int32_t weight) { return wrap16((value * weight)
 // a + b with 32-bit wrap-around.
 int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-// Sum over j of past[kOrder - 1 - j] * coefficient[j] (past oldest first)
-// with 32-bit wrap-around; each product fits, only the sum wraps.
-int32_t dotQ12(const int16_t* past, const Coefficients& coefficient)
+// The coefficients last first, in the order of a history kept oldest first.
+Coefficients reversed(const Coefficients& coefficient)
+{
+    Coefficients r;
+    std::reverse_copy(coefficient.begin(), coefficient.end(), r.begin());
+    return r;
+}
+
+// Sum over i of past[i] * reversedCoefficient[i] (past oldest first, so
+// that the newest sample meets the first coefficient) with 32-bit
+// wrap-around; each product fits, only the sum wraps. Both run forward,
+// which the compiler turns into a few multiply-add instructions.
+int32_t dotQ12(const int16_t* past, const Coefficients& reversedCoefficient)
 {
     uint32_t acc = 0;
-    for (int j = 0; j < kOrder; ++j)
-        acc += uint32_t(int32_t(past[kOrder - 1 - j]) * coefficient[size_t(j)]);
+    for (int i = 0; i < kOrder; ++i)
+        acc += uint32_t(int32_t(past[i]) * reversedCoefficient[size_t(i)]);
     return int32_t(acc);
 }
 
@@ -134,9 +144,9 @@ void synthesise(std::array<int16_t, kOrder>& history, const Coefficients& filter
     // reads a contiguous window instead of the history being shifted.
     int16_t past[kOrder + kSubframeSamples];
     std::reverse_copy(history.begin(), history.end(), past);
+    const Coefficients backward = reversed(filter);
     for (int n = 0; n < kSubframeSamples; ++n) {
-        const int16_t* window = past + n; // window[kOrder - 1 - j] = history[j]
-        output[n] = saturate(excitation[n] + (wrapAdd(dotQ12(window, filter), 2048) >> 12));
+        output[n] = saturate(excitation[n] + (wrapAdd(dotQ12(past + n, backward), 2048) >> 12));
         past[kOrder + n] = output[n];
     }
     std::reverse_copy(past + kSubframeSamples, past + kSubframeSamples + kOrder, history.begin());
@@ -148,8 +158,8 @@ void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1,
     Coefficients zeros{};
     Coefficients poles{};
     for (int j = 0; j < kOrder; ++j) {
-        zeros[j] = scaleQ15(filter[j], kPostFilterZeroGamma[j]);
-        poles[j] = scaleQ15(filter[j], kPostFilterPoleGamma[j]);
+        zeros[kOrder - 1 - j] = scaleQ15(filter[j], kPostFilterZeroGamma[j]); // reversed, for dotQ12
+        poles[kOrder - 1 - j] = scaleQ15(filter[j], kPostFilterPoleGamma[j]);
     }
     // Both histories oldest first, followed by the samples as they come (as
     // in synthesise).
