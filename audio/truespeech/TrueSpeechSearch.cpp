@@ -530,14 +530,24 @@ void startPulses(const FilterModel& model, const Real* target, PulseStart& start
 {
     std::copy(target, target + N, start.target);
     // backward(n) = sum over i >= n of target(i) * response(i - n), summed
-    // one target sample at a time over the reversed response (contiguous).
+    // one target sample after the other over the reversed response
+    // (contiguous), four target samples per pass over backward; the zeros
+    // after the reversed response stand for the places a target sample
+    // does not reach.
+    static_assert(N % 4 == 0);
     Real* backward = start.backward;
     std::fill(backward, backward + N, Real(0));
-    for (int i = 0; i < N; ++i) {
-        const Real x = target[i];
-        const Real* h = model.reversedResponse.data() + (N - 1 - i);
-        for (int n = 0; n <= i; ++n)
-            backward[n] += x * h[n];
+    for (int i = 0; i < N; i += 4) {
+        const Real x0 = target[i], x1 = target[i + 1], x2 = target[i + 2], x3 = target[i + 3];
+        const Real* h0 = model.reversedResponse.data() + (N - 1 - i);
+        for (int n = 0; n < i + 4; ++n) {
+            Real b = backward[n];
+            b += x0 * h0[n];
+            b += x1 * h0[n - 1];
+            b += x2 * h0[n - 2];
+            b += x3 * h0[n - 3];
+            backward[n] = b;
+        }
     }
     Real removed = 0.0f;
     start.set = placePulsesGreedily(model, backward, removed);
@@ -761,6 +771,7 @@ void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model
     }
     for (int n = 0; n < N; ++n) {
         model.reversedResponse[size_t(n)] = h[size_t(N - 1 - n)];
+        model.reversedResponse[size_t(N + n)] = 0.0f;
         model.diagonal[size_t(n)] = model.correlation[size_t(n)][size_t(n)];
     }
     for (int n = 0; n < N; ++n)

@@ -25,7 +25,9 @@ struct FilterModel {
     Coefficients filter;
     int16_t k1;
     std::array<Real, kSubframeSamples> response; // impulse response from rest
-    std::array<Real, kSubframeSamples> reversedResponse;
+    // The response last sample first, then zeros: a sum over every place
+    // reads zeros where the response has not reached.
+    std::array<Real, 2 * kSubframeSamples> reversedResponse;
     // correlation[i][j] = sum over n of response(n - i) * response(n - j)
     std::array<std::array<Real, kSubframeSamples>, kSubframeSamples> correlation;
     std::array<Real, kSubframeSamples> diagonal;
