@@ -30,16 +30,34 @@ constexpr int kRunawayMargin = 256;
 
 using Signal = std::array<Real, N>;
 
-// y = h * u (zero state), accumulated one response sample at a time so
-// that the inner loop runs over contiguous memory.
+// y = h * u (zero state), accumulated one response sample after the other
+// so that the inner loop runs over contiguous memory, four response samples
+// per pass over y; u is read from a copy with zeros in front for the
+// samples before it.
 void convolve(const Signal& h, const Real* u, Real* y)
 {
+    constexpr int kPad = 4;
+    Real padded[kPad + N] = {};
+    std::copy(u, u + N, padded + kPad);
+    const Real* x = padded + kPad; // x[-kPad .. -1] = 0
     for (int n = 0; n < N; ++n)
-        y[n] = h[0] * u[n];
-    for (int m = 1; m < N; ++m) {
+        y[n] = h[0] * x[n];
+    int m = 1;
+    for (; m + 3 < N; m += 4) {
+        const Real h0 = h[size_t(m)], h1 = h[size_t(m + 1)], h2 = h[size_t(m + 2)], h3 = h[size_t(m + 3)];
+        for (int n = m; n < N; ++n) {
+            Real acc = y[n];
+            acc += h0 * x[n - m];
+            acc += h1 * x[n - m - 1];
+            acc += h2 * x[n - m - 2];
+            acc += h3 * x[n - m - 3];
+            y[n] = acc;
+        }
+    }
+    for (; m < N; ++m) {
         const Real hm = h[size_t(m)];
         for (int n = m; n < N; ++n)
-            y[n] += hm * u[n - m];
+            y[n] += hm * x[n - m];
     }
 }
 
