@@ -136,9 +136,25 @@ int openLoopPitch(const double* residual, int count, int minLag, int maxLag)
     for (int k = 0; k < count + maxLag; ++k)
         reversed[size_t(k)] = float(residual[count - 1 - k]);
     std::vector<float> correlation(size_t(lags), 0.0f);
-    for (int n = 0; n < count; ++n) {
-        const float x = float(residual[n]);
+    int n = 0;
+    // Four residual samples per pass over the correlations, added one after
+    // the other as in the single-sample passes that finish the count.
+    for (; n + 3 < count; n += 4) {
+        const float x0 = float(residual[n]), x1 = float(residual[n + 1]), x2 = float(residual[n + 2]),
+                    x3 = float(residual[n + 3]);
         // residual[n - lag] = reversed[count - 1 - n + lag]
+        const float* past = reversed.data() + (count - 1 - n + minLag);
+        for (int i = 0; i < lags; ++i) {
+            float c = correlation[size_t(i)];
+            c += x0 * past[i];
+            c += x1 * past[i - 1];
+            c += x2 * past[i - 2];
+            c += x3 * past[i - 3];
+            correlation[size_t(i)] = c;
+        }
+    }
+    for (; n < count; ++n) {
+        const float x = float(residual[n]);
         const float* past = reversed.data() + (count - 1 - n + minLag);
         for (int i = 0; i < lags; ++i)
             correlation[size_t(i)] += x * past[i];
