@@ -86,24 +86,28 @@ void responseOf(const Coefficients& filter, int16_t k1, Signal& h)
         poles[size_t(j)] = ((int32_t(filter[size_t(j)]) * kPostFilterPoleGamma[j]) >> 15) / 4096.0f;
     }
     const Real tilt = (int32_t(k1) - (int32_t(k1) >> 2)) / 65536.0f;
-    Signal y{}, w{};
+    // Both filters' outputs with kOrder zeros in front (the filters start
+    // from rest), so that every sum runs over all kOrder taps.
+    Real yPadded[kOrder + N] = {}, wPadded[kOrder + N] = {};
+    Real* y = yPadded + kOrder;
+    Real* w = wPadded + kOrder;
     for (int n = 0; n < N; ++n) {
         Real acc = n == 0 ? 1.0f : 0.0f;
-        for (int j = 0; j < kOrder && j < n; ++j)
-            acc += synthesis[size_t(j)] * y[size_t(n - 1 - j)];
+        for (int j = 0; j < kOrder; ++j)
+            acc += synthesis[size_t(j)] * y[n - 1 - j];
         // An unstable filter (the decoder saturates its output) must not
         // overflow the model.
-        y[size_t(n)] = std::clamp(acc, -kResponseLimit, kResponseLimit);
+        y[n] = std::clamp(acc, -kResponseLimit, kResponseLimit);
     }
     for (int n = 0; n < N; ++n) {
-        Real z = y[size_t(n)];
+        Real z = y[n];
         Real acc = 0.0f;
-        for (int j = 0; j < kOrder && j < n; ++j) {
-            z -= zeros[size_t(j)] * y[size_t(n - 1 - j)];
-            acc += poles[size_t(j)] * w[size_t(n - 1 - j)];
+        for (int j = 0; j < kOrder; ++j) {
+            z -= zeros[size_t(j)] * y[n - 1 - j];
+            acc += poles[size_t(j)] * w[n - 1 - j];
         }
-        w[size_t(n)] = std::clamp(z + acc, -kResponseLimit, kResponseLimit);
-        h[size_t(n)] = 0.875f * (w[size_t(n)] + (n > 0 ? tilt * w[size_t(n - 1)] : 0.0f));
+        w[n] = std::clamp(z + acc, -kResponseLimit, kResponseLimit);
+        h[size_t(n)] = 0.875f * (w[n] + tilt * w[n - 1]);
     }
 }
 
@@ -176,6 +180,26 @@ Real ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel& 
     return error;
 }
 
+// An LTP tap pair as the scoring of every code needs it.
+struct TapPair {
+    Real a, b;       // far and near tap
+    Real aa, ab2, bb; // a^2, 2ab, b^2
+};
+
+struct TapPairs {
+    TapPair pair[kLtpTapPairs];
+
+    TapPairs()
+    {
+        for (int r = 0; r < kLtpTapPairs; ++r) {
+            const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
+            pair[r] = {a, b, a * a, 2.0f * a * b, b * b};
+        }
+    }
+};
+
+const TapPairs tapPairs; // kLtpTaps is constant-initialised before this
+
 // The `keep` best LTP codes for the coarse lag. Each code's prediction is a
 // pair of taps on two filtered memory segments, so every pair is scored from
 // three correlations per lag; the best scores are then made exact with the
@@ -221,8 +245,10 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
             for (int n = 1; n < N; ++n)
                 filtered[n] = before[n - 1] + model.response[size_t(n)] * oldest;
         }
-        for (int n = 0; n < N; ++n)
-            segment[i][n] = filtered[n] + (n >= distance ? segment[i][n - distance] : 0.0f);
+        const int head = std::min(distance, N);
+        std::copy(filtered, filtered + head, segment[i]);
+        for (int n = head; n < N; ++n)
+            segment[i][n] = filtered[n] + segment[i][n - distance];
         xs[i] = dot(target, segment[i]);
         ss[i] = dot(segment[i], segment[i]);
         if (i > 0)
@@ -237,8 +263,8 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
         const Real xf = xs[step + 1], xn = xs[step];
         const Real ff = ss[step + 1], nn = ss[step], fn = sNext[step];
         for (int r = 0; r < pairs; ++r) {
-            const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
-            Real error = energy - 2.0f * (a * xf + b * xn) + a * a * ff + 2.0f * a * b * fn + b * b * nn;
+            const TapPair& t = tapPairs.pair[r];
+            Real error = energy - 2.0f * (t.a * xf + t.b * xn) + t.aa * ff + t.ab2 * fn + t.bb * nn;
             candidates.offer(step * kLtpTapPairs + r, error);
         }
     }
