@@ -161,12 +161,16 @@ void Encoder::updateResidual(const double* frame, const LinearPrediction& lp)
 {
     std::copy(residual_.end() - kResidualHistory, residual_.end(), residual_.begin());
     double* out = residual_.data() + kResidualHistory;
+    // The frame after the end of the past input, so that every sum reads
+    // one contiguous stretch.
+    std::array<double, kOrder + kFrameSamples> signal;
+    std::copy(pastInput_.end() - kOrder, pastInput_.end(), signal.begin());
+    std::copy(frame, frame + kFrameSamples, signal.begin() + kOrder);
+    const double* x = signal.data() + kOrder;
     for (int n = 0; n < kFrameSamples; ++n) {
-        double acc = frame[n];
-        for (int j = 0; j < kOrder; ++j) {
-            int m = n - 1 - j;
-            acc += lp.a[size_t(j)] * (m >= 0 ? frame[m] : pastInput_[size_t(kAnalysisHistory + m)]);
-        }
+        double acc = x[n];
+        for (int j = 0; j < kOrder; ++j)
+            acc += lp.a[size_t(j)] * x[n - 1 - j];
         out[n] = acc;
     }
 }
