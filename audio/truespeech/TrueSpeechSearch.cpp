@@ -803,15 +803,20 @@ void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model
     model.filter = filter;
     model.k1 = k1;
     responseOf(filter, k1, model.response);
+    // correlation(i, j) = correlation(i + 1, j + 1) + h(N-1-i) h(N-1-j),
+    // zero beyond the last row and column: each row from the one below it,
+    // shifted by a place, in one loop the compiler vectorises.
     const auto& h = model.response;
-    for (int d = 0; d < N; ++d) {
-        Real acc = 0.0f;
-        for (int i = N - 1 - d; i >= 0; --i) {
-            const int j = i + d;
-            acc += h[size_t(N - 1 - i)] * h[size_t(N - 1 - j)];
-            model.correlation[size_t(i)][size_t(j)] = acc;
-            model.correlation[size_t(j)][size_t(i)] = acc;
-        }
+    auto& phi = model.correlation;
+    for (int j = 0; j < N; ++j)
+        phi[N - 1][size_t(j)] = h[0] * h[size_t(N - 1 - j)];
+    for (int i = N - 2; i >= 0; --i) {
+        const Real hi = h[size_t(N - 1 - i)];
+        const Real* below = phi[size_t(i + 1)].data() + 1; // below[j] = phi(i + 1, j + 1)
+        Real* row = phi[size_t(i)].data();
+        for (int j = 0; j < N - 1; ++j)
+            row[j] = below[j] + hi * h[size_t(N - 1 - j)];
+        row[N - 1] = hi * h[0];
     }
     for (int n = 0; n < N; ++n) {
         model.reversedResponse[size_t(n)] = h[size_t(N - 1 - n)];
