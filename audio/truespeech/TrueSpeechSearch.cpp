@@ -351,6 +351,26 @@ PulseSystem pulseSystem(const FilterModel& model, const Real* backward, const Pu
     return system;
 }
 
+// The first index in [from, to) whose score is the highest there and above
+// `floor`; -1 when none is (NaN scores never are). Running maxima in four
+// lanes compile to max instructions instead of branches.
+int firstHighest(const Real* score, int from, int to, Real floor)
+{
+    Real lane[4] = {floor, floor, floor, floor};
+    int n = from;
+    for (; n + 3 < to; n += 4)
+        for (int l = 0; l < 4; ++l)
+            lane[l] = lane[l] < score[n + l] ? score[n + l] : lane[l];
+    for (; n < to; ++n)
+        lane[0] = lane[0] < score[n] ? score[n] : lane[0];
+    const Real highest = std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
+    if (!(highest > floor))
+        return -1;
+    for (n = from; score[n] != highest; ++n) {
+    }
+    return n;
+}
+
 // Greedy multipulse: one pulse at a time where the remaining correlation is
 // strongest, the correlation then reduced by that pulse alone at its best
 // amplitude. Re-optimising all amplitudes after every pulse placed them
@@ -368,23 +388,19 @@ PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward, Rea
     Real residual[N];
     std::copy(backward, backward + N, residual);
     for (int k = 0; k < kPulsesPerSubframe; ++k) {
-        // Scores first (a loop the compiler vectorises), then the best
-        // place that is free and in a half with room.
+        // Scores first (a loop the compiler vectorises), places taken
+        // scored below any free one; then the first place holding the
+        // highest score in the halves with room, found without a branch
+        // per place (which mispredicted often enough to cost a fifth of
+        // the encoding time).
         Real score[N];
         for (int n = 0; n < N; ++n)
             score[n] = residual[n] * residual[n] * model.inverseDiagonal[size_t(n)];
-        int best = -1;
-        Real bestScore = -1.0f;
-        for (int half = 0; half < 2; ++half) {
-            if (inHalf[half] >= room[half])
-                continue;
-            for (int n = half * kHalfPositions; n < (half + 1) * kHalfPositions; ++n) {
-                if (score[n] > bestScore && !used[n]) {
-                    bestScore = score[n];
-                    best = n;
-                }
-            }
-        }
+        for (int placed = 0; placed < k; ++placed)
+            score[set.position[placed]] = -1.0f;
+        const int from = inHalf[0] < room[0] ? 0 : kHalfPositions;
+        const int to = inHalf[1] < room[1] ? N : kHalfPositions;
+        int best = firstHighest(score, from, to, -1.0f);
         if (best < 0) // no finite score: take the first free place
             for (int n = N - 1; n >= 0; --n)
                 if (!used[n] && inHalf[n / kHalfPositions] < room[n / kHalfPositions])
