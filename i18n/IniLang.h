@@ -8,8 +8,9 @@
 //  - the file is read as UTF-8; a line that is not valid UTF-8 is taken as
 //    Windows-1252, so files written by older editors keep their accents;
 //    a UTF-8 byte order mark at the start is skipped;
-//  - every line is stripped of leading and trailing blanks and control
-//    characters; empty lines and lines starting with ";" are ignored;
+//  - every line is stripped of leading and trailing blanks, control
+//    characters and byte-order marks; empty lines and lines starting with
+//    ";" are ignored;
 //  - "[name]" opens a section; other lines before the first section count
 //    for nothing; "key = value" defines a key (split at the first "=", both
 //    parts stripped); a line without "=" defines nothing;

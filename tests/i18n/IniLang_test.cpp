@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CR alone ends a line", "[Misc]\rA=1\rB=2", "Misc", "A", "1"},
         ReadCase{"last line without line end", "[Misc]\nA=1", "Misc", "A", "1"},
         ReadCase{"UTF-8 byte order mark is skipped", "\xEF\xBB\xBF[Misc]\nA=1\n", "Misc", "A", "1"},
+        ReadCase{"a mark inside the file (two files joined) is stripped like a blank", "[Misc]\n \xEF\xBB\xBF" "A=1\xEF\xBB\xBF\n", "Misc", "A", "1"},
         ReadCase{"UTF-8 text", "[Misc]\nLang=Espa\xC3\xB1ol\n", "Misc", "Lang", "Espa\xC3\xB1ol"},
         ReadCase{"Windows-1252 line", "[Misc]\nLang=Espa\xF1ol \x80\n", "Misc", "Lang", "Espa\xC3\xB1ol \xE2\x82\xAC"},
         ReadCase{"the *|* mark is kept in the file copy", "[Misc]\nA=a*|*b\n", "Misc", "A", "a*|*b"}),
