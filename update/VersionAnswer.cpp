@@ -36,10 +36,15 @@ std::optional<QString> ParseVersionAnswer(const QByteArray& answer) {
     const QByteArray text = answer.startsWith(byteOrderMark) ? answer.mid(byteOrderMark.size()) : answer;
     if (!isText(text))
         return std::nullopt;
-    const QByteArray line = firstLine(text);
-    if (line.trimmed().isEmpty() || line.size() > kMaxVersionLine || line.contains('<') || line.contains('>'))
+    // A second mark is nothing a version code is made of (and the decoder
+    // would drop it unseen).
+    const QByteArray bytes = firstLine(text);
+    if (bytes.size() > kMaxVersionLine || bytes.contains('<') || bytes.contains('>') || bytes.contains(byteOrderMark))
         return std::nullopt;
-    return QString::fromUtf8(line);
+    const QString line = QString::fromUtf8(bytes);
+    if (line.trimmed().isEmpty()) // blank in any script
+        return std::nullopt;
+    return line;
 }
 
 } // namespace UpdateCheck

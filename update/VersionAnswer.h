@@ -21,7 +21,8 @@ constexpr qsizetype kMaxVersionLine = 64;
 // answer is no version file:
 //  - the answer is not text: invalid UTF-8, or a control character other
 //    than tab, CR and LF anywhere in it;
-//  - the first line is empty or blank, or longer than kMaxVersionLine bytes;
+//  - the first line is empty or blank (in any script), holds a second
+//    byte-order mark, or is longer than kMaxVersionLine bytes;
 //  - the first line holds markup ("<" or ">"), as every web page does.
 std::optional<QString> ParseVersionAnswer(const QByteArray& answer);
 

@@ -178,7 +178,7 @@ TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorOfTheirKindAndLeaveNoFile) {
         events.order.clear();
         {
             TestRedirectChain chain(c.redirects, 302, {c.reply, {}, c.silent});
-            fetch(chain.host());
+            ASSERT_NO_FATAL_FAILURE(fetch(chain.host()));
             if (c.redirects > 0) {
                 EXPECT_EQ(chain.last().requests().size(), 0) << "the redirect beyond the limit was followed";
             }
@@ -206,12 +206,14 @@ TEST_F(HTTPGetTest, UpToThreeRedirectsAreFollowedToTheAnswer) {
         SCOPED_TRACE(testing::Message() << c.redirects << " x " << c.status);
         events.order.clear();
         TestRedirectChain chain(c.redirects, c.status, {TestHttpServer::answer(200, body)});
-        fetch(chain.host());
+        ASSERT_NO_FATAL_FAILURE(fetch(chain.host()));
         EXPECT_EQ(events.order.last(), "done") << events.errorReason.toStdString();
         EXPECT_EQ(events.doneSize, body.size());
         for (const auto& server : chain.servers)
             EXPECT_EQ(server->requests().size(), 1);
-        EXPECT_TRUE(chain.last().requests().first().startsWith("GET /version.upd HTTP/1.0\r\n"));
+        const QByteArrayList atTheEnd = chain.last().requests();
+        ASSERT_FALSE(atTheEnd.isEmpty());
+        EXPECT_TRUE(atTheEnd.first().startsWith("GET /version.upd HTTP/1.0\r\n"));
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), body);

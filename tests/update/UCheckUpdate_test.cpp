@@ -46,6 +46,9 @@ TEST(UpdateCheckTest, VersionLineIsTheFirstLineOfATextAnswer) {
         {"", nullptr},
         {"\r\n2.5", nullptr},
         {"   \r\n", nullptr},
+        {"\xC2\xA0\r\n", nullptr},                // a no-break space is blank too
+        {"\xEF\xBB\xBF\xEF\xBB\xBF\r\n", nullptr}, // a second mark is no version
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "2.5\r\n", nullptr},
         {longest + '9', nullptr},
         {"<!DOCTYPE html>\n<html><body>Please log in</body></html>", nullptr},
         {"<html><head><title>Hotel Wi-Fi</title></head></html>", nullptr},
@@ -204,7 +207,7 @@ TEST_F(CheckUpdateDialogTest, RedirectsAreFollowedToTheVersionFile) {
         TestRedirectChain chain(c.redirects, c.status, {TestHttpServer::answer(200, "2.5\r\n")});
         check(chain.host());
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
-        EXPECT_EQ(dialog.lbStatus->text(), kNewVersion);
+        EXPECT_EQ(dialog.lbStatus->text(), kNewVersion) << dialog.lbStatus->text().toStdString();
         EXPECT_TRUE(showsYesNo());
         dialog.xpbtNo->click();
     }
@@ -244,12 +247,12 @@ TEST_F(CheckUpdateDialogTest, FailedChecksTellWhatWentWrongAndCloseTheDialog) {
         dialogs.shown.clear();
         ASSERT_TRUE(folder.write(QStringLiteral("version.upd"), "0\r\n"));
         if (c.reply.bytes.isEmpty() && !c.reply.silent) {
-            check(QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::closedPort()));
+            ASSERT_NO_FATAL_FAILURE(check(QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::closedPort())));
         } else {
             TestRedirectChain chain(c.redirects, 302, c.reply);
-            check(chain.host());
+            ASSERT_NO_FATAL_FAILURE(check(chain.host()));
         }
-        EXPECT_EQ(dialogs.shown, QStringList{c.shown});
+        EXPECT_EQ(dialogs.shown, QStringList{c.shown}) << "shown: " << dialogs.shown.join(u'|').toStdString();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(initialState());
         EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("version.upd"))));
