@@ -64,6 +64,9 @@ private:
     // The runaway limit of each subframe, from the input around it.
     std::array<int, kSubframes> peakLimits(const double* frame) const;
     void updateResidual(const double* frame, const LinearPrediction& lp);
+    // Whether the mixed filters of subframes 0-1 (interpolation flag set)
+    // predict the input there at least as well as the previous frame's.
+    bool mixedPredictsBetter(const std::array<FrameFilters, 2>& filters, const double* frame) const;
 
     EncoderOptions options_;
     SynthesisState state_;
