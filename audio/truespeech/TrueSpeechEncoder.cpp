@@ -147,15 +147,13 @@ void Encoder::reset()
 
 LinearPrediction Encoder::analyse(const double* frame, int available)
 {
-    // The window (300 samples) ends where the known signal ends, lookahead
-    // included; where the lookahead is short it reaches back into the
-    // previous frame.
-    constexpr int kWindow = kFrameSamples + kAnalysisHistory;
+    // The window ends where the known signal ends, lookahead included;
+    // where the lookahead is short it reaches further back into the past.
     std::array<double, kAnalysisHistory + kFrameSamples + kLookahead> signal{};
     std::copy(pastInput_.begin(), pastInput_.end(), signal.begin());
     std::copy(frame, frame + available, signal.begin() + kAnalysisHistory);
     const int end = kAnalysisHistory + available;
-    return analyseWindow(signal.data() + end - kWindow, kWindow);
+    return analyseWindow(signal.data() + end - kAnalysisWindow, kAnalysisWindow);
 }
 
 void Encoder::updateResidual(const double* frame, const LinearPrediction& lp)

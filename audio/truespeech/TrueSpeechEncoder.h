@@ -31,15 +31,23 @@ namespace truespeech {
 struct EncoderOptions {
     int coarseLagCandidates = 1;      // per half frame: 1 (open-loop pitch only) to 3
     int ltpCandidates = 4;            // LTP codes whose pulses are placed; the placement ranks them
-    bool chooseInterpolation = false; // code subframes 0-1 both ways and keep the better
-                                      // (done anyway where the mixed filter runs away)
+    bool chooseInterpolation = false; // code subframes 0-1 both ways and keep the better; otherwise
+                                      // the way whose filters predict the input better (and the
+                                      // other where that runs away)
     int pulseSearches = 1;            // best-ranked LTP codes whose pulses are quantised and refined
 };
 
 class Encoder {
 public:
     // Samples after the frame that the filter analysis looks at.
-    static constexpr int kLookahead = 60;
+    static constexpr int kLookahead = 150;
+    // The filter analysis window (Hamming): it ends where the known signal
+    // ends, so with the whole lookahead it spans the frame and the 150
+    // samples after it, centred where this frame's filter is used most
+    // (subframes 2-3 whole, the next frame's subframes 0-1 mixed into
+    // theirs). On the speech set that gains 0.15 dB over a window of 300
+    // samples with 60 of lookahead (centred on the frame's third quarter).
+    static constexpr int kAnalysisWindow = 390;
 
     Encoder() = default;
     explicit Encoder(const EncoderOptions& options) : options_(options) {}
@@ -57,7 +65,9 @@ public:
     void reset();
 
 private:
-    static constexpr int kAnalysisHistory = 60;  // past input kept for the analysis window
+    // Past input kept: what the analysis window needs when there is no
+    // lookahead (the end of a take).
+    static constexpr int kAnalysisHistory = kAnalysisWindow - kFrameSamples;
     static constexpr int kResidualHistory = kLtpMaxLag + 1;
 
     LinearPrediction analyse(const double* frame, int available);
