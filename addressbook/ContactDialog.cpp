@@ -3,11 +3,11 @@
 #include "PhotoTile.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
-#include "platform/HelpKey.h"
-#include "platform/TitleStrip.h"
-#include "platform/UserDialogs.h"
-#include "platform/WindowHints.h"
-#include "platform/mail/MailEncoding.h"
+#include "platform/widgets/HelpKey.h"
+#include "platform/widgets/TitleStrip.h"
+#include "platform/widgets/UserDialogs.h"
+#include "platform/widgets/WindowHints.h"
+#include "mail/handover/MailEncoding.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "PhotoTile.h"
 #include "i18n/IniLang.h"
 #include "platform/DesktopOpener.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,11 +7,11 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "platform/DesktopOpener.h"
-#include "platform/HelpKey.h"
+#include "platform/widgets/HelpKey.h"
 #include "platform/QtSafeFile.h"
-#include "platform/TitleStrip.h"
-#include "platform/UserDialogs.h"
-#include "platform/WindowHints.h"
+#include "platform/widgets/TitleStrip.h"
+#include "platform/widgets/UserDialogs.h"
+#include "platform/widgets/WindowHints.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "i18n/IniLang.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RecordingDevice.h"
-#include "platform/UserDialogs.h"
+#include "sound/RecordingDevice.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QApplication>
 #include <QDir>

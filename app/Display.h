@@ -1,7 +1,7 @@
 #pragma once
 // What the recorder display shows, worked out apart from the window.
 
-#include "platform/RecordingDevice.h"
+#include "sound/RecordingDevice.h"
 
 #include <QString>
 

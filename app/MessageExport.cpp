@@ -2,7 +2,7 @@
 
 #include "app/SaveCommand.h"
 #include "platform/QtSafeFile.h"
-#include "platform/mail/AttachmentOutbox.h"
+#include "mail/handover/AttachmentOutbox.h"
 
 #include <QDateTime>
 #include <QDir>

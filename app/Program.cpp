@@ -15,7 +15,7 @@
 #include "platform/DesktopWindows.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstance.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 #include "update/UCheckUpdate.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "i18n/TimeStamp.h"
 #include "platform/QtSafeFile.h"
 #include "platform/ProgramFolder.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "mail/AFQuickMail.h"
 #include "mail/USetMail.h"
 #include "platform/ProgramFolder.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "app/TakeKeeper.h"
 
 #include "i18n/IniLang.h"
-#include "platform/AudioServer.h"
-#include "platform/RecordingDevice.h"
-#include "platform/UserDialogs.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/RecordingDevice.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QLocale>
 

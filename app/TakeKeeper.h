@@ -7,7 +7,7 @@
 // The main window tells it what happens to the take; it answers with the
 // texts to show and the decisions, and asks the user through UserDialogs.
 
-#include "platform/TakeJournal.h"
+#include "sound/TakeJournal.h"
 
 #include <QString>
 

@@ -23,17 +23,18 @@
 #include "mixer/MicSetup.h"
 #include "mixer/UMicrophone.h"
 #include "mixer/VolumePanels.h"
-#include "platform/AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 #include "platform/DesktopWindows.h"
+#include "platform/BackgroundTask.h"
 #include "platform/FileHandOff.h"
-#include "platform/LevelMeter.h"
+#include "sound/LevelMeter.h"
 #include "platform/ProgramFolder.h"
-#include "platform/PulseServer.h"
-#include "platform/RecordingDevice.h"
-#include "platform/SoundPlayer.h"
-#include "platform/TitleStrip.h"
-#include "platform/UserDialogs.h"
-#include "platform/WindowHints.h"
+#include "mixer/server/LiveServerMixer.h"
+#include "sound/RecordingDevice.h"
+#include "sound/SoundPlayer.h"
+#include "platform/widgets/TitleStrip.h"
+#include "platform/widgets/UserDialogs.h"
+#include "platform/widgets/WindowHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,11 @@
 namespace {
 
 QString text(const char* s) { return QString::fromUtf8(s); }
+
+// How long the start's question to the sound server may take before the
+// user is told that no microphone can be used. A busy server answers late;
+// only one that says it has none, or says nothing at all, brings the message.
+constexpr int kMicrophoneCheckTimeoutMs = 5000;
 
 // A whole decimal number as the settings store it, or the error text the
 // user is shown for anything else.
@@ -150,6 +156,12 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     mixerService_ = new LiveServerMixer(this);
     Mixer = new TMyAudioMixer(*mixerService_, this);
     Mixer->setObjectName(QStringLiteral("Mixer"));
+    // What the start and the activations ask of the sound server runs beside
+    // the window: a slow server never holds up its first paint.
+    microphoneCheck_ = new BackgroundTask(this);
+    microphoneCheck_->setObjectName(QStringLiteral("MicrophoneCheck"));
+    micSetUp_ = new BackgroundTask(this);
+    micSetUp_->setObjectName(QStringLiteral("MicSetUp"));
 
     FormmCreate();
 }
@@ -160,7 +172,7 @@ TFMain::~TFMain() {
     // The faceless components go first, while this window is still whole:
     // what they signal on their way out must not reach a half-destroyed one.
     keeper_.reset();
-    for (QObject* component : std::initializer_list<QObject*>{DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1, Mixer, mixerService_}) {
+    for (QObject* component : std::initializer_list<QObject*>{microphoneCheck_, micSetUp_, DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1, Mixer, mixerService_}) {
         if (component != nullptr) {
             component->disconnect(this);
             delete component;
@@ -365,8 +377,12 @@ void TFMain::openDevice() {
 
 void TFMain::checkMicrophone() {
     // Told at once, so that the user does not find out by recording silence.
-    if (AudioServer::defaultInput().isNull())
-        UserDialogs::current().error(this, RecorderDisplay::noMicrophoneText());
+    auto devices = std::make_shared<AudioServer::Devices>();
+    microphoneCheck_->start([devices] { *devices = AudioServer::query(kMicrophoneCheckTimeoutMs); },
+                            [this, devices] {
+                                if (!AudioServer::hasMicrophone(*devices))
+                                    UserDialogs::current().error(this, RecorderDisplay::noMicrophoneText());
+                            });
 }
 
 void TFMain::applyStoredPosition() {
@@ -790,7 +806,9 @@ void TFMain::TextosdelMail1Click() {
 // --- Microphone set-up and volume panels --------------------------------------
 
 void TFMain::BuscarMic() {
-    MicSetup::BuscarMic(*Mixer, Config::file());
+    // The set-up asks the server many times: it runs beside the window, on a
+    // mixer of its own, and only its "done" is written here.
+    micSetUp_->start([] { MicSetup::SetUpLiveServer(); }, [] { MicSetup::MarkDone(Config::file()); });
 }
 
 void TFMain::MicWaveControls1Click() {

@@ -4,7 +4,7 @@
 // its command and leaves the work to the device, the display rules and the
 // command classes.
 
-#include "platform/RecordingDevice.h"
+#include "sound/RecordingDevice.h"
 
 #include <QMainWindow>
 
@@ -27,6 +27,7 @@ class QTimer;
 class LevelMeter;
 class MessageExport;
 class QMimeData;
+class BackgroundTask;
 class LiveServerMixer;
 class TMyAudioMixer;
 class SoundPlayer;
@@ -179,6 +180,8 @@ private:
     std::unique_ptr<TakeKeeper> keeper_;
     std::unique_ptr<MessageExport> export_;
     LiveServerMixer* mixerService_ = nullptr;
+    BackgroundTask* microphoneCheck_ = nullptr;
+    BackgroundTask* micSetUp_ = nullptr;
     bool closed_ = false;
     bool firstPaintDone_ = false;
     WindowActivation* activation_ = nullptr;

@@ -5,9 +5,9 @@
 #include "i18n/IniLang.h"
 #include "icons/Icons.h"
 #include "platform/DesktopOpener.h"
-#include "platform/HelpKey.h"
-#include "platform/TitleStrip.h"
-#include "platform/WindowHints.h"
+#include "platform/widgets/HelpKey.h"
+#include "platform/widgets/TitleStrip.h"
+#include "platform/widgets/WindowHints.h"
 
 #include <QButtonGroup>
 #include <QEvent>

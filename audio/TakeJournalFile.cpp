@@ -59,8 +59,8 @@ std::string TakeJournalFile::Header(const Format& format, uint64_t dataBytes) {
     Put16(h, PcmTag);
     Put16(h, format.channels);
     Put32(h, format.sampleRate);
-    Put32(h, format.BytesPerSecond());
-    Put16(h, static_cast<uint16_t>(format.BytesPerFrame()));
+    Put32(h, format.bytesPerSecond());
+    Put16(h, static_cast<uint16_t>(format.bytesPerFrame()));
     Put16(h, format.bitsPerSample);
     h += "data";
     Put32(h, Clamped(dataBytes));
@@ -123,11 +123,11 @@ std::optional<TakeJournalFile::Contents> TakeJournalFile::Read(const std::string
     contents.format.channels = Get16(bytes, 22);
     contents.format.sampleRate = Get32(bytes, 24);
     contents.format.bitsPerSample = Get16(bytes, 34);
-    if (!contents.format.IsValid())
+    if (!contents.format.isValid())
         return std::nullopt;
     // Everything after the header counts, also what was appended after the
     // last settle: a killed process leaves it in the file.
     const size_t data = bytes.size() - HeaderSize;
-    contents.samples = bytes.substr(HeaderSize, data - data % contents.format.BytesPerFrame());
+    contents.samples = bytes.substr(HeaderSize, data - data % contents.format.bytesPerFrame());
     return contents;
 }

@@ -14,6 +14,7 @@
 // data can still be read whole): "RIFF", size, "WAVE", a 16-byte "fmt "
 // chunk of plain PCM, "data", size, samples. 44 bytes of header.
 
+#include "audio/PcmFormat.h"
 #include "audio/UDSStream.h"
 #include "files/SafeFile.h"
 
@@ -27,16 +28,7 @@
 
 class TakeJournalFile : public TDSStream {
 public:
-    struct Format {
-        uint16_t channels = 0;
-        uint32_t sampleRate = 0;
-        uint16_t bitsPerSample = 0;
-
-        uint32_t BytesPerFrame() const { return channels * (bitsPerSample / 8u); }
-        uint32_t BytesPerSecond() const { return sampleRate * BytesPerFrame(); }
-        bool IsValid() const { return channels > 0 && sampleRate > 0 && BytesPerFrame() > 0; }
-        friend bool operator==(const Format&, const Format&) = default;
-    };
+    using Format = PcmFormat;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr uint32_t HeaderSize = 44;

@@ -6,7 +6,7 @@
 // usage: bench_compression_job "GSM 6.10" take.wav
 #include "app/CompressionJob.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RecordingDevice.h"
+#include "sound/RecordingDevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

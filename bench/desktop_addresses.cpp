@@ -7,8 +7,8 @@
 // Goal: 100,000 addresses listed in under 2 s (Release).
 //
 // usage: bench_desktop_addresses [Google Benchmark options]
-#include "platform/mail/AddressDialog.h"
-#include "platform/mail/addressbooks/AddressBookReader.h"
+#include "mail/contacts/AddressDialog.h"
+#include "mail/contacts/readers/AddressBookReader.h"
 
 #include <QApplication>
 #include <QDir>

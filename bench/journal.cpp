@@ -14,8 +14,8 @@
 // loaded machine, the process's resident memory while the journal grows (it
 // must stay flat), whether the journal kept up, and the processor time per
 // second of audio.
-#include "platform/AudioWave.h"
-#include "platform/TakeJournal.h"
+#include "sound/AudioWave.h"
+#include "sound/TakeJournal.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

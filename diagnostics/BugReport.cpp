@@ -5,7 +5,7 @@
 #include "mail/AFQuickMail.h"
 #include "mixer/AMyMixer.h"
 #include "platform/ProgramFolder.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 
 #include "fuzz/ContactsLibraryLeak.h"
 #include "fuzz/FuzzFolder.h"
-#include "platform/mail/addressbooks/ThunderbirdReader.h"
+#include "mail/contacts/readers/ThunderbirdReader.h"
 
 #include <cstddef>
 #include <cstdint>

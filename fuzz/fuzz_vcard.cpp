@@ -3,7 +3,7 @@
 
 #include "fuzz/ContactsLibraryLeak.h"
 #include "fuzz/FuzzFolder.h"
-#include "platform/mail/addressbooks/VCardContacts.h"
+#include "mail/contacts/readers/VCardContacts.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "i18n/SettingsFile.h"
 
 #include "i18n/IniLang.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QApplication>
 #include <QHash>

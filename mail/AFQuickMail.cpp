@@ -2,9 +2,9 @@
 
 #include "i18n/IniLang.h"
 #include "platform/FileHandOff.h"
-#include "platform/mail/MailClient.h"
+#include "mail/handover/MailClient.h"
 #include "platform/SettingsRegistry.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

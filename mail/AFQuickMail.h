@@ -9,7 +9,7 @@
 // sender address: the account of FromEmail is made the default for the one
 // hand-over and the previous default is written back afterwards.
 
-#include "platform/mail/MailClient.h"
+#include "mail/handover/MailClient.h"
 
 #include <QObject>
 #include <QString>

@@ -3,11 +3,11 @@
 #include "i18n/IniLang.h"
 #include "i18n/SettingsFile.h"
 #include "platform/DesktopOpener.h"
-#include "platform/HelpKey.h"
+#include "platform/widgets/HelpKey.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
-#include "platform/TitleStrip.h"
-#include "platform/WindowHints.h"
+#include "platform/widgets/TitleStrip.h"
+#include "platform/widgets/WindowHints.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

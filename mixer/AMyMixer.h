@@ -6,7 +6,7 @@
 // state, and set them. Volumes are in the control's own units; -1 in an
 // argument or result means "none" / "leave alone".
 
-#include "platform/MixerService.h"
+#include "mixer/server/MixerService.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "InputChoice.h"
 
 #include "i18n/IniLang.h"
-#include "platform/AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 
 namespace {
 const QString kSection = QStringLiteral("Controls");

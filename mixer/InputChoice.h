@@ -5,7 +5,7 @@
 // empty or missing means the server's default.
 
 #include "platform/IniFile.h"
-#include "platform/SoundServerImage.h"
+#include "sound/SoundServerImage.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,8 @@
 #include "AMyMixer.h"
 
 #include "i18n/SettingsFile.h"
-#include "platform/ServerMixer.h"
+#include "mixer/server/ServerMixer.h"
+#include "sound/pulse/PulseServer.h"
 
 #include <QRegularExpression>
 
@@ -120,14 +121,27 @@ bool Requested(const IniFile& config) {
 
 bool RequestedBy(const QString& micValue) { return micValue == u"0"; }
 
-void BuscarMic(TMyAudioMixer& mixer, IniFile config) {
+void SetUp(TMyAudioMixer& mixer) {
     for (int m = 0; m < mixer.CountDevices(); ++m) {
         mixer.SetMixerId(m);
         setUpMicrophones(mixer);
     }
     if (auto* server = qobject_cast<ServerMixer*>(&mixer.service()))
         PreferMicrophone(*server);
-    SettingsFile(config.path()).write(kSection, kKey, QStringLiteral("1"));
+}
+
+void SetUpLiveServer() {
+    PulseServer::Writer writer;
+    ServerMixer server([] { return PulseServer::readImage(); }, &writer);
+    TMyAudioMixer mixer(server);
+    SetUp(mixer);
+}
+
+void MarkDone(const IniFile& config) { SettingsFile(config.path()).write(kSection, kKey, QStringLiteral("1")); }
+
+void BuscarMic(TMyAudioMixer& mixer, IniFile config) {
+    SetUp(mixer);
+    MarkDone(config);
 }
 
 } // namespace MicSetup

@@ -5,7 +5,7 @@
 // and the set-up writes "1" when it has run.
 
 #include "platform/IniFile.h"
-#include "platform/SoundServerImage.h"
+#include "sound/SoundServerImage.h"
 
 class ServerMixer;
 class TMyAudioMixer;
@@ -45,5 +45,15 @@ bool PreferMicrophone(ServerMixer& server);
 // the next activation. Over the sound server, a microphone then becomes
 // the default input when the default is none (PreferMicrophone).
 void BuscarMic(TMyAudioMixer& mixer, IniFile config);
+
+// BuscarMic's two halves. SetUp walks the mixer and writes nothing to
+// Config.ini; MarkDone writes the "1".
+void SetUp(TMyAudioMixer& mixer);
+void MarkDone(const IniFile& config);
+
+// SetUp on the live sound server through a mixer of its own, so that it may
+// run on a thread beside the window: the server's answers may take their
+// time, and the window stays responsive meanwhile.
+void SetUpLiveServer();
 
 } // namespace MicSetup

@@ -1,13 +1,13 @@
 #include "UMicrophone.h"
 
 #include "i18n/IniLang.h"
-#include "platform/AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 #include "platform/IniFile.h"
-#include "platform/LevelMeter.h"
+#include "sound/LevelMeter.h"
 #include "platform/ProgramFolder.h"
-#include "platform/PulseServer.h"
-#include "platform/UserDialogs.h"
-#include "platform/WindowHints.h"
+#include "sound/pulse/PulseServer.h"
+#include "platform/widgets/UserDialogs.h"
+#include "platform/widgets/WindowHints.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

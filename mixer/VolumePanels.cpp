@@ -2,7 +2,7 @@
 
 #include "i18n/IniLang.h"
 #include "platform/ProcessRunner.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 namespace {
 

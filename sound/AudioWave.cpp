@@ -1,6 +1,6 @@
 #include "AudioWave.h"
 
-#include "QtSafeFile.h"
+#include "platform/QtSafeFile.h"
 #include "audio/ByteStream.h"
 #include "audio/UDSWaveStream.h"
 
@@ -79,32 +79,6 @@ std::optional<PcmWave> readGuarded(Read read, QString* error) {
 }
 
 } // namespace
-
-QAudioFormat PcmFormat::toQAudioFormat() const {
-    QAudioFormat f;
-    f.setSampleRate(static_cast<int>(sampleRate));
-    f.setChannelCount(channels);
-    switch (bitsPerSample) {
-    case 8: f.setSampleFormat(QAudioFormat::UInt8); break;
-    case 16: f.setSampleFormat(QAudioFormat::Int16); break;
-    case 32: f.setSampleFormat(QAudioFormat::Int32); break;
-    default: f.setSampleFormat(QAudioFormat::Unknown); break;
-    }
-    return f;
-}
-
-qint64 PcmFormat::bytesToMs(qint64 bytes) const {
-    if (!isValid() || bytes <= 0)
-        return 0;
-    const qint64 frames = bytes / bytesPerFrame();
-    return frames * 1000 / sampleRate;
-}
-
-qint64 PcmFormat::msToBytes(qint64 ms) const {
-    if (!isValid() || ms <= 0)
-        return 0;
-    return ms * sampleRate / 1000 * bytesPerFrame();
-}
 
 std::optional<PcmWave> parsePcmWave(const QByteArray& bytes, QString* error) {
     QString ignored;

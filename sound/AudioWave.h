@@ -4,29 +4,12 @@
 // plain PCM (8, 16 or 32 bits per sample) is taken; anything else is for
 // the audio library's converters, not for the sound server.
 
-#include <QAudioFormat>
+#include "audio/PcmFormat.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
-
-struct PcmFormat {
-    quint16 channels = 0;
-    quint32 sampleRate = 0;
-    quint16 bitsPerSample = 0;
-
-    int bytesPerFrame() const { return channels * (bitsPerSample / 8); }
-    quint32 bytesPerSecond() const { return sampleRate * static_cast<quint32>(bytesPerFrame()); }
-    bool isValid() const { return channels > 0 && sampleRate > 0 && bytesPerFrame() > 0; }
-    QAudioFormat toQAudioFormat() const;
-
-    // Lengths and positions of the device are whole milliseconds of this
-    // format, remainder dropped; byte counts round down to whole frames.
-    qint64 bytesToMs(qint64 bytes) const;
-    qint64 msToBytes(qint64 ms) const;
-
-    friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
-};
 
 struct PcmWave {
     PcmFormat format;

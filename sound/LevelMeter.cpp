@@ -1,8 +1,8 @@
 #include "LevelMeter.h"
 
-#include "AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 
-#include "PulseStream.h"
+#include "sound/pulse/PulseStream.h"
 
 #include <QtEndian>
 

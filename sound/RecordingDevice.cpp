@@ -1,7 +1,7 @@
 #include "RecordingDevice.h"
 
-#include "AudioServer.h"
-#include "PulseStream.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/pulse/PulseStream.h"
 #include "TakeJournal.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "SoundPlayer.h"
 
-#include "AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 #include "AudioWave.h"
-#include "PulseStream.h"
+#include "sound/pulse/PulseStream.h"
 
 #include <QApplication>
 

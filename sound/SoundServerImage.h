@@ -14,6 +14,8 @@
 namespace SoundServer {
 
 constexpr uint32_t kNoCard = 0xFFFFFFFFu;
+// The server's index of no particular device (PA_INVALID_INDEX).
+constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 // The server's "100 %" volume (PA_VOLUME_NORM).
 constexpr uint32_t kNormalVolume = 0x10000u;
 
@@ -68,3 +70,14 @@ struct Image {
 };
 
 } // namespace SoundServer
+
+// The requests that change the server: what the mixer writes through.
+// PulseServer::Writer sends them to the live server; tests record them.
+class ServerWriter {
+public:
+    virtual ~ServerWriter() = default;
+    virtual bool setVolumes(SoundServer::DeviceKind kind, const QByteArray& device, const QList<uint32_t>& volumes) = 0;
+    virtual bool setMute(SoundServer::DeviceKind kind, const QByteArray& device, bool mute) = 0;
+    virtual bool setPort(SoundServer::DeviceKind kind, const QByteArray& device, const QByteArray& port) = 0;
+    virtual bool setDefaultSource(const QByteArray& source) = 0;
+};

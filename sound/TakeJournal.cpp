@@ -1,6 +1,6 @@
 #include "TakeJournal.h"
 
-#include "XdgFolders.h"
+#include "platform/XdgFolders.h"
 #include "audio/TakeJournalFile.h"
 #include "audio/UDSThreadStream.h"
 
@@ -18,14 +18,6 @@
 namespace {
 
 const char* kJournalPattern = "take-*.wav";
-
-TakeJournalFile::Format journalFormat(const PcmFormat& format) {
-    return {format.channels, format.sampleRate, format.bitsPerSample};
-}
-
-PcmFormat pcmFormat(const TakeJournalFile::Format& format) {
-    return {format.channels, format.sampleRate, format.bitsPerSample};
-}
 
 // A descriptor that closes itself when the last owner lets go; its flock
 // goes with it.
@@ -142,7 +134,7 @@ void TakeJournal::start(const PcmFormat& format, const QByteArray& head) {
     {
         FolderLock folderLock(folder_);
         const QString path = folder_ + newJournalName();
-        file_ = std::make_unique<TakeJournalFile>(QFile::encodeName(path).toStdString(), journalFormat(format),
+        file_ = std::make_unique<TakeJournalFile>(QFile::encodeName(path).toStdString(), format,
                                                   std::string_view(head.constData(), static_cast<size_t>(head.size())));
         if (!file_->Failed())
             lock_ = lockFile(path);
@@ -242,7 +234,7 @@ QList<TakeJournal::Leftover> TakeJournal::claimLeftovers() {
         }
         Leftover leftover;
         leftover.path = path;
-        leftover.format = pcmFormat(contents->format);
+        leftover.format = contents->format;
         leftover.samples = QByteArray::fromStdString(contents->samples);
         leftover.lastWritten = candidate.lastModified();
         leftover.lock = std::move(lock);

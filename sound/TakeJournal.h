@@ -22,7 +22,7 @@
 // journal then lacks audio), the recording goes on in memory;
 // isProtected() then says no and problemText() why.
 
-#include "platform/AudioWave.h"
+#include "AudioWave.h"
 
 #include <QByteArray>
 #include <QDateTime>

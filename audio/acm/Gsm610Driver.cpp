@@ -146,20 +146,7 @@ public:
     std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                         uint32_t restrict) const override
     {
-        const bool tagKnown = (restrict & kRestrictTag) != 0;
-        TWaveFormatRecord result;
-        if (isGsmPcm(source) && tagKnown && templ.formatTag == kTagGsm610)
-            result = gsm610Format();
-        else if (isGsm(source) && tagKnown && templ.formatTag == kTagPcm)
-            result = makePcm(1, kGsmRate, (restrict & kRestrictBitsPerSample) ? templ.bitsPerSample : 16);
-        else
-            return std::nullopt;
-        const bool honoured = honours(restrict, kRestrictChannels, templ.channels, result.channels) &&
-                              honours(restrict, kRestrictSamplesPerSec, templ.samplesPerSec, result.samplesPerSec) &&
-                              honours(restrict, kRestrictBitsPerSample, templ.bitsPerSample, result.bitsPerSample);
-        if (!honoured || (result.formatTag == kTagPcm && !isGsmPcm(result)))
-            return std::nullopt;
-        return result;
+        return suggestForOneCodedFormat(source, templ, restrict, gsm610Format(), isGsmPcm, isGsm);
     }
 
     std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,

@@ -291,6 +291,28 @@ TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bi
     return r;
 }
 
+std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
+                                                          uint32_t restrict, const TWaveFormatRecord& coded,
+                                                          bool (*takesPcm)(const TWaveFormatRecord&),
+                                                          bool (*isCoded)(const TWaveFormatRecord&))
+{
+    if ((restrict & kRestrictTag) == 0)
+        return std::nullopt;
+    TWaveFormatRecord result;
+    if (takesPcm(source) && templ.formatTag == coded.formatTag)
+        result = coded;
+    else if (isCoded(source) && templ.formatTag == kTagPcm)
+        result = makePcm(coded.channels, coded.samplesPerSec, (restrict & kRestrictBitsPerSample) ? templ.bitsPerSample : 16);
+    else
+        return std::nullopt;
+    const bool honoured = honours(restrict, kRestrictChannels, templ.channels, result.channels) &&
+                          honours(restrict, kRestrictSamplesPerSec, templ.samplesPerSec, result.samplesPerSec) &&
+                          honours(restrict, kRestrictBitsPerSample, templ.bitsPerSample, result.bitsPerSample);
+    if (!honoured || (result.formatTag == kTagPcm && !takesPcm(result)))
+        return std::nullopt;
+    return result;
+}
+
 bool isSupportedPcm(const TWaveFormatRecord& f)
 {
     return isConsistentPcm(f) && isSupportedRate(f.samplesPerSec);

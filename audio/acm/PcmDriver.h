@@ -25,4 +25,18 @@ bool isSupportedPcm(const TWaveFormatRecord& format);
 // A complete PCM record from its basic fields.
 TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample);
 
+// The suggestion rule of a driver with one coded format over PCM of that
+// format's rate and channels (GSM 6.10, TrueSpeech). Without a restricted
+// tag there is no suggestion.
+//  - Encoding: the template asks for the coded format's tag and the source
+//    is PCM the codec takes (takesPcm); the result is `coded`.
+//  - Decoding: the template asks for PCM and the source is the coded format
+//    (isCoded); the result is PCM of 16 bits, or of the template's size when
+//    it restricts it, and must be PCM the codec gives (takesPcm).
+// Either way a restricted field must hold the result's value.
+std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
+                                                          uint32_t restrict, const TWaveFormatRecord& coded,
+                                                          bool (*takesPcm)(const TWaveFormatRecord&),
+                                                          bool (*isCoded)(const TWaveFormatRecord&));
+
 } // namespace acm

@@ -102,22 +102,7 @@ public:
     std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
                                         uint32_t restrict) const override
     {
-        if ((restrict & kRestrictTag) == 0)
-            return std::nullopt;
-        TWaveFormatRecord result;
-        if (isTrueSpeechPcm(source) && templ.formatTag == kTagTrueSpeech)
-            result = trueSpeechFormat();
-        else if (isTrueSpeech(source) && templ.formatTag == kTagPcm)
-            result = makePcm(truespeech::kChannels, truespeech::kSampleRate,
-                             (restrict & kRestrictBitsPerSample) ? templ.bitsPerSample : 16);
-        else
-            return std::nullopt;
-        const bool honoured = honours(restrict, kRestrictChannels, templ.channels, result.channels) &&
-                              honours(restrict, kRestrictSamplesPerSec, templ.samplesPerSec, result.samplesPerSec) &&
-                              honours(restrict, kRestrictBitsPerSample, templ.bitsPerSample, result.bitsPerSample);
-        if (!honoured || (result.formatTag == kTagPcm && !isTrueSpeechPcm(result)))
-            return std::nullopt;
-        return result;
+        return suggestForOneCodedFormat(source, templ, restrict, trueSpeechFormat(), isTrueSpeechPcm, isTrueSpeech);
     }
 
     std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,

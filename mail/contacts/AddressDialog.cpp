@@ -1,7 +1,7 @@
 #include "AddressDialog.h"
 
-#include "addressbooks/VCardContacts.h"
-#include "platform/WindowHints.h"
+#include "mail/contacts/readers/VCardContacts.h"
+#include "platform/widgets/WindowHints.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 // "Open vCard file..." adds the cards of a file. The logic is AddressPicker's.
 
 #include "AddressPicker.h"
-#include "MailClient.h"
+#include "AddressDialogTexts.h"
 
 #include <QDialog>
 

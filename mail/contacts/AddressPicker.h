@@ -4,7 +4,7 @@
 // lines whose name or address contains the text, the notes of the books
 // that could not be read, and the chosen line.
 
-#include "addressbooks/DesktopAddress.h"
+#include "mail/contacts/readers/DesktopAddress.h"
 
 #include <QSet>
 #include <QString>

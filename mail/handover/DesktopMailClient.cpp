@@ -1,6 +1,6 @@
 #include "DesktopMailClient.h"
 
-#include "AddressDialog.h"
+#include "mail/contacts/AddressDialog.h"
 #include "AttachmentOutbox.h"
 #include "ClientLauncher.h"
 #include "ComposeCommand.h"
@@ -9,7 +9,7 @@
 #include "MailEncoding.h"
 #include "MailtoHandler.h"
 #include "SandboxedClient.h"
-#include "addressbooks/AddressBookReader.h"
+#include "mail/contacts/readers/AddressBookReader.h"
 
 #include <QApplication>
 #include <QDir>

@@ -36,9 +36,7 @@ uint32_t packedVersion(const QString& version) {
 } // namespace
 
 ServerMixer::ServerMixer(Reader reader, ServerWriter* writer, QObject* parent)
-    : Mixer::Service(parent), reader_(std::move(reader)), writer_(writer) {
-    refresh();
-}
+    : Mixer::Service(parent), reader_(std::move(reader)), writer_(writer) {}
 
 bool ServerMixer::refresh() {
     std::optional<SoundServer::Image> image = reader_ ? reader_() : std::nullopt;

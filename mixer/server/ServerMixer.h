@@ -26,23 +26,16 @@
 //    active: such a write is refused and changes nothing.
 //
 // The image is read through the reader given at construction (the live
-// server, or a value a test built), once at construction and again on each
-// count of the devices and each open. Writes change the mixer's copy and go to the writer.
+// server, or a value a test built) at its first use, not at construction
+// (the window that makes the mixer is not held up by a slow server), and
+// again on each count of the devices and each open. Writes change the
+// mixer's copy and go to the writer.
 
 #include "MixerService.h"
-#include "SoundServerImage.h"
+#include "sound/SoundServerImage.h"
 
 #include <functional>
 #include <map>
-
-class ServerWriter {
-public:
-    virtual ~ServerWriter() = default;
-    virtual bool setVolumes(SoundServer::DeviceKind kind, const QByteArray& device, const QList<uint32_t>& volumes) = 0;
-    virtual bool setMute(SoundServer::DeviceKind kind, const QByteArray& device, bool mute) = 0;
-    virtual bool setPort(SoundServer::DeviceKind kind, const QByteArray& device, const QByteArray& port) = 0;
-    virtual bool setDefaultSource(const QByteArray& source) = 0;
-};
 
 class ServerMixer : public Mixer::Service {
     Q_OBJECT
@@ -54,8 +47,11 @@ public:
     ServerMixer(Reader reader, ServerWriter* writer, QObject* parent = nullptr);
 
     // The copy as the mixer sees it now, its own writes included.
-    const SoundServer::Image& image() const { return image_; }
-    bool serverAnswered() const { return answered_; }
+    // Read first when nothing has been read yet or the server changed.
+    const SoundServer::Image& image() {
+        refreshIfStale();
+        return image_;
+    }
 
     int deviceCount() override;
     bool open(int device) override;
@@ -124,7 +120,7 @@ private:
     ServerWriter* writer_;
     SoundServer::Image image_;
     bool answered_ = false;
-    bool stale_ = false;
+    bool stale_ = true; // nothing read yet
     int openDevice_ = -1;
     MappedDevice mapped_;
 };

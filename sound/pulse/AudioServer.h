@@ -24,6 +24,10 @@ struct Devices {
 // Asks the server; gives up (answered == false) after timeoutMs.
 Devices query(int timeoutMs = 1000);
 
+// Whether the server answered and has a source to record from that is not
+// only the echo of a sink.
+bool hasMicrophone(const Devices& devices);
+
 // The name of the server's default source, or empty without a server.
 QByteArray defaultSourceName(int timeoutMs = 1000);
 

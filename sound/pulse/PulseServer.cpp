@@ -1,13 +1,11 @@
 #include "PulseServer.h"
 
-#include <QDeadlineTimer>
+#include "PulseContext.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
-#include <pulse/context.h>
 #include <pulse/introspect.h>
-#include <pulse/mainloop.h>
-#include <pulse/operation.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/volume.h>
@@ -18,68 +16,6 @@
 using SoundServer::DeviceKind;
 
 namespace {
-
-// A connection to the server for a few requests, each waited for with a
-// deadline.
-class Session {
-public:
-    explicit Session(int timeoutMs) : deadline_(timeoutMs), loop_(pa_mainloop_new()) {
-        if (!loop_)
-            return;
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Parlora");
-        // No autospawn: a missing server is reported, not started behind
-        // the user's back.
-        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return;
-        while (pa_context_get_state(context_) != PA_CONTEXT_READY)
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || !iterate())
-                return;
-        ready_ = true;
-    }
-    ~Session() {
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        if (loop_)
-            pa_mainloop_free(loop_);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    bool ready() const { return ready_; }
-    pa_context* context() const { return context_; }
-
-    // Waits until every operation has answered (pending reaches 0); false
-    // when the server fails or the deadline passes first.
-    bool wait(const std::vector<pa_operation*>& operations, const int& pending) {
-        bool ok = std::all_of(operations.begin(), operations.end(), [](pa_operation* o) { return o != nullptr; });
-        while (ok && pending > 0)
-            ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) && iterate();
-        for (pa_operation* operation : operations) {
-            if (!operation)
-                continue;
-            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-                pa_operation_cancel(operation);
-            pa_operation_unref(operation);
-        }
-        return ok;
-    }
-
-private:
-    bool iterate() {
-        const qint64 remainingMs = deadline_.remainingTime();
-        if (remainingMs <= 0)
-            return false;
-        return pa_mainloop_prepare(loop_, static_cast<int>(remainingMs * 1000)) >= 0 && pa_mainloop_poll(loop_) >= 0 &&
-               pa_mainloop_dispatch(loop_) >= 0;
-    }
-
-    QDeadlineTimer deadline_;
-    pa_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    bool ready_ = false;
-};
 
 struct ImageQuery {
     SoundServer::Image image;
@@ -178,7 +114,7 @@ void onSuccess(pa_context*, int success, void* userdata) {
 
 // Sends one request and waits for its answer.
 bool request(int timeoutMs, const std::function<pa_operation*(pa_context*, pa_context_success_cb_t, void*)>& send) {
-    Session session(timeoutMs);
+    PulseContext::Session session(timeoutMs);
     if (!session.ready())
         return false;
     Request answer;
@@ -190,7 +126,7 @@ bool request(int timeoutMs, const std::function<pa_operation*(pa_context*, pa_co
 namespace PulseServer {
 
 std::optional<SoundServer::Image> readImage(int timeoutMs) {
-    Session session(timeoutMs);
+    PulseContext::Session session(timeoutMs);
     if (!session.ready())
         return std::nullopt;
     ImageQuery query;
@@ -288,12 +224,10 @@ Events::Events(QObject* parent) : QObject(parent), listener_(std::make_unique<Li
     listener_->loop = pa_threaded_mainloop_new();
     if (!listener_->loop)
         return;
-    listener_->context = pa_context_new(pa_threaded_mainloop_get_api(listener_->loop), "Parlora mixer");
-    if (!listener_->context)
-        return;
-    pa_context_set_state_callback(listener_->context, onContextState, listener_.get());
     // The connection completes on the server's thread: nothing here waits.
-    if (pa_context_connect(listener_->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    listener_->context =
+        PulseContext::open(pa_threaded_mainloop_get_api(listener_->loop), "Parlora mixer", onContextState, listener_.get());
+    if (!listener_->context)
         return;
     pa_threaded_mainloop_start(listener_->loop);
 }
@@ -301,10 +235,7 @@ Events::Events(QObject* parent) : QObject(parent), listener_(std::make_unique<Li
 Events::~Events() {
     if (listener_->loop)
         pa_threaded_mainloop_stop(listener_->loop);
-    if (listener_->context) {
-        pa_context_disconnect(listener_->context);
-        pa_context_unref(listener_->context);
-    }
+    PulseContext::close(listener_->context);
     if (listener_->loop)
         pa_threaded_mainloop_free(listener_->loop);
 }
@@ -319,9 +250,3 @@ bool Events::listening() const {
 }
 
 } // namespace PulseServer
-
-LiveServerMixer::LiveServerMixer(QObject* parent)
-    : ServerMixer([] { return PulseServer::readImage(); }, &writer_, parent), events_(new PulseServer::Events(this)) {
-    connect(events_, &PulseServer::Events::deviceChanged, this, &ServerMixer::serverChanged);
-    connect(events_, &PulseServer::Events::cardChanged, this, [this](uint32_t) { serverChanged(DeviceKind::Sink, PA_INVALID_INDEX, false); });
-}

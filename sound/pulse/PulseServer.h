@@ -4,8 +4,7 @@
 // of its changes. Every request waits for the server no longer than the
 // time given; without a server it gives up at once.
 
-#include "ServerMixer.h"
-#include "SoundServerImage.h"
+#include "sound/SoundServerImage.h"
 
 #include <QObject>
 
@@ -56,14 +55,3 @@ private:
 };
 
 } // namespace PulseServer
-
-// The mixer service on the live server, with its change reports.
-class LiveServerMixer : public ServerMixer {
-    Q_OBJECT
-public:
-    explicit LiveServerMixer(QObject* parent = nullptr);
-
-private:
-    PulseServer::Writer writer_;
-    PulseServer::Events* events_;
-};

@@ -1,5 +1,7 @@
 #include "PulseStream.h"
 
+#include "PulseContext.h"
+
 #include <QMetaObject>
 
 #include <pulse/context.h>
@@ -99,16 +101,12 @@ bool PulseStream::start(Direction direction, const QByteArray& device, const Pcm
 }
 
 bool PulseStream::connectContext() {
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Parlora");
+    context_ = PulseContext::open(pa_threaded_mainloop_get_api(loop_), "Parlora", &PulseStream::onContextState, this);
     if (!context_) {
-        errorText_ = QStringLiteral("The sound server's connection cannot be set up.");
+        errorText_ = QStringLiteral("The sound server cannot be reached: %1.").arg(serverError(nullptr));
         return false;
     }
-    pa_context_set_state_callback(context_, &PulseStream::onContextState, this);
-    // No autospawn: a missing server is reported, not started behind the
-    // user's back.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        !waitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }) ||
+    if (!waitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }) ||
         pa_context_get_state(context_) != PA_CONTEXT_READY) {
         errorText_ = QStringLiteral("The sound server cannot be reached: %1.").arg(serverError(context_));
         return false;
@@ -199,12 +197,8 @@ void PulseStream::release() {
                 pa_stream_unref(stream_);
                 stream_ = nullptr;
             }
-            if (context_) {
-                pa_context_set_state_callback(context_, nullptr, nullptr);
-                pa_context_disconnect(context_);
-                pa_context_unref(context_);
-                context_ = nullptr;
-            }
+            PulseContext::close(context_);
+            context_ = nullptr;
         }
         pa_threaded_mainloop_stop(loop_);
         pa_threaded_mainloop_free(loop_);

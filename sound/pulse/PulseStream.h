@@ -9,7 +9,7 @@
 // The server's thread delivers the data; the signals arrive on the thread
 // that owns the stream, through its event loop, and never after stop().
 
-#include "AudioWave.h"
+#include "sound/AudioWave.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -6,10 +6,10 @@
 #include "app/TakeKeeper.h"
 #include "app/UMain.h"
 #include "i18n/IniLang.h"
-#include "platform/AudioWave.h"
+#include "sound/AudioWave.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/platform/AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
 #include <QProcess>
 #include <QTest>

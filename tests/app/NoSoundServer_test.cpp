@@ -3,10 +3,10 @@
 // crashing, hanging or leaving an empty take behind.
 #include "app/UMain.h"
 #include "i18n/IniLang.h"
-#include "platform/RecordingDevice.h"
+#include "sound/RecordingDevice.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/platform/AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
 #include <QLabel>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "support/Media.h"
 #include "tests/audio/support/SpeechQuality.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QLabel>

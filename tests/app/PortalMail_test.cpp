@@ -10,7 +10,7 @@
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
 #include "support/ScopedEnvironment.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -16,8 +16,8 @@
 #include "mail/USetMail.h"
 #include "mixer/UMicrophone.h"
 #include "platform/ProgramFolder.h"
-#include "platform/mail/AddressDialog.h"
-#include "tests/addressbook/windows/ContactFixtures.h"
+#include "mail/contacts/AddressDialog.h"
+#include "support/ContactFixtures.h"
 #include "update/UCheckUpdate.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "VoiceMessageFixture.h"
 #include "app/SendCommand.h"
 #include "support/ScopedEnvironment.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QDir>
 #include <QFile>

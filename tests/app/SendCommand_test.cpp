@@ -11,13 +11,13 @@
 #include "mail/AFQuickMail.h"
 #include "platform/DesktopWindows.h"
 #include "platform/IniFile.h"
-#include "platform/mail/MailClient.h"
-#include "platform/RecordingDevice.h"
+#include "mail/handover/MailClient.h"
+#include "sound/RecordingDevice.h"
 #include "support/Media.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/addressbook/windows/ContactFixtures.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/ContactFixtures.h"
+#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QLabel>

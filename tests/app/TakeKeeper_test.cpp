@@ -3,13 +3,13 @@
 #include "audio/TakeJournalFile.h"
 #include "files/SafeFile.h"
 #include "i18n/IniLang.h"
-#include "platform/AudioWave.h"
+#include "sound/AudioWave.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "support/ScopedEnvironment.h"
-#include "tests/mail/MailTestSupport.h"
-#include "tests/platform/AudioTestSupport.h"
+#include "support/MailTestSupport.h"
+#include "support/AudioTestSupport.h"
 
 #include <QDir>
 #include <QFile>

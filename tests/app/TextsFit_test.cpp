@@ -12,7 +12,7 @@
 #include "mail/USetMail.h"
 #include "mixer/UMicrophone.h"
 #include "platform/ProgramFolder.h"
-#include "platform/mail/AddressDialog.h"
+#include "mail/contacts/AddressDialog.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "update/UCheckUpdate.h"

@@ -4,7 +4,7 @@
 #include "platform/SettingsRegistry.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "app/USetCodec.h"
 #include "app/Windows.h"
 #include "platform/IniFile.h"
-#include "platform/RecordingDevice.h"
+#include "sound/RecordingDevice.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 

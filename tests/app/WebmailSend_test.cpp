@@ -8,7 +8,7 @@
 #include "app/TakeKeeper.h"
 #include "support/FileContents.h"
 #include "support/PrivateSessionBus.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QClipboard>
 #include <QFile>

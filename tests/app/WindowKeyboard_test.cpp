@@ -15,7 +15,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "support/TestHttpServer.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 #include "update/UpdateCheck.h"
 
 #include <QAbstractButton>

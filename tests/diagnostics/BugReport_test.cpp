@@ -8,8 +8,8 @@
 #include "mixer/AMyMixer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/mail/MailTestSupport.h"
-#include "tests/mixer/ServerImages.h"
+#include "support/MailTestSupport.h"
+#include "support/ServerImages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "mail/AFQuickMail.h"
 #include "platform/SettingsRegistry.h"
 #include "support/ScriptedDialogs.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>

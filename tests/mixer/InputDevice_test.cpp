@@ -6,8 +6,8 @@
 #include "app/UMain.h"
 #include "mixer/InputChoice.h"
 #include "mixer/UMicrophone.h"
-#include "platform/AudioServer.h"
-#include "platform/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/RecordingDevice.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 

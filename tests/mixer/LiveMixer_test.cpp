@@ -3,7 +3,7 @@
 
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
-#include "platform/PulseServer.h"
+#include "mixer/server/LiveServerMixer.h"
 #include "support/TestFolder.h"
 #include "VirtualMicrophone.h"
 

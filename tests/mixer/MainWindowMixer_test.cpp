@@ -9,7 +9,7 @@
 #include "platform/IniFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The microphone set-up on sound server images built here.
 
-#include "ServerImages.h"
+#include "support/ServerImages.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
 #include "support/FileSizeLimit.h"

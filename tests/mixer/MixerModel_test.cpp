@@ -2,7 +2,7 @@
 // server's cards, sinks, sources and ports appear as mixer lines and
 // controls, and reading and setting lines with the -1 conventions.
 
-#include "ServerImages.h"
+#include "support/ServerImages.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
 #include "support/TestFolder.h"
@@ -16,7 +16,7 @@ namespace {
 constexpr int kSpeakers = 0, kCapture = 1;           // destinations of the laptop's card
 constexpr int kInternalMic = 0, kHeadsetMic = 1, kLineIn = 2; // connections of its capture
 
-const Device& captureOf(const ServerMixer& service) {
+const Device& captureOf(ServerMixer& service) {
     return *service.image().find(DeviceKind::Source, "alsa_input.pci.analog-stereo");
 }
 

@@ -1,9 +1,9 @@
 // What the test sound server says about its devices, and the devices the
 // recorder's components pick from it.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // audio library's reader, so that every file the device accepts is one the
 // compression road accepts too, and every file it refuses the road refuses.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
 #include "audio/UDSObject.h"
 #include "audio/UDSWaveFormat.h"

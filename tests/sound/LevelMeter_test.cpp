@@ -1,9 +1,9 @@
 // The level meter: the peak of each 50 ms buffer, and its live capture from
 // the test sound server's virtual microphone.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/LevelMeter.h"
+#include "sound/LevelMeter.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,11 +3,11 @@
 // test runs its own server, started before the first use of Qt Multimedia,
 // whose connection to the server is made once per process.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/AudioServer.h"
-#include "platform/LevelMeter.h"
-#include "platform/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/LevelMeter.h"
+#include "sound/RecordingDevice.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

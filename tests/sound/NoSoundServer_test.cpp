@@ -1,12 +1,12 @@
 // The recorder's audio components when no sound server answers: every
 // command fails in an orderly way, nothing crashes or hangs.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/AudioServer.h"
-#include "platform/LevelMeter.h"
-#include "platform/RecordingDevice.h"
-#include "platform/SoundPlayer.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/LevelMeter.h"
+#include "sound/RecordingDevice.h"
+#include "sound/SoundPlayer.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>

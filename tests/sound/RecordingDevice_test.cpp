@@ -1,9 +1,9 @@
 // The recording device against the private sound server: a virtual
 // microphone fed with speech, a null sink as the speaker.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/RecordingDevice.h"
+#include "sound/RecordingDevice.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFolder.h"
 

@@ -3,11 +3,11 @@
 // and nothing crashes or hangs. The test runs its own private server (the
 // one of scripts/test-audio.sh) since it kills it.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/AudioServer.h"
-#include "platform/LevelMeter.h"
-#include "platform/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/LevelMeter.h"
+#include "sound/RecordingDevice.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

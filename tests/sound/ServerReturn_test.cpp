@@ -3,9 +3,9 @@
 // server is up, without a restart. The test points its clients at a private
 // server before the first use of any sound component, and starts it later.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/AudioServer.h"
+#include "sound/pulse/AudioServer.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>

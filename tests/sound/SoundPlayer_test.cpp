@@ -1,8 +1,8 @@
 // Short sounds played without waiting, on the test sound server's speaker.
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 
-#include "platform/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "platform/TakeJournal.h"
+#include "sound/TakeJournal.h"
 #include "audio/TakeJournalFile.h"
 #include "files/SafeFile.h"
 #include "support/FileSizeLimit.h"

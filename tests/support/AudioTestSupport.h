@@ -3,9 +3,9 @@
 // scripts/test-audio.sh: speech fed into its virtual microphone, PCM test
 // data, and waits for signals that end in failure instead of hanging.
 
-#include "platform/AudioWave.h"
-#include "platform/LevelMeter.h"
-#include "platform/RecordingDevice.h"
+#include "sound/AudioWave.h"
+#include "sound/LevelMeter.h"
+#include "sound/RecordingDevice.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -225,9 +225,16 @@ public:
         return ::kill(daemon_, 0) != 0;
     }
 
+    // Stops the daemon as a machine under heavy load would leave it: alive,
+    // its socket open, but answering nothing until resume().
+    bool pause() { return daemon_ > 0 && ::kill(daemon_, SIGSTOP) == 0; }
+    bool resume() { return daemon_ > 0 && ::kill(daemon_, SIGCONT) == 0; }
+
     ~PrivateSoundServer() {
-        for (pid_t pid : pids_)
+        for (pid_t pid : pids_) {
+            ::kill(pid, SIGCONT);
             ::kill(pid, SIGTERM);
+        }
     }
 
 private:

@@ -7,7 +7,7 @@
 //  - recording doubles of the mail client and the desktop opener.
 
 #include "platform/DesktopOpener.h"
-#include "platform/mail/MailClient.h"
+#include "mail/handover/MailClient.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QCommandLineParser>

@@ -3,7 +3,7 @@
 // questions take the answers queued beforehand (No or Cancel when none is
 // left).
 
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QList>
 

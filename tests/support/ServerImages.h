@@ -2,7 +2,7 @@
 // Sound server images for the mixer tests, and a writer that records what
 // the mixer asked the server to do.
 
-#include "platform/ServerMixer.h"
+#include "mixer/server/ServerMixer.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // Claws Mail: a mailto: address to compose, the files after --attach.
-#include "platform/mail/ComposeCommand.h"
-#include "platform/mail/MailEncoding.h"
+#include "mail/handover/ComposeCommand.h"
+#include "mail/handover/MailEncoding.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Evolution reads attach= fields of a mailto: address.
-#include "platform/mail/ComposeCommand.h"
-#include "platform/mail/MailEncoding.h"
+#include "mail/handover/ComposeCommand.h"
+#include "mail/handover/MailEncoding.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // KMail: one option per field, recipients after the options.
-#include "platform/mail/ComposeCommand.h"
-#include "platform/mail/MailEncoding.h"
+#include "mail/handover/ComposeCommand.h"
+#include "mail/handover/MailEncoding.h"
 
 #include <memory>
 

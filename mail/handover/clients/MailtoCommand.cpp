@@ -1,8 +1,8 @@
 // Any other client: its own Exec line with a mailto: address in place of
 // its field codes. A mailto: address carries no attachments that every
 // client honours, so the caller tells the user where the files are.
-#include "platform/mail/ComposeCommand.h"
-#include "platform/mail/MailEncoding.h"
+#include "mail/handover/ComposeCommand.h"
+#include "mail/handover/MailEncoding.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Thunderbird and its rebrands (Icedove, Betterbird): "-compose" with a
 // list of fields.
-#include "platform/mail/ComposeCommand.h"
-#include "platform/mail/MailEncoding.h"
+#include "mail/handover/ComposeCommand.h"
+#include "mail/handover/MailEncoding.h"
 
 #include <memory>
 

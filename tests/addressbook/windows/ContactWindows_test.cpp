@@ -10,7 +10,7 @@
 #include "addressbook/UMod.h"
 #include "addressbook/storage/mlbc.h"
 #include "i18n/IniLang.h"
-#include "mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 

@@ -12,7 +12,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "tests/addressbook/windows/ContactFixtures.h"
+#include "support/ContactFixtures.h"
 
 #include <QAction>
 #include <QApplication>

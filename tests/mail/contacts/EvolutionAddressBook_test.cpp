@@ -5,8 +5,8 @@
 #include <libebook/libebook.h>
 #pragma pop_macro("signals")
 
-#include "platform/mail/addressbooks/AddressBookReader.h"
-#include "platform/mail/AddressPicker.h"
+#include "mail/contacts/readers/AddressBookReader.h"
+#include "mail/contacts/AddressPicker.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QDir>

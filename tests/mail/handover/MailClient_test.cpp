@@ -1,14 +1,14 @@
-#include "platform/mail/AttachmentOutbox.h"
-#include "platform/mail/ClientLauncher.h"
-#include "platform/mail/ComposeCommand.h"
-#include "platform/mail/DesktopEntry.h"
-#include "platform/mail/DesktopMailClient.h"
-#include "platform/mail/MailEncoding.h"
-#include "platform/mail/MailtoHandler.h"
-#include "platform/mail/SandboxedClient.h"
+#include "mail/handover/AttachmentOutbox.h"
+#include "mail/handover/ClientLauncher.h"
+#include "mail/handover/ComposeCommand.h"
+#include "mail/handover/DesktopEntry.h"
+#include "mail/handover/DesktopMailClient.h"
+#include "mail/handover/MailEncoding.h"
+#include "mail/handover/MailtoHandler.h"
+#include "mail/handover/SandboxedClient.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnvironment.h"
-#include "tests/mail/MailTestSupport.h"
+#include "support/MailTestSupport.h"
 
 #include <QDir>
 #include <QFile>
