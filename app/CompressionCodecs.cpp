@@ -1,3 +1,5 @@
+// The compression job's calls into the audio library: the codec manager's
+// conversion and the Opus encoder (declared in CompressionJob.h).
 #include "app/CompressionJob.h"
 
 #include "audio/UDSObject.h"

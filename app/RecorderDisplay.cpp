@@ -1,4 +1,4 @@
-#include "app/Display.h"
+#include "app/RecorderDisplay.h"
 
 #include "i18n/IniLang.h"
 

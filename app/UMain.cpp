@@ -7,7 +7,7 @@
 #include "app/TakeKeeper.h"
 #include "app/UHelp.h"
 #include "mail/AFQuickMail.h"
-#include "app/Display.h"
+#include "app/RecorderDisplay.h"
 #include "app/MainKeyboard.h"
 #include "app/MessageDragSource.h"
 #include "app/MessageExport.h"

@@ -1,4 +1,4 @@
-#include "app/Display.h"
+#include "app/RecorderDisplay.h"
 
 #include <gtest/gtest.h>
 
