@@ -24,7 +24,7 @@ std::array<double, kOrder + 1> autocorrelation(const double* samples, int count)
     if (int(window.size()) != count) {
         window.resize(size_t(count));
         for (int n = 0; n < count; ++n)
-            window[size_t(n)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / (count - 1));
+            window[size_t(n)] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * n / (count - 1));
     }
     std::vector<double> windowed(size_t(count), 0.0);
     for (int n = 0; n < count; ++n)
