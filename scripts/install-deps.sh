@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev clang-format-14
   libgsm1-dev libsoxr-dev libpulse-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libsqlite3-dev libebook1.2-dev libedataserver1.2-dev
   libopus-dev libopusenc-dev libxcb1-dev

@@ -1,7 +1,7 @@
 // A sound server with a speaker and no microphone: recording fails with a
 // notice and the level meter stays quiet, while playing still works. The
-// test runs its own server, started before the first use of Qt Multimedia,
-// whose connection to the server is made once per process.
+// test runs its own server, and points this process at it before any
+// connection is made.
 
 #include "support/AudioTestSupport.h"
 
