@@ -132,10 +132,13 @@ int openLoopPitch(const double* residual, int count, int minLag, int maxLag)
     // inner loop then runs over contiguous memory (a reversed copy of the
     // past) and the compiler can vectorise it.
     const int lags = maxLag - minLag + 1;
-    std::vector<float> reversed(size_t(count + maxLag)); // reversed[k] = residual[count - 1 - k]
+    constexpr int kMaxCount = 2 * kSubframeSamples;
+    if (count > kMaxCount || maxLag > kLtpMaxLag)
+        return 0;
+    std::array<float, kMaxCount + kLtpMaxLag> reversed; // reversed[k] = residual[count - 1 - k]
     for (int k = 0; k < count + maxLag; ++k)
         reversed[size_t(k)] = float(residual[count - 1 - k]);
-    std::vector<float> correlation(size_t(lags), 0.0f);
+    std::array<float, kLtpMaxLag + 1> correlation{};
     int n = 0;
     // Four residual samples per pass over the correlations, added one after
     // the other as in the single-sample passes that finish the count.

@@ -161,7 +161,7 @@ private:
 struct LtpChoice {
     int code = kLtpNoPrediction;
     Real error = 0.0f;
-    Signal filtered{};
+    Signal filtered; // filled by the search (not zeroed on construction: a vector of them is made per subframe)
 };
 
 // Exact error of one LTP code: the decoder's prediction through the model.
@@ -275,7 +275,8 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
         c.code = candidates[i].code;
         const int step = c.code / kLtpTapPairs;
         if (c.code == kLtpNoPrediction) {
-            c.error = energy; // filtered stays zero
+            c.error = energy;
+            c.filtered.fill(0.0f);
         } else if (lowest + step >= N) {
             // Both taps read the memory only: the filtered prediction is
             // the pair of filtered segments weighted by the taps (up to the
@@ -646,10 +647,17 @@ Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeCho
     Real mean = 0.0f;
     for (int k = 0; k < kPulsesPerSubframe; ++k)
         mean += std::abs(set.gain[k]) / kPulsesPerSubframe;
+    // Nearest on a log scale; the rows' logarithms are taken once.
+    static const std::array<Real, kPulseScaleRows> logLevel = [] {
+        std::array<Real, kPulseScaleRows> l{};
+        for (int scale = 0; scale < kPulseScaleRows; ++scale)
+            l[size_t(scale)] = std::log(Real(kPulseLevels[scale][0]));
+        return l;
+    }();
+    const Real logTarget = std::log(0.5f * mean + 1e-9f);
     int centre = 0;
     for (int scale = 1; scale < kPulseScaleRows; ++scale)
-        if (std::abs(std::log(Real(kPulseLevels[scale][0]) / (0.5f * mean + 1e-9f))) <
-            std::abs(std::log(Real(kPulseLevels[centre][0]) / (0.5f * mean + 1e-9f))))
+        if (std::abs(logLevel[size_t(scale)] - logTarget) < std::abs(logLevel[size_t(centre)] - logTarget))
             centre = scale;
     // Quantise on each candidate row, then move the pulses on the two rows
     // that quantised best.
