@@ -28,7 +28,8 @@ std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>&
 
 // The lag in minLag..maxLag maximising the normalised correlation of
 // `residual[0..count)` with its past (residual must reach maxLag back).
-// Returns 0 when no lag correlates positively.
+// Returns 0 when no lag correlates positively, and for a count beyond half
+// a frame or a maxLag beyond kLtpMaxLag (its buffers are sized for those).
 int openLoopPitch(const double* residual, int count, int minLag, int maxLag);
 
 } // namespace truespeech
