@@ -29,9 +29,14 @@ std::array<double, kOrder + 1> autocorrelation(const double* samples, int count)
     std::vector<double> windowed(size_t(count), 0.0);
     for (int n = 0; n < count; ++n)
         windowed[size_t(n)] = samples[n] * window[size_t(n)];
+    // Every lag's sum runs over the samples in order; all lags are summed
+    // in one pass over the samples.
     std::array<double, kOrder + 1> r{};
-    for (int lag = 0; lag <= kOrder; ++lag)
-        for (int n = lag; n < count; ++n)
+    for (int n = 0; n < std::min(count, kOrder); ++n)
+        for (int lag = 0; lag <= n; ++lag)
+            r[size_t(lag)] += windowed[size_t(n)] * windowed[size_t(n - lag)];
+    for (int n = kOrder; n < count; ++n)
+        for (int lag = 0; lag <= kOrder; ++lag)
             r[size_t(lag)] += windowed[size_t(n)] * windowed[size_t(n - lag)];
     r[0] *= kWhiteNoiseCorrection;
     for (int lag = 1; lag <= kOrder; ++lag) {

@@ -187,12 +187,16 @@ bool Encoder::mixedPredictsBetter(const std::array<FrameFilters, 2>& filters, co
     const double* x = signal.data() + kOrder;
     std::array<double, 2> error{};
     for (size_t f = 0; f < 2; ++f) {
-        for (int n = 0; n < 2 * kSubframeSamples; ++n) {
-            const Coefficients& p = filters[f].subframe[size_t(n / kSubframeSamples)];
-            double e = x[n];
+        for (int q = 0; q < 2; ++q) {
+            double a[kOrder];
             for (int j = 0; j < kOrder; ++j)
-                e -= p[size_t(j)] / 4096.0 * x[n - 1 - j];
-            error[f] += e * e;
+                a[j] = filters[f].subframe[size_t(q)][size_t(j)] / 4096.0;
+            for (int n = q * kSubframeSamples; n < (q + 1) * kSubframeSamples; ++n) {
+                double e = x[n];
+                for (int j = 0; j < kOrder; ++j)
+                    e -= a[j] * x[n - 1 - j];
+                error[f] += e * e;
+            }
         }
     }
     return error[1] <= error[0];
