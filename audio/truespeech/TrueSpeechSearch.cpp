@@ -19,6 +19,7 @@ constexpr int kRowsRefined = 2;    // scale rows whose pulse positions are refin
 constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
 constexpr int kExtraRefined = 2;   // LTP codes scored exactly beyond those kept
 constexpr int kMaxLtpRefined = 16; // LTP codes scored exactly at most
+constexpr Real kCloseRanking = 1.05f; // greedy estimates this near the best's are searched to the end too
 
 constexpr Real kResponseLimit = 1e6f;
 
@@ -744,7 +745,13 @@ public:
         }
         std::sort(options_.begin(), options_.end(),
                   [](const Option& x, const Option& y) { return x.start.estimate < y.start.estimate; });
-        const size_t done = std::min(options_.size(), size_t(std::max(finished, 1)));
+        size_t done = std::min(options_.size(), size_t(std::max(finished, 1)));
+        // Where the greedy placement ranks the next code nearly as well as
+        // the best, the ranking is often wrong: that one is searched to the
+        // end too (+0.08 dB for 8 % more time on the speech set; always
+        // searching a second code gains 0.09 dB for 20 %).
+        if (done < options_.size() && options_[done].start.estimate <= kCloseRanking * options_[0].start.estimate)
+            ++done;
         for (size_t i = 0; i < done; ++i)
             finish(i);
         std::sort(options_.begin(), options_.begin() + long(done),

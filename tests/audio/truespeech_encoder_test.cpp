@@ -170,7 +170,7 @@ std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVar
 // loses quality fails here.
 TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality)
 {
-    constexpr double kMeanFloorDb = 11.78; // measured 12.28
+    constexpr double kMeanFloorDb = 11.85; // measured 12.35
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     const std::vector<SpeechTake> takes = SpeechSet(dir.folder());
