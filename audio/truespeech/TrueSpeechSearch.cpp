@@ -181,20 +181,23 @@ Real ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel& 
     return error;
 }
 
-// An LTP tap pair as the scoring of every code needs it.
-struct TapPair {
-    Real a, b;       // far and near tap
-    Real aa, ab2, bb; // a^2, 2ab, b^2
-};
-
+// The LTP tap pairs as the scoring of every code needs them, one array per
+// term so that a lag's 25 scores are one vectorised loop.
 struct TapPairs {
-    TapPair pair[kLtpTapPairs];
+    Real a[kLtpTapPairs];   // far tap
+    Real b[kLtpTapPairs];   // near tap
+    Real aa[kLtpTapPairs];  // a^2
+    Real ab2[kLtpTapPairs]; // 2ab
+    Real bb[kLtpTapPairs];  // b^2
 
     TapPairs()
     {
         for (int r = 0; r < kLtpTapPairs; ++r) {
-            const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
-            pair[r] = {a, b, a * a, 2.0f * a * b, b * b};
+            a[r] = kLtpTaps[r][0] / 16384.0f;
+            b[r] = kLtpTaps[r][1] / 16384.0f;
+            aa[r] = a[r] * a[r];
+            ab2[r] = 2.0f * a[r] * b[r];
+            bb[r] = b[r] * b[r];
         }
     }
 };
@@ -263,11 +266,12 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
         // tap 0 reads the segment one further back (step + 1), tap 1 this one.
         const Real xf = xs[step + 1], xn = xs[step];
         const Real ff = ss[step + 1], nn = ss[step], fn = sNext[step];
-        for (int r = 0; r < pairs; ++r) {
-            const TapPair& t = tapPairs.pair[r];
-            Real error = energy - 2.0f * (t.a * xf + t.b * xn) + t.aa * ff + t.ab2 * fn + t.bb * nn;
-            candidates.offer(step * kLtpTapPairs + r, error);
-        }
+        const TapPairs& t = tapPairs;
+        Real error[kLtpTapPairs];
+        for (int r = 0; r < kLtpTapPairs; ++r)
+            error[r] = energy - 2.0f * (t.a[r] * xf + t.b[r] * xn) + t.aa[r] * ff + t.ab2[r] * fn + t.bb[r] * nn;
+        for (int r = 0; r < pairs; ++r)
+            candidates.offer(step * kLtpTapPairs + r, error[r]);
     }
     const size_t refine = size_t(candidates.size());
     std::vector<LtpChoice> choices(refine);
@@ -283,7 +287,7 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
             // the pair of filtered segments weighted by the taps (up to the
             // prediction's rounding).
             const int r = c.code % kLtpTapPairs;
-            const Real a = kLtpTaps[r][0] / 16384.0f, b = kLtpTaps[r][1] / 16384.0f;
+            const Real a = tapPairs.a[r], b = tapPairs.b[r];
             Real error = 0.0f;
             for (int n = 0; n < N; ++n) {
                 c.filtered[size_t(n)] = a * segment[step + 1][n] + b * segment[step][n];
