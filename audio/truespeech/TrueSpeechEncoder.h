@@ -25,8 +25,9 @@ namespace truespeech {
 // How hard the encoder searches; more candidates cost time and gain quality.
 // Measured on the speech set (five espeak-ng voices and a take over
 // background noise; mean segmental SNR of the decoded speech; speed on one
-// core): the default about 12.0 dB at 350 times real time; {1, 1} about
-// 11.7 dB at 450 times; {3, 6, true, 2} about 12.5 dB at 75 times.
+// core): the default about 12.35 dB at 590 times real time (2.8 times the
+// CPU time of sox's GSM 6.10 encoder); {1, 1} about 12.0 dB at 800 times;
+// {3, 6, true, 2} about 12.7 dB at 120 times.
 // bench/truespeech_bench.cpp prints the current figures.
 struct EncoderOptions {
     int coarseLagCandidates = 1;      // per half frame: 1 (open-loop pitch only) to 3
