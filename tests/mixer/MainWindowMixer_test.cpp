@@ -6,6 +6,7 @@
 #include "app/UMain.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/VolumePanels.h"
+#include "platform/BackgroundTask.h"
 #include "platform/IniFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
@@ -132,6 +133,10 @@ TEST_F(MainWindowMixer, TheActivationRunsTheMicrophoneSetUpOnlyWhenAskedFor) {
         TFMain window;
         EXPECT_EQ(window.Mixer->MixerId(), 0);
         window.FMainOnActivate();
+        // The set-up runs beside the window.
+        auto* setUp = window.findChild<BackgroundTask*>(QStringLiteral("MicSetUp"));
+        ASSERT_NE(setUp, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !setUp->running(); }, 10000));
         const QString mute = virtualmic::pactl({QStringLiteral("get-source-mute"), QStringLiteral("vmic")});
         EXPECT_EQ(mute, c.runs ? QStringLiteral("Mute: no") : QStringLiteral("Mute: yes")) << c.mic;
         EXPECT_EQ(config.readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()), QStringLiteral("1"));

@@ -142,12 +142,12 @@ TEST(MixerModel, OpeningADeviceNumberOutsideTheCountChangesNothing) {
 
 TEST(MixerModel, ADeviceThatCannotBeOpenedLeavesTheOtherPropertiesAsTheyWere) {
     // The server loses the webcam between counting and opening: after the
-    // reads of the service's start, of the mixer's first count and open,
-    // and of the count before the open below.
+    // reads of the mixer's first count and open, and of the count before
+    // the open below (the service reads nothing before its first use).
     int reads = 0;
     ServerMixer service([&reads]() -> std::optional<SoundServer::Image> {
         SoundServer::Image image = laptop();
-        if (++reads > 4)
+        if (++reads > 3)
             image.cards.removeLast();
         return image;
     }, nullptr);
