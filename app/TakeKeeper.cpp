@@ -49,13 +49,24 @@ void TakeKeeper::recordingStops() { silence_.stop(); }
 
 void TakeKeeper::takeSaved() {
     unsaved_ = false;
+    sent_ = false;
     journal_.end();
 }
 
-void TakeKeeper::takeSent() { unsaved_ = false; }
+void TakeKeeper::takeSent() {
+    unsaved_ = false;
+    sent_ = true;
+}
+
+void TakeKeeper::sendFailed() {
+    if (sent_)
+        unsaved_ = true;
+    sent_ = false;
+}
 
 void TakeKeeper::takeEnded() {
     unsaved_ = false;
+    sent_ = false;
     silence_.stop();
     journal_.end();
 }

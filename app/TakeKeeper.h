@@ -50,6 +50,9 @@ public:
     // stays until a new take starts, since the client may still fail to
     // send it after it took it.
     void takeSent();
+    // The client that took the sent take failed with it after all: while
+    // that take is still here (its journal kept), it is unsent again.
+    void sendFailed();
     // A new take (or the old one discarded): the journal goes.
     void takeEnded();
 
@@ -89,4 +92,5 @@ private:
     TakeJournal journal_;
     SilenceWatch silence_;
     bool unsaved_ = false;
+    bool sent_ = false; // handed to a client, and no new take since
 };

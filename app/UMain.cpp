@@ -7,6 +7,7 @@
 #include "app/TakeKeeper.h"
 #include "app/UHelp.h"
 #include "mail/AFQuickMail.h"
+#include "mail/handover/LateOutcomes.h"
 #include "app/RecorderDisplay.h"
 #include "app/MainKeyboard.h"
 #include "app/MessageDragSource.h"
@@ -162,6 +163,13 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     microphoneCheck_->setObjectName(QStringLiteral("MicrophoneCheck"));
     micSetUp_ = new BackgroundTask(this);
     micSetUp_->setObjectName(QStringLiteral("MicSetUp"));
+    // A client that took the message may still fail with it after the send
+    // counted it as handed over: the user is told, and the take is unsent
+    // again.
+    connect(&MailHandover::LateOutcomes::instance(), &MailHandover::LateOutcomes::clientFailed, this, [this] {
+        keeper_->sendFailed();
+        AFQuickMail1->ShowFailure(MailCode::Failure);
+    });
 
     FormmCreate();
 }

@@ -74,16 +74,19 @@ bool TAFQuickMail::Send() {
     const int code = SendMapiMail();
     if (code == MailCode::Success)
         return true;
-    if (!DispatchError(code)) {
-        QStringList lines{FErrorMessage + QStringLiteral(" (") + QString::number(code) + QStringLiteral(").")};
-        const QString reason = FailureReason(code);
-        if (!reason.isEmpty())
-            lines.append(reason);
-        if (!FailureNote.isEmpty())
-            lines.append(FailureNote);
-        UserDialogs::current().error(OwnerWindow(), lines.join(u'\n'));
-    }
+    if (!DispatchError(code))
+        ShowFailure(code);
     return false;
+}
+
+void TAFQuickMail::ShowFailure(int code) {
+    QStringList lines{FErrorMessage + QStringLiteral(" (") + QString::number(code) + QStringLiteral(").")};
+    const QString reason = FailureReason(code);
+    if (!reason.isEmpty())
+        lines.append(reason);
+    if (!FailureNote.isEmpty())
+        lines.append(FailureNote);
+    UserDialogs::current().error(OwnerWindow(), lines.join(u'\n'));
 }
 
 QString TAFQuickMail::FailureReason(int code) {

@@ -65,6 +65,9 @@ public:
     // Hands the message to the mail client; true on success. A failure is
     // reported by its event or by the error box, then false is returned.
     bool Send();
+    // What Send shows when the hand-over failed with `code` (and no event
+    // handler took the failure); also for a client that fails later.
+    void ShowFailure(int code);
     // What went wrong in words the user can act on, for the codes that
     // have such words (no mail client, the client failed); else empty.
     static QString FailureReason(int code);

@@ -30,10 +30,24 @@ long long nowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// After the grace time: waits for the client's end and reports it on
+// lateFd. Nobody may read it any more (the program ended): the write then
+// ends this process, and the client is adopted by the system.
+[[noreturn]] void reportLateEnd(pid_t client, int lateFd) {
+    signal(SIGPIPE, SIG_DFL);
+    int status = 0;
+    while (waitpid(client, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    writeOutcome(lateFd, ok ? LaunchOutcome::ExitedOk : LaunchOutcome::ExitedWithFailure);
+    _exit(0);
+}
+
 // Runs in the middle process: starts the client in its own session and
-// reports how it fared within the grace time. The client outlives this
-// process and is adopted by the system.
-[[noreturn]] void watchClient(char* const argv[], int statusFd, int graceMs) {
+// reports how it fared within the grace time. Without lateFd the client
+// outlives this process and is adopted by the system; with it, this
+// process stays to report the client's end (reportLateEnd).
+[[noreturn]] void watchClient(char* const argv[], int statusFd, int lateFd, int graceMs) {
     setsid();
     // The client is waited for here, whatever this process did with child signals.
     signal(SIGCHLD, SIG_DFL);
@@ -50,6 +64,8 @@ long long nowMs() {
     if (client == 0) {
         close(execError[0]);
         close(statusFd);
+        if (lateFd >= 0)
+            close(lateFd);
         // The client starts with default signal handling and nothing blocked,
         // as if the desktop had started it.
         signal(SIGPIPE, SIG_DFL);
@@ -96,7 +112,10 @@ long long nowMs() {
         }
         if (nowMs() >= deadline) {
             writeOutcome(statusFd, LaunchOutcome::Running);
-            _exit(0);
+            if (lateFd < 0)
+                _exit(0);
+            close(statusFd);
+            reportLateEnd(client, lateFd);
         }
         const timespec pause{0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
@@ -105,7 +124,7 @@ long long nowMs() {
 
 } // namespace
 
-LaunchOutcome launch(const QString& program, const QStringList& arguments, int graceMs) {
+LaunchOutcome launch(const QString& program, const QStringList& arguments, int graceMs, LateWatch* late) {
     const QString executable = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (executable.isEmpty() || !QFileInfo(executable).isExecutable() || QFileInfo(executable).isDir())
         return LaunchOutcome::NotStarted;
@@ -123,29 +142,44 @@ LaunchOutcome launch(const QString& program, const QStringList& arguments, int g
     int status[2];
     if (pipe2(status, O_CLOEXEC) != 0)
         return LaunchOutcome::NotStarted;
+    int lateEnd[2] = {-1, -1};
+    if (late && pipe2(lateEnd, O_CLOEXEC) != 0)
+        late = nullptr;
     const pid_t middle = fork();
     if (middle < 0) {
-        close(status[0]);
-        close(status[1]);
+        for (int fd : {status[0], status[1], lateEnd[0], lateEnd[1]})
+            if (fd >= 0)
+                close(fd);
         return LaunchOutcome::NotStarted;
     }
     if (middle == 0) {
         close(status[0]);
-        watchClient(argv.data(), status[1], graceMs);
+        if (lateEnd[0] >= 0)
+            close(lateEnd[0]);
+        watchClient(argv.data(), status[1], lateEnd[1], graceMs);
     }
     close(status[1]);
+    if (lateEnd[1] >= 0)
+        close(lateEnd[1]);
     char outcome = 0;
     ssize_t got;
     do {
         got = read(status[0], &outcome, 1);
     } while (got < 0 && errno == EINTR);
     close(status[0]);
+    const auto result = got == 1 ? static_cast<LaunchOutcome>(outcome) : LaunchOutcome::NotStarted;
+    // The watch goes on in the middle process, which is reaped when it
+    // reports.
+    if (late && result == LaunchOutcome::Running) {
+        *late = LateWatch{lateEnd[0], middle};
+        return result;
+    }
+    if (lateEnd[0] >= 0)
+        close(lateEnd[0]);
     int middleStatus = 0;
     while (waitpid(middle, &middleStatus, 0) < 0 && errno == EINTR) {
     }
-    if (got != 1)
-        return LaunchOutcome::NotStarted;
-    return static_cast<LaunchOutcome>(outcome);
+    return result;
 }
 
 } // namespace MailHandover

@@ -6,6 +6,7 @@
 #include "ComposeCommand.h"
 #include "DesktopEntry.h"
 #include "EmailPortal.h"
+#include "LateOutcomes.h"
 #include "MailEncoding.h"
 #include "MailtoHandler.h"
 #include "SandboxedClient.h"
@@ -87,7 +88,11 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
         }
     }
     const auto plan = planLaunch(execArguments, handed);
-    const LaunchOutcome outcome = plan ? launch(plan->program, plan->arguments, kClientGraceMs) : LaunchOutcome::NotStarted;
+    LateWatch late;
+    const LaunchOutcome outcome = plan ? launch(plan->program, plan->arguments, kClientGraceMs, &late) : LaunchOutcome::NotStarted;
+    // A client still running may yet fail with the message: its end is heard.
+    if (outcome == LaunchOutcome::Running)
+        LateOutcomes::instance().watch(late);
     if (outcome != LaunchOutcome::Running && outcome != LaunchOutcome::ExitedOk) {
         if (!staged.folder.isEmpty())
             QDir(staged.folder).removeRecursively();

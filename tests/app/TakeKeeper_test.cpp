@@ -3,6 +3,7 @@
 #include "audio/TakeJournalFile.h"
 #include "files/SafeFile.h"
 #include "i18n/IniLang.h"
+#include "mail/handover/LateOutcomes.h"
 #include "sound/AudioWave.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
@@ -202,6 +203,56 @@ TEST_F(TakeKeeperWindowTest, SentTakeStaysProtectedUntilANewTake) {
         EXPECT_FALSE(window->HasTake);
         EXPECT_TRUE(journalsIn(journalFolder()).isEmpty()) << "a new take ends the journal";
         window->close();
+    }
+}
+
+// A client still running when the hand-over's grace time ends counts as
+// having taken the message. When it then ends with an error (it showed one
+// and quit), the user is told and the take is unsent again; when it ends
+// well, nothing changes.
+TEST_F(TakeKeeperWindowTest, ClientThatFailsAfterItsGraceTimeIsToldAndTheTakeIsUnsentAgain) {
+    const struct {
+        const char* name;
+        const char* clientExit;
+        bool toldAsFailed;
+    } cases[] = {
+        {"client ends well later", "0", false},
+        {"client ends with an error later", "3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop;
+        ScopedEnvironment environment({"STANDIN_EXIT", "STANDIN_SLEEP"});
+        qputenv("STANDIN_EXIT", c.clientExit);
+        qputenv("STANDIN_SLEEP", "4"); // beyond the 2 s grace time
+        desktop.installStandIn(QStringLiteral("kmail"));
+        desktop.registerHandler(QStringLiteral("kmail %u"));
+        auto window = open();
+        record(*window, 600);
+        dialogs.shown.clear();
+        window->xpbSendClick();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+        EXPECT_FALSE(window->takeKeeper().isUnsaved()) << "handed over, as far as anyone can tell yet";
+
+        auto& outcomes = MailHandover::LateOutcomes::instance();
+        ASSERT_EQ(outcomes.watching(), 1) << "the running client is watched";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.watching() == 0; }, 15000));
+        ASSERT_EQ(dialogs.shown.size(), c.toldAsFailed ? 1 : 0) << dialogs.shown.join(u'|').toStdString();
+        if (c.toldAsFailed)
+            EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("The e-mail program ended with an error")))
+                << dialogs.shown.first().toStdString();
+        EXPECT_EQ(window->takeKeeper().isUnsaved(), c.toldAsFailed);
+        EXPECT_EQ(journalsIn(journalFolder()).size(), 1) << "the take is still protected";
+
+        // Closing asks only about a take whose send failed.
+        dialogs.shown.clear();
+        dialogs.choices = {1};
+        EXPECT_EQ(window->close(), !c.toldAsFailed);
+        EXPECT_EQ(dialogs.shown.size(), c.toldAsFailed ? 1 : 0);
+        if (c.toldAsFailed) {
+            dialogs.choices = {0};
+            EXPECT_TRUE(window->close());
+        }
     }
 }
 

@@ -269,7 +269,7 @@ public:
         qputenv("XDG_CONFIG_DIRS", path(QStringLiteral("configdirs")).toUtf8());
         qputenv("XDG_CACHE_HOME", path(QStringLiteral("cache")).toUtf8());
         qputenv("RECORD_FILE", recordFile().toUtf8());
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "MATE_DESKTOP_SESSION_ID", "STANDIN_EXIT"})
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "MATE_DESKTOP_SESSION_ID", "STANDIN_EXIT", "STANDIN_SLEEP"})
             qunsetenv(name);
     }
     QString path(const QString& name) const { return dir_.path() + u'/' + name; }
@@ -279,7 +279,10 @@ public:
     void installStandIn(const QString& programName) const {
         QFile script(path(QStringLiteral("bin/") + programName));
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$RECORD_FILE\"\nexit \"${STANDIN_EXIT:-0}\"\n");
+        // STANDIN_SLEEP keeps it running, as a client that opened its own
+        // window; STANDIN_EXIT is how it ends.
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$RECORD_FILE\"\nsleep \"${STANDIN_SLEEP:-0}\"\n"
+                     "exit \"${STANDIN_EXIT:-0}\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     }
@@ -315,7 +318,7 @@ public:
 private:
     ScopedEnvironment environment_{"PATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
                                    "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION",
-                                   "MATE_DESKTOP_SESSION_ID", "RECORD_FILE", "STANDIN_EXIT"};
+                                   "MATE_DESKTOP_SESSION_ID", "RECORD_FILE", "STANDIN_EXIT", "STANDIN_SLEEP"};
     QTemporaryDir dir_;
 };
 
