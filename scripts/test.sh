@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds three configurations and runs the suite
-# in each against a private sound server, then the fuzz targets for a short
-# while:
+# in each against a private sound server, runs the fuzz targets for a short
+# while and checks the code style of what changed since the tree was
+# formatted (scripts/check-format.sh). The configurations:
 #   build-test     Debug with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-release  plain Release, what users run: some faults (reads of
 #                  freed memory inside uninstrumented libraries) only show here
@@ -93,4 +94,6 @@ bash scripts/release-check.sh build-release || failed release-check
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   bash scripts/fuzz.sh "${PARLORA_FUZZ_SECONDS:-30}" || failed fuzz
 fi
+# The code style of what changed since the tree was formatted.
+bash scripts/check-format.sh || failed format
 report_failures
