@@ -23,9 +23,7 @@ void AddressBookPages::Refresh() {
     }
 }
 
-bool AddressBookPages::CanGoNext() const {
-    return table_.RowCount() >= FirstRowOfPage() + TilesPerPage;
-}
+bool AddressBookPages::CanGoNext() const { return table_.RowCount() >= FirstRowOfPage() + TilesPerPage; }
 
 void AddressBookPages::Next() {
     if (!CanGoNext())
@@ -43,9 +41,7 @@ void AddressBookPages::Previous() {
     Refresh();
 }
 
-void AddressBookPages::Select(int tile) {
-    selected_ = tile >= 1 && tile <= TilesPerPage ? tile : 0;
-}
+void AddressBookPages::Select(int tile) { selected_ = tile >= 1 && tile <= TilesPerPage ? tile : 0; }
 
 std::optional<int> AddressBookPages::RowOfTile(int tile) const {
     if (tile < 1 || tile > TilesPerPage || !tiles_[tile - 1].HasContact())

@@ -13,9 +13,9 @@
 
 // What one tile shows.
 struct ContactTile {
-    int row = 0;       // the contact's row, 0 for a tile without a contact
-    std::string photo; // the row's "Foto" value as stored
-    std::string name;  // the row's "Name" value
+    int row = 0;         // the contact's row, 0 for a tile without a contact
+    std::string photo;   // the row's "Foto" value as stored
+    std::string name;    // the row's "Name" value
     std::string address; // the row's "Email" value
     bool HasContact() const { return row > 0; }
 };

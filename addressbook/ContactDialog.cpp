@@ -3,11 +3,11 @@
 #include "PhotoTile.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "mail/handover/MailEncoding.h"
 #include "platform/widgets/HelpKey.h"
 #include "platform/widgets/TitleStrip.h"
 #include "platform/widgets/UserDialogs.h"
 #include "platform/widgets/WindowHints.h"
-#include "mail/handover/MailEncoding.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -101,20 +101,17 @@ TContactDialog::TContactDialog(QWidget* parent, const QString& objectName, TMlbc
     HelpKey::Attach(xpbtHelp);
 }
 
-void TContactDialog::FormShow() {
-    ApplyActiveLanguage(this);
-}
+void TContactDialog::FormShow() { ApplyActiveLanguage(this); }
 
-void TContactDialog::xpbtCancelClick() {
-    reject();
-}
+void TContactDialog::xpbtCancelClick() { reject(); }
 
 void TContactDialog::xpbtMailAddressClick() {
     const QString selectByClick =
         LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"));
     QStringList to;
     if (!AFQuickMail1->PickAddresses(&to, nullptr, nullptr, 1, selectByClick)) {
-        UserDialogs::current().message(this, LookupMessage(QStringLiteral("No address added"), QStringLiteral("NoAdded")));
+        UserDialogs::current().message(this,
+                                       LookupMessage(QStringLiteral("No address added"), QStringLiteral("NoAdded")));
         edMailAddress->setFocus();
         return;
     }
@@ -141,14 +138,14 @@ bool TContactDialog::Report(const ContactEditing::Outcome& outcome) {
     using Problem = ContactEditing::Problem;
     UserDialogs& dialogs = UserDialogs::current();
     switch (outcome.problem) {
-    case Problem::None:
-        return true;
+    case Problem::None: return true;
     case Problem::NoName:
         dialogs.message(this, LookupMessage(QStringLiteral("Please write a  valid name"), QStringLiteral("NoName")));
         edName->setFocus();
         break;
     case Problem::NoMail:
-        dialogs.message(this, LookupMessage(QStringLiteral("Please write a valid emailAddress"), QStringLiteral("NoMail")));
+        dialogs.message(this,
+                        LookupMessage(QStringLiteral("Please write a valid emailAddress"), QStringLiteral("NoMail")));
         edMailAddress->setFocus();
         break;
     case Problem::PhotoNotMade:

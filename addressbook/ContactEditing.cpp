@@ -12,13 +12,9 @@ namespace {
 
 const char* const kFields[] = {"Foto", "Name", "Email"};
 
-ContactEditing::Outcome Failed(ContactEditing::Problem problem, const QString& detail) {
-    return {problem, detail};
-}
+ContactEditing::Outcome Failed(ContactEditing::Problem problem, const QString& detail) { return {problem, detail}; }
 
-QString FileNameOf(const QString& path) {
-    return QString::fromStdString(storage::FinalComponent(path.toStdString()));
-}
+QString FileNameOf(const QString& path) { return QString::fromStdString(storage::FinalComponent(path.toStdString())); }
 
 QString TableError(const TMlbc& table) {
     const std::string& text = table.Engine().LastErrorText;
@@ -127,6 +123,4 @@ ContactEditing::Outcome ContactEditing::Modify(const QString& name, const QStrin
     return {};
 }
 
-void ContactEditing::CancelModify() {
-    RemovePickedPhoto();
-}
+void ContactEditing::CancelModify() { RemovePickedPhoto(); }

@@ -30,11 +30,11 @@ public:
 
     enum class Problem {
         None,
-        NoName,      // adding without a name
-        NoMail,      // no e-mail address
-        PhotoNotMade, // the picture cannot be read or the photo not written
+        NoName,         // adding without a name
+        NoMail,         // no e-mail address
+        PhotoNotMade,   // the picture cannot be read or the photo not written
         PhotoNotCopied, // the contact was added, but without its own photo
-        NotSaved,    // the table file cannot be read back or written
+        NotSaved,       // the table file cannot be read back or written
     };
     struct Outcome {
         Problem problem = Problem::None;

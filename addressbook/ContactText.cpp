@@ -24,9 +24,7 @@ const QHash<char16_t, char>& Cp1252Bytes() {
 
 } // namespace
 
-QString CellText(const std::string& cell) {
-    return IniFile::decodeLine(QByteArray::fromStdString(cell));
-}
+QString CellText(const std::string& cell) { return IniFile::decodeLine(QByteArray::fromStdString(cell)); }
 
 std::string CellBytes(const QString& text) {
     std::string out;

@@ -36,7 +36,9 @@ QString SpokenName(const ContactTile& contact) {
     if (!contact.HasContact())
         return LookupMessage(QStringLiteral("Empty place"), QStringLiteral("TileEmpty"));
     const QString name = CellText(contact.name);
-    return name.trimmed().isEmpty() ? LookupMessage(QStringLiteral("Contact without a name"), QStringLiteral("TileNoName")) : name;
+    return name.trimmed().isEmpty()
+               ? LookupMessage(QStringLiteral("Contact without a name"), QStringLiteral("TileNoName"))
+               : name;
 }
 
 QString SpokenDescription(const ContactTile& contact) {
@@ -61,7 +63,8 @@ ContactTileGrid::ContactTileGrid(QWidget* parent, bool selectable) : QWidget(par
         grid->addWidget(tile, k / PerRow, k % PerRow);
         connect(tile, &PhotoTile::clicked, this, [this, k] { emit tileClicked(k + 1); });
         connect(tile, &PhotoTile::activated, this, [this, k] { emit tileActivated(k + 1); });
-        connect(tile, &PhotoTile::contextPopup, this, [this, k](const QPoint& position) { emit tileContextPopup(k + 1, position); });
+        connect(tile, &PhotoTile::contextPopup, this,
+                [this, k](const QPoint& position) { emit tileContextPopup(k + 1, position); });
         Thumbnail[k] = tile;
     }
 }
@@ -108,7 +111,8 @@ PageButtons MakePageButtons(QWidget* window, const char* previousCaption) {
     buttons.row = new QHBoxLayout;
     buttons.help = MakeButton(window, buttons.row, "xpbtHelp", "  &Help", "Open the help page of this window");
     buttons.row->addStretch(1);
-    buttons.previous = MakeButton(window, buttons.row, "xpbtPrevious", previousCaption, "Show the previous ten contacts");
+    buttons.previous =
+        MakeButton(window, buttons.row, "xpbtPrevious", previousCaption, "Show the previous ten contacts");
     buttons.previous->setAccessibleName(QStringLiteral("Previous page"));
     buttons.next = MakeButton(window, buttons.row, "xpbtNext", "&Next   >>>", "Show the next ten contacts");
     buttons.next->setAccessibleName(QStringLiteral("Next page"));

@@ -31,9 +31,7 @@ QString FinalComponentOf(const QString& value) {
     return QString::fromStdString(storage::FinalComponent(value.toStdString()));
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The column of the "Foto" field (1-based), 0 when the table has none.
 int FotoColumn(const TMlb2& engine) {
@@ -75,9 +73,7 @@ PhotoStore::PhotoStore(const QString& folder) : folder_(folder) {
         folder_ += u'/';
 }
 
-PhotoStore PhotoStore::OfProgram() {
-    return PhotoStore(ProgramFolder::resolve(QStringLiteral("PRL-Photo")));
-}
+PhotoStore PhotoStore::OfProgram() { return PhotoStore(ProgramFolder::resolve(QStringLiteral("PRL-Photo"))); }
 
 QString PhotoStore::PathOf(const QString& fotoValue) const {
     const QString name = FinalComponentOf(fotoValue);
@@ -98,7 +94,8 @@ QSize PhotoStore::PhotoSizeFor(const QSize& pictureSize) {
 QString PhotoStore::ReserveName(const QDateTime& now) const {
     const QString stamp = QStringLiteral("Photo") + now.toString(QStringLiteral("ddMMyyHHmmss"));
     for (int suffix = 1; suffix <= kMaxSuffix; ++suffix) {
-        const QString name = stamp + (suffix == 1 ? QString() : QStringLiteral("_%1").arg(suffix)) + QStringLiteral(".jpg");
+        const QString name =
+            stamp + (suffix == 1 ? QString() : QStringLiteral("_%1").arg(suffix)) + QStringLiteral(".jpg");
         const QString path = PathOf(name);
         // Names compare without case: "photo….JPG" holds the name too.
         if (QFileInfo::exists(path))
@@ -137,8 +134,8 @@ PhotoStore::Made PhotoStore::MakePhoto(const QString& pictureFile, const QDateTi
     if (picture.isNull())
         return {{}, ReadFailure(pictureFile, reader.errorString())};
     const QSize size = PhotoSizeFor(picture.size());
-    const QImage photo = Opaque(size == picture.size() ? picture
-                                                       : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage photo = Opaque(
+        size == picture.size() ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

@@ -31,8 +31,8 @@ public:
     // The folder, with a trailing '/'.
     const QString& Folder() const { return folder_; }
 
-    static const QString TableFileName;  // "ADataBase.mlb"
-    static const QString EmptyPicture;   // "empty.jpg"
+    static const QString TableFileName;   // "ADataBase.mlb"
+    static const QString EmptyPicture;    // "empty.jpg"
     static const QString AddPhotoPicture; // "AddPhoto.jpg"
     static constexpr int MaxPhotoSide = 400;
     static constexpr int PhotoQuality = 100;

@@ -87,21 +87,15 @@ void PhotoTile::SetSelected(bool selected) {
     }
 }
 
-void PhotoTile::Click() {
-    emit clicked();
-}
+void PhotoTile::Click() { emit clicked(); }
 
-int PhotoTile::TitleHeight() const {
-    return showTitle_ ? fontMetrics().height() + 2 : 0;
-}
+int PhotoTile::TitleHeight() const { return showTitle_ ? fontMetrics().height() + 2 : 0; }
 
 QSize PhotoTile::sizeHint() const {
     return QSize(PictureSide + 2 * kMargin, PictureSide + 2 * kMargin + TitleHeight());
 }
 
-QSize PhotoTile::minimumSizeHint() const {
-    return sizeHint();
-}
+QSize PhotoTile::minimumSizeHint() const { return sizeHint(); }
 
 QRect PhotoTile::PictureRect() const {
     const int top = kMargin + TitleHeight();
@@ -129,7 +123,8 @@ void PhotoTile::paintEvent(QPaintEvent*) {
                          fontMetrics().elidedText(title_, Qt::ElideRight, titleRect.width()));
     }
     const QRect area = PictureRect();
-    const QSizeF shown = (QSizeF(picture_.size()) / picture_.devicePixelRatio()).scaled(area.size(), Qt::KeepAspectRatio);
+    const QSizeF shown =
+        (QSizeF(picture_.size()) / picture_.devicePixelRatio()).scaled(area.size(), Qt::KeepAspectRatio);
     const QRectF target(area.x() + (area.width() - shown.width()) / 2, area.y() + (area.height() - shown.height()) / 2,
                         shown.width(), shown.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -160,9 +155,7 @@ void PhotoTile::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void PhotoTile::contextMenuEvent(QContextMenuEvent* event) {
-    emit contextPopup(event->pos());
-}
+void PhotoTile::contextMenuEvent(QContextMenuEvent* event) { emit contextPopup(event->pos()); }
 
 void PhotoTile::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

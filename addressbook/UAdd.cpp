@@ -57,6 +57,4 @@ void TFAdd::xpbtOkClick() {
         Saved();
 }
 
-void TFAdd::xpbtHelpClick() {
-    OpenProgramFile(QStringLiteral("help/pp-add.htm"));
-}
+void TFAdd::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-add.htm")); }

@@ -10,9 +10,9 @@
 #include "i18n/IniLang.h"
 #include "i18n/TimeStamp.h"
 #include "platform/DesktopOpener.h"
-#include "platform/widgets/HelpKey.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtSafeFile.h"
+#include "platform/widgets/HelpKey.h"
 #include "platform/widgets/TitleStrip.h"
 #include "platform/widgets/UserDialogs.h"
 #include "platform/widgets/WindowHints.h"
@@ -52,10 +52,12 @@ TFAddressBook::TFAddressBook(QWidget* parent) : QDialog(parent) {
 
     auto* top = new QHBoxLayout;
     xpbtAdd = MakeButton(this, top, "xpbtAdd", "&Add New", "Add a new contact to the address book");
-    xpbtModify = MakeButton(this, top, "xpbtModify", "&Edit", "Change the name, address or photo of the selected contact");
+    xpbtModify =
+        MakeButton(this, top, "xpbtModify", "&Edit", "Change the name, address or photo of the selected contact");
     xpbtDelete = MakeButton(this, top, "xpbtDelete", "&Remove", "Remove the selected contact and its photo");
     xpbtBackUp = MakeButton(this, top, "xpbtBackUp", "&BackUp", "Save the whole address book into one backup file");
-    xpbtRestore = MakeButton(this, top, "xpbtRestore", "Res&tore", "Replace the address book with the contents of a backup file");
+    xpbtRestore =
+        MakeButton(this, top, "xpbtRestore", "Res&tore", "Replace the address book with the contents of a backup file");
     top->addStretch(1);
     column->addLayout(top);
 
@@ -122,13 +124,9 @@ void TFAddressBook::On_Activate() {
     RefreshThumb();
 }
 
-void TFAddressBook::FormShow() {
-    ApplyActiveLanguage(this);
-}
+void TFAddressBook::FormShow() { ApplyActiveLanguage(this); }
 
-void TFAddressBook::FormClose() {
-    tiles_->Highlight(0);
-}
+void TFAddressBook::FormClose() { tiles_->Highlight(0); }
 
 void TFAddressBook::RefreshThumb() {
     pages_.Refresh();
@@ -148,13 +146,9 @@ void TFAddressBook::Select(int tile) {
     tiles_->Highlight(pages_.Selected());
 }
 
-void TFAddressBook::ClearSelection() {
-    Select(0);
-}
+void TFAddressBook::ClearSelection() { Select(0); }
 
-void TFAddressBook::ThumbnailClick(int tile) {
-    Select(tile);
-}
+void TFAddressBook::ThumbnailClick(int tile) { Select(tile); }
 
 void TFAddressBook::ThumbnailContextPopup(int tile, const QPoint& position) {
     Select(tile);
@@ -180,9 +174,7 @@ void TFAddressBook::xpbtAddClick() {
         ShowAddDialog();
 }
 
-void TFAddressBook::Add1Click() {
-    xpbtAddClick();
-}
+void TFAddressBook::Add1Click() { xpbtAddClick(); }
 
 std::optional<int> TFAddressBook::MoveToSelectedContact() {
     const std::optional<int> row = pages_.SelectedRow();
@@ -204,20 +196,16 @@ void TFAddressBook::UseContactEditor(TFAdd& add, TFMod& mod) {
 bool TFAddressBook::Modify() {
     if (!MoveToSelectedContact())
         return false;
-    const ContactFields fields{PhotoStore::OfProgram().PathOf(CellText(MLB.GetField("Foto"))), CellText(MLB.GetField("Name")),
-                               CellText(MLB.GetField("EMail"))};
+    const ContactFields fields{PhotoStore::OfProgram().PathOf(CellText(MLB.GetField("Foto"))),
+                               CellText(MLB.GetField("Name")), CellText(MLB.GetField("EMail"))};
     if (ShowModifyDialog)
         ShowModifyDialog(fields);
     return true;
 }
 
-void TFAddressBook::xpbtModifyClick() {
-    Modify();
-}
+void TFAddressBook::xpbtModifyClick() { Modify(); }
 
-void TFAddressBook::PopupModify() {
-    Modify();
-}
+void TFAddressBook::PopupModify() { Modify(); }
 
 RemovalOutcome TFAddressBook::Delete() {
     const std::optional<int> row = MoveToSelectedContact();
@@ -229,8 +217,8 @@ RemovalOutcome TFAddressBook::Delete() {
     const PhotoStore::Removal removal = PhotoStore::OfProgram().RemoveContact(MLB, *row);
     RefreshThumb();
     if (!removal.saved) {
-        UserDialogs::current().error(this, lookup("The address book could not be saved:", "ContactNotSaved") +
-                                               u'\n' + removal.error);
+        UserDialogs::current().error(this, lookup("The address book could not be saved:", "ContactNotSaved") + u'\n' +
+                                               removal.error);
         return RemovalOutcome::NotSaved;
     }
     return RemovalOutcome::Removed;
@@ -244,15 +232,11 @@ void TFAddressBook::xpbtDeleteClick() {
         ClearSelection();
 }
 
-void TFAddressBook::PopupDelete() {
-    Delete();
-}
+void TFAddressBook::PopupDelete() { Delete(); }
 
 // --- Backup and restore ------------------------------------------------------------
 
-QString TFAddressBook::BackUpName(const QDateTime& when) {
-    return QStringLiteral("BackUp_") + FileTimeStamp(when);
-}
+QString TFAddressBook::BackUpName(const QDateTime& when) { return QStringLiteral("BackUp_") + FileTimeStamp(when); }
 
 QStringList TFAddressBook::BackUpFiles() {
     const PhotoStore photos = PhotoStore::OfProgram();
@@ -295,6 +279,4 @@ void TFAddressBook::xpbtRestoreClick() {
     RefreshThumb();
 }
 
-void TFAddressBook::xpbtHelpClick() {
-    OpenProgramFile(QStringLiteral("help/pp-foto.htm"));
-}
+void TFAddressBook::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-foto.htm")); }

@@ -44,9 +44,7 @@ void TFMod::xpbtOkClick() {
         Saved();
 }
 
-void TFMod::xpbtHelpClick() {
-    OpenProgramFile(QStringLiteral("help/pp-mod.htm"));
-}
+void TFMod::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-mod.htm")); }
 
 void TFMod::reject() {
     editing_.CancelModify();

@@ -7,8 +7,8 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "platform/DesktopOpener.h"
-#include "platform/widgets/HelpKey.h"
 #include "platform/QtSafeFile.h"
+#include "platform/widgets/HelpKey.h"
 #include "platform/widgets/TitleStrip.h"
 #include "platform/widgets/UserDialogs.h"
 #include "platform/widgets/WindowHints.h"
@@ -66,9 +66,7 @@ void TFSendMail::Activate() {
     RefreshThumb();
 }
 
-void TFSendMail::FormShow() {
-    ApplyActiveLanguage(this);
-}
+void TFSendMail::FormShow() { ApplyActiveLanguage(this); }
 
 void TFSendMail::RefreshThumb() {
     pages_.Refresh();
@@ -80,7 +78,8 @@ void TFSendMail::RefreshThumb() {
 void TFSendMail::ThumbnailClick(int tile) {
     const std::optional<int> row = pages_.RowOfTile(tile);
     if (!row) {
-        UserDialogs::current().message(this, LookupMessage(QStringLiteral("No User Selected"), QStringLiteral("NoUserSel")));
+        UserDialogs::current().message(this,
+                                       LookupMessage(QStringLiteral("No User Selected"), QStringLiteral("NoUserSel")));
         return;
     }
     MLB.MoveToRow(*row);
@@ -88,9 +87,7 @@ void TFSendMail::ThumbnailClick(int tile) {
     accept();
 }
 
-void TFSendMail::xpbtHelpClick() {
-    OpenProgramFile(QStringLiteral("help/pp-sendmail.htm"));
-}
+void TFSendMail::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-sendmail.htm")); }
 
 void TFSendMail::xpbtPreviousClick() {
     pages_.Previous();

@@ -14,7 +14,8 @@ bool ConvertWithCodecManager(int formatTag, const QString& inputFile, const QStr
     target.SetFormatTag(static_cast<uint16_t>(formatTag));
     std::string error;
     try {
-        return ConvertWaveFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(), target, error);
+        return ConvertWaveFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(),
+                               target, error);
     } catch (const EDSError&) {
         return false;
     }
@@ -25,7 +26,8 @@ bool EncodeOpusVoice(const QString& inputFile, const QString& outputFile) {
     settings.EncoderName = "Parlora " PARLORA_VERSION;
     std::string error;
     try {
-        return EncodeOpusFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(), settings, error);
+        return EncodeOpusFile(QFile::encodeName(inputFile).toStdString(), QFile::encodeName(outputFile).toStdString(),
+                              settings, error);
     } catch (const EDSError&) {
         return false;
     }

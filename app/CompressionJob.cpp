@@ -4,8 +4,8 @@
 #include "i18n/IniLang.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolder.h"
-#include "sound/RecordingDevice.h"
 #include "platform/widgets/UserDialogs.h"
+#include "sound/RecordingDevice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,9 +13,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString CompressedFileName(CompressedFile kind) {
-    return QStringLiteral("Temp2.") + CompressedExtension(kind);
-}
+QString CompressedFileName(CompressedFile kind) { return QStringLiteral("Temp2.") + CompressedExtension(kind); }
 
 QString CompressedExtension(CompressedFile kind) {
     switch (kind) {
@@ -97,7 +95,8 @@ private:
 
 std::optional<CompressedFile> CompressionJob::CompressTake(const QString& defaultCodec) {
     BusyCursor busy;
-    failureText_ = LookupMessage(QStringLiteral("Error, Incompatible Format. Please, Select Other Codec"), QStringLiteral("ErCodFormat"));
+    failureText_ = LookupMessage(QStringLiteral("Error, Incompatible Format. Please, Select Other Codec"),
+                                 QStringLiteral("ErCodFormat"));
     const std::optional<CompressedFile> output = work(defaultCodec);
     busy.release();
     if (!output)

@@ -26,11 +26,13 @@ QString CompressedExtension(CompressedFile kind);
 
 // What the stored codec name asks for.
 struct CodecChoice {
-    int formatTag = 0;       // 34 or 49 on the codec manager road
+    int formatTag = 0;        // 34 or 49 on the codec manager road
     QStringList mp3Arguments; // the encoder's arguments on the MP3 road
     bool opus = false;        // the Opus road
     bool isMp3() const { return !mp3Arguments.isEmpty(); }
-    CompressedFile output() const { return opus ? CompressedFile::Opus : isMp3() ? CompressedFile::Mp3 : CompressedFile::Wave; }
+    CompressedFile output() const {
+        return opus ? CompressedFile::Opus : isMp3() ? CompressedFile::Mp3 : CompressedFile::Wave;
+    }
 };
 
 // The codec names compare exactly; anything else is no choice at all.

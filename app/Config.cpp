@@ -5,9 +5,7 @@
 
 namespace Config {
 
-IniFile file() {
-    return IniFile(ProgramFolder::resolve(QStringLiteral("Config.ini")));
-}
+IniFile file() { return IniFile(ProgramFolder::resolve(QStringLiteral("Config.ini"))); }
 
 QString read(const QString& section, const QString& key, const QString& defaultValue) {
     return SettingsFile(file().path()).read(section, key, defaultValue);

@@ -21,12 +21,11 @@ bool MessageDragSource::eventFilter(QObject* watched, QEvent* event) {
         pressedAt_ = mouse->position().toPoint();
         break;
     }
-    case QEvent::MouseButtonRelease:
-        pressed_ = false;
-        break;
+    case QEvent::MouseButtonRelease: pressed_ = false; break;
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!pressed_ || (mouse->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        if (!pressed_ ||
+            (mouse->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
             break;
         pressed_ = false;
         if (QMimeData* data = message_()) {
@@ -36,8 +35,7 @@ bool MessageDragSource::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

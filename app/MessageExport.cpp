@@ -1,8 +1,8 @@
 #include "app/MessageExport.h"
 
 #include "app/SaveCommand.h"
-#include "platform/QtSafeFile.h"
 #include "mail/handover/AttachmentOutbox.h"
+#include "platform/QtSafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,8 +19,8 @@ QString copyIntoOutbox(const QString& compressedFile) {
     QTemporaryDir folder(outbox + QStringLiteral("/export-XXXXXX"));
     if (!folder.isValid())
         return {};
-    const QString target =
-        folder.path() + u'/' + SavedMessageName(QDateTime::currentDateTime()) + u'.' + QFileInfo(compressedFile).suffix().toLower();
+    const QString target = folder.path() + u'/' + SavedMessageName(QDateTime::currentDateTime()) + u'.' +
+                           QFileInfo(compressedFile).suffix().toLower();
     if (!files::CopyFile(files::LocalName(compressedFile), files::LocalName(target), 64 * 1024))
         return {};
     folder.setAutoRemove(false);

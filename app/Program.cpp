@@ -44,24 +44,25 @@ void loadChosenLanguage() {
 // the program that has it. The status to end with, or nothing to run on.
 std::optional<int> claimProgramFolder(SingleInstance& instance, const QString& activationToken) {
     switch (instance.claim(activationToken)) {
-    case SingleInstance::Claim::Owner:
-        return std::nullopt;
+    case SingleInstance::Claim::Owner: return std::nullopt;
     case SingleInstance::Claim::HandedOver:
         qCInfo(lcInstance) << "handed over to the program running on" << ProgramFolder::path();
         return 0;
     case SingleInstance::Claim::NoAnswer:
         loadChosenLanguage();
-        UserDialogs::current().error(nullptr, LookupMessage(QStringLiteral("Parlora is already running on this folder but does not answer.*|*"
-                                                                           "Close it, or end it if it hangs, and start Parlora again."),
-                                                            QStringLiteral("AlreadyRunning")));
+        UserDialogs::current().error(
+            nullptr, LookupMessage(QStringLiteral("Parlora is already running on this folder but does not answer.*|*"
+                                                  "Close it, or end it if it hangs, and start Parlora again."),
+                                   QStringLiteral("AlreadyRunning")));
         return 1;
     case SingleInstance::Claim::Failed:
         // The user's runtime folder is unusable: the program still runs, and
         // the user knows that a second start is not kept from this folder.
         loadChosenLanguage();
-        UserDialogs::current().error(nullptr, LookupMessage(QStringLiteral("Parlora cannot make sure that it runs only once on this folder:"),
-                                                            QStringLiteral("InstanceLock")) +
-                                                  u'\n' + instance.errorText());
+        UserDialogs::current().error(
+            nullptr, LookupMessage(QStringLiteral("Parlora cannot make sure that it runs only once on this folder:"),
+                                   QStringLiteral("InstanceLock")) +
+                         u'\n' + instance.errorText());
         return std::nullopt;
     }
     return std::nullopt;
@@ -81,8 +82,11 @@ void raiseForLaterStart(const QString& token) {
     QTimer::singleShot(200, window, [window, token] {
         qCInfo(lcInstance).noquote() << QStringLiteral("activation request (token \"%1\"): window %2, %3, %4")
                                             .arg(token, window->objectName(),
-                                                 window->isVisible() && !window->isMinimized() ? QStringLiteral("shown") : QStringLiteral("hidden"),
-                                                 window->isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"));
+                                                 window->isVisible() && !window->isMinimized()
+                                                     ? QStringLiteral("shown")
+                                                     : QStringLiteral("hidden"),
+                                                 window->isActiveWindow() ? QStringLiteral("active")
+                                                                          : QStringLiteral("inactive"));
     });
 }
 
@@ -126,10 +130,13 @@ int RunProgram(QApplication& app, const QString& activationToken) {
     // For the screenshot tools: a menu command (by its item's name, such as
     // "SetCoedec1") run once the window is on screen.
     if (const QString item = qEnvironmentVariable("PARLORA_RUN_MENU_ITEM"); !item.isEmpty()) {
-        QObject::connect(&mainWindow, &TFMain::firstPainted, &mainWindow, [&mainWindow, item] {
-            if (QAction* action = mainWindow.menuAction(item))
-                QTimer::singleShot(0, action, &QAction::trigger);
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            &mainWindow, &TFMain::firstPainted, &mainWindow,
+            [&mainWindow, item] {
+                if (QAction* action = mainWindow.menuAction(item))
+                    QTimer::singleShot(0, action, &QAction::trigger);
+            },
+            Qt::SingleShotConnection);
     }
     mainWindow.show();
     const int status = app.exec();

@@ -37,8 +37,9 @@ QString sizeText(qint64 kb) {
 }
 
 QString noMicrophoneText() {
-    return LookupMessage(QStringLiteral("No microphone can be used: the sound server is not running or has no input device."),
-                         QStringLiteral("NoMic"));
+    return LookupMessage(
+        QStringLiteral("No microphone can be used: the sound server is not running or has no input device."),
+        QStringLiteral("NoMic"));
 }
 
 QString deviceFailureText(RecordingDevice::Failure failure) {
@@ -46,18 +47,24 @@ QString deviceFailureText(RecordingDevice::Failure failure) {
     switch (failure) {
     case Failure::NoMicrophone: return noMicrophoneText();
     case Failure::MicrophoneLost:
-        return LookupMessage(QStringLiteral("Recording stopped: the microphone or the sound server is gone. What was recorded until then is kept."),
-                             QStringLiteral("MicLost"));
+        return LookupMessage(
+            QStringLiteral(
+                "Recording stopped: the microphone or the sound server is gone. What was recorded until then is kept."),
+            QStringLiteral("MicLost"));
     case Failure::NoOutput:
-        return LookupMessage(QStringLiteral("The message cannot be played: the sound server is not running or has no output device."),
-                             QStringLiteral("NoOutput"));
+        return LookupMessage(
+            QStringLiteral("The message cannot be played: the sound server is not running or has no output device."),
+            QStringLiteral("NoOutput"));
     case Failure::OutputLost:
-        return LookupMessage(QStringLiteral("Playing stopped: the sound output or the sound server is gone."), QStringLiteral("OutputLost"));
+        return LookupMessage(QStringLiteral("Playing stopped: the sound output or the sound server is gone."),
+                             QStringLiteral("OutputLost"));
     case Failure::NotOpen:
     case Failure::None: break;
     }
-    return LookupMessage(QStringLiteral("The recording device is not open: the file 00.Wav in the program folder is missing or damaged."),
-                         QStringLiteral("DevClosed"));
+    return LookupMessage(
+        QStringLiteral(
+            "The recording device is not open: the file 00.Wav in the program folder is missing or damaged."),
+        QStringLiteral("DevClosed"));
 }
 
 } // namespace RecorderDisplay

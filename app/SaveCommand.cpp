@@ -4,8 +4,8 @@
 #include "app/Config.h"
 #include "i18n/IniLang.h"
 #include "i18n/TimeStamp.h"
-#include "platform/QtSafeFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtSafeFile.h"
 #include "platform/widgets/UserDialogs.h"
 
 #include <QDir>
@@ -103,8 +103,9 @@ QString SaveCommand::chosenFileName(const SaveDialogSetup& setup, const QString&
         return {};
     const QString named = WithExtension(given, extension);
     if (named != given && QFileInfo::exists(named) &&
-        UserDialogs::current().askYesNo(parent_, lookup("A file with this name already exists. Do you want to replace it?", "ReplaceFile") +
-                                                     u'\n' + named) != UserDialogs::Answer::Yes)
+        UserDialogs::current().askYesNo(
+            parent_, lookup("A file with this name already exists. Do you want to replace it?", "ReplaceFile") + u'\n' +
+                         named) != UserDialogs::Answer::Yes)
         return {};
     return named;
 }

@@ -21,14 +21,16 @@ QString lookup(const char* defaultText, const char* key) {
 } // namespace
 
 QStringList MessageBodyLines(bool notice) {
-    QStringList lines = {LookupMessage(TFSetMail::StoredBodyText(), QStringLiteral("BodyText")), QString(), QString(), QString()};
+    QStringList lines = {LookupMessage(TFSetMail::StoredBodyText(), QStringLiteral("BodyText")), QString(), QString(),
+                         QString()};
     if (notice)
-        lines << lookup("Voice message made with:", "Notice1") << QStringLiteral("Parlora") << QStringLiteral(PARLORA_WEBSITE_HOST)
-              << lookup("It's 100% freeware!", "Notice4");
+        lines << lookup("Voice message made with:", "Notice1") << QStringLiteral("Parlora")
+              << QStringLiteral(PARLORA_WEBSITE_HOST) << lookup("It's 100% freeware!", "Notice4");
     return lines;
 }
 
-SendCommand::SendCommand(QWidget* parent, TAFQuickMail& mail, Hooks hooks) : parent_(parent), mail_(mail), hooks_(std::move(hooks)) {}
+SendCommand::SendCommand(QWidget* parent, TAFQuickMail& mail, Hooks hooks)
+    : parent_(parent), mail_(mail), hooks_(std::move(hooks)) {}
 
 SendOutcome SendCommand::Enviar(CompressionJob& job) {
     if (!hooks_.hasTake()) {
@@ -44,11 +46,13 @@ SendOutcome SendCommand::Enviar(CompressionJob& job) {
 
     // A failed rename is not reported here: the missing attachment makes the
     // hand-over fail, and the mail component says so.
-    lastAttachment_ = ProgramFolder::path() + SavedMessageName(QDateTime::currentDateTime()) + u'.' + CompressedExtension(*output);
+    lastAttachment_ =
+        ProgramFolder::path() + SavedMessageName(QDateTime::currentDateTime()) + u'.' + CompressedExtension(*output);
     ProgramFolder::noteOwnFile(lastAttachment_);
     QFile::rename(ProgramFolder::resolve(CompressedFileName(*output)), lastAttachment_);
 
-    if (Config::read(QStringLiteral("Mail"), QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == u"1" && hooks_.pickRecipient)
+    if (Config::read(QStringLiteral("Mail"), QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == u"1" &&
+        hooks_.pickRecipient)
         hooks_.pickRecipient();
 
     mail_.Subject = LookupMessage(TFSetMail::StoredSubject(mail_.Subject), QStringLiteral("Subject"));
@@ -59,7 +63,8 @@ SendOutcome SendCommand::Enviar(CompressionJob& job) {
     // and from then on the file is theirs (the clean-up leaves it alone).
     const bool attachmentThere = QFile::exists(lastAttachment_);
     if (attachmentThere)
-        mail_.FailureNote = lookup("The voice message was kept in this file:", "MessageKeptIn") + u'\n' + lastAttachment_;
+        mail_.FailureNote =
+            lookup("The voice message was kept in this file:", "MessageKeptIn") + u'\n' + lastAttachment_;
     hooks_.minimise();
     const bool sent = mail_.Send();
     mail_.Clear();

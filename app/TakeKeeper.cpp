@@ -1,9 +1,9 @@
 #include "app/TakeKeeper.h"
 
 #include "i18n/IniLang.h"
-#include "sound/pulse/AudioServer.h"
-#include "sound/RecordingDevice.h"
 #include "platform/widgets/UserDialogs.h"
+#include "sound/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
 
 #include <QLocale>
 
@@ -130,19 +130,23 @@ QString TakeKeeper::protectionNotice() const {
 }
 
 QString TakeKeeper::recoveryQuestion(qint64 lengthMs, const QDateTime& when) {
-    return LookupMessage(QStringLiteral("Recovered an unsaved message of %1 seconds from %2."), QStringLiteral("RecoverAsk"))
+    return LookupMessage(QStringLiteral("Recovered an unsaved message of %1 seconds from %2."),
+                         QStringLiteral("RecoverAsk"))
         .arg(lengthMs / 1000)
         .arg(QLocale().toString(when, QLocale::ShortFormat));
 }
 
 QString TakeKeeper::closeQuestion() {
-    return LookupMessage(QStringLiteral("The message you recorded has not been saved or sent. Discard it?"), QStringLiteral("CloseAsk"));
+    return LookupMessage(QStringLiteral("The message you recorded has not been saved or sent. Discard it?"),
+                         QStringLiteral("CloseAsk"));
 }
 
 QString TakeKeeper::notProtectedText() {
-    return LookupMessage(QStringLiteral("This take is not protected: its copy on disk cannot be written."), QStringLiteral("NotProtected"));
+    return LookupMessage(QStringLiteral("This take is not protected: its copy on disk cannot be written."),
+                         QStringLiteral("NotProtected"));
 }
 
 QString TakeKeeper::silentMicrophoneText(const QString& microphone) {
-    return LookupMessage(QStringLiteral("No sound comes from the microphone \"%1\"."), QStringLiteral("SilentMic")).arg(microphone);
+    return LookupMessage(QStringLiteral("No sound comes from the microphone \"%1\"."), QStringLiteral("SilentMic"))
+        .arg(microphone);
 }

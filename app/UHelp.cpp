@@ -25,9 +25,7 @@ constexpr std::array<ButtonHelp, 8> kButtonHelp{{
     {"xpbtMic", 8, "help/pp-mic.htm"},
 }};
 
-QString webSiteHost() {
-    return QStringLiteral(PARLORA_WEBSITE_HOST);
-}
+QString webSiteHost() { return QStringLiteral(PARLORA_WEBSITE_HOST); }
 
 } // namespace
 
@@ -38,22 +36,24 @@ void HelpCommands::OpenFaq() { OpenProgramFile(QStringLiteral("help/pp-faq.htm")
 void HelpCommands::OpenLicense() { OpenProgramFile(QStringLiteral("help/pp-lic.htm")); }
 void HelpCommands::OpenAbout() { OpenProgramFile(QStringLiteral("help/pp-about.htm")); }
 
-void HelpCommands::OpenHomePage() {
-    DesktopOpener::current().openUrl(QUrl(QStringLiteral("http://") + webSiteHost()));
-}
+void HelpCommands::OpenHomePage() { DesktopOpener::current().openUrl(QUrl(QStringLiteral("http://") + webSiteHost())); }
 
 QStringList HelpCommands::RecommendationLines() {
     return {
         LookupMessage(QStringLiteral("Hi,"), QStringLiteral("Tell1")),
         LookupMessage(QStringLiteral("I've discovered a great software called Parlora."), QStringLiteral("Tell2")),
-        LookupMessage(QStringLiteral("With Parlora you can send voice mail messages to anyone with a email address."), QStringLiteral("Tell3")),
-        LookupMessage(QStringLiteral("The recipient don't need any special software to listen your messages,"), QStringLiteral("Tell4")),
-        LookupMessage(QStringLiteral("only by double-click the file, can listen it using the default audio player."), QStringLiteral("Tell5")),
-        LookupMessage(QStringLiteral("Only 32 KB for a 30 seconds voice message and it's a very light software,"), QStringLiteral("Tell6")),
+        LookupMessage(QStringLiteral("With Parlora you can send voice mail messages to anyone with a email address."),
+                      QStringLiteral("Tell3")),
+        LookupMessage(QStringLiteral("The recipient don't need any special software to listen your messages,"),
+                      QStringLiteral("Tell4")),
+        LookupMessage(QStringLiteral("only by double-click the file, can listen it using the default audio player."),
+                      QStringLiteral("Tell5")),
+        LookupMessage(QStringLiteral("Only 32 KB for a 30 seconds voice message and it's a very light software,"),
+                      QStringLiteral("Tell6")),
         LookupMessage(QStringLiteral("less than 700 KB for the installer file."), QStringLiteral("Tell7")),
         QString(),
-        LookupMessage(QStringLiteral("For download go to: "), QStringLiteral("Tell9")) + QStringLiteral("  http://") + webSiteHost() +
-            QStringLiteral("/download.html"),
+        LookupMessage(QStringLiteral("For download go to: "), QStringLiteral("Tell9")) + QStringLiteral("  http://") +
+            webSiteHost() + QStringLiteral("/download.html"),
         LookupMessage(QStringLiteral("Best wishes!"), QStringLiteral("Tell10")),
     };
 }
@@ -82,13 +82,10 @@ QString HelpCommands::ContextPage(int helpContext) {
     return {};
 }
 
-void HelpCommands::ButtonRightClicked(const QString& buttonName) {
-    helpContext_ = HelpContextOf(buttonName);
-}
+void HelpCommands::ButtonRightClicked(const QString& buttonName) { helpContext_ = HelpContextOf(buttonName); }
 
 void HelpCommands::OpenContextHelp() {
     const QString page = ContextPage(helpContext_);
     if (!page.isEmpty())
         OpenProgramFile(page);
 }
-

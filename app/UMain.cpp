@@ -2,53 +2,53 @@
 
 #include "app/CompressionJob.h"
 #include "app/Config.h"
+#include "app/MainKeyboard.h"
+#include "app/MessageDragSource.h"
+#include "app/MessageExport.h"
+#include "app/RecorderDisplay.h"
 #include "app/SaveCommand.h"
 #include "app/SendCommand.h"
 #include "app/TakeKeeper.h"
 #include "app/UHelp.h"
-#include "mail/AFQuickMail.h"
-#include "mail/handover/LateOutcomes.h"
-#include "app/RecorderDisplay.h"
-#include "app/MainKeyboard.h"
-#include "app/MessageDragSource.h"
-#include "app/MessageExport.h"
 #include "app/USetCodec.h"
 #include "app/WindowActivation.h"
 #include "app/Windows.h"
 #include "diagnostics/BugReport.h"
 #include "i18n/IniLang.h"
-#include "icons/Icons.h"
 #include "i18n/USearchLanguage.h"
+#include "icons/Icons.h"
+#include "mail/AFQuickMail.h"
+#include "mail/handover/LateOutcomes.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/InputChoice.h"
 #include "mixer/MicSetup.h"
 #include "mixer/UMicrophone.h"
 #include "mixer/VolumePanels.h"
-#include "sound/pulse/AudioServer.h"
-#include "platform/DesktopWindows.h"
-#include "platform/BackgroundTask.h"
-#include "platform/FileHandOff.h"
-#include "sound/LevelMeter.h"
-#include "platform/ProgramFolder.h"
 #include "mixer/server/LiveServerMixer.h"
-#include "sound/RecordingDevice.h"
-#include "sound/SoundPlayer.h"
+#include "platform/BackgroundTask.h"
+#include "platform/DesktopWindows.h"
+#include "platform/FileHandOff.h"
+#include "platform/ProgramFolder.h"
 #include "platform/widgets/TitleStrip.h"
 #include "platform/widgets/UserDialogs.h"
 #include "platform/widgets/WindowHints.h"
+#include "sound/LevelMeter.h"
+#include "sound/RecordingDevice.h"
+#include "sound/SoundPlayer.h"
+#include "sound/pulse/AudioServer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QStyle>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,9 +71,7 @@ std::optional<int> decimalInteger(const QString& value) {
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-QString notAnInteger(const QString& value) {
-    return QStringLiteral("'%1' is not a valid integer value").arg(value);
-}
+QString notAnInteger(const QString& value) { return QStringLiteral("'%1' is not a valid integer value").arg(value); }
 
 // A widget of a designed size that grows when its content needs more room
 // (a longer caption in another language, a larger font). The designed size
@@ -146,7 +144,10 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
         if (DesktopWindows::canRestoreMinimised())
             showMinimized();
     };
-    sendHooks.restore = [this] { showNormal(); activateWindow(); };
+    sendHooks.restore = [this] {
+        showNormal();
+        activateWindow();
+    };
     sendHooks.pickRecipient = [] {
         if (Windows::FSendMail)
             Windows::FSendMail->exec();
@@ -180,7 +181,8 @@ TFMain::~TFMain() {
     // The faceless components go first, while this window is still whole:
     // what they signal on their way out must not reach a half-destroyed one.
     keeper_.reset();
-    for (QObject* component : std::initializer_list<QObject*>{microphoneCheck_, micSetUp_, DisplayTimer, AudioLevel, BeepPlayer, MediaPlayer1, Mixer, mixerService_}) {
+    for (QObject* component : std::initializer_list<QObject*>{microphoneCheck_, micSetUp_, DisplayTimer, AudioLevel,
+                                                              BeepPlayer, MediaPlayer1, Mixer, mixerService_}) {
         if (component != nullptr) {
             component->disconnect(this);
             delete component;
@@ -241,7 +243,8 @@ void TFMain::buildButtons(QWidget* parent) {
         button->setObjectName(text(name));
         button->setToolTip(text(hint));
         button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& click) { contextHelp(button, click); });
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, button](const QPoint& click) { contextHelp(button, click); });
         return button;
     };
     const QSize large(104, 50), small(84, 35), square(35, 35);
@@ -321,35 +324,40 @@ void TFMain::buildMenus() {
     addSeparator(configuration);
     connect(addItem(configuration, "AdressBook1", "&AdressBook"), &QAction::triggered, this, &TFMain::AdressBook1Click);
     addSeparator(configuration);
-    connect(addItem(configuration, "TextosdelMail1", "&Mail text"), &QAction::triggered, this, &TFMain::TextosdelMail1Click);
+    connect(addItem(configuration, "TextosdelMail1", "&Mail text"), &QAction::triggered, this,
+            &TFMain::TextosdelMail1Click);
     addSeparator(configuration);
     connect(addItem(configuration, "SetCoedec1", "&Codec"), &QAction::triggered, this, &TFMain::SetCoedec1Click);
     addSeparator(configuration);
-    connect(addItem(configuration, "WaveControl1", "&Speakers control"), &QAction::triggered, this, &TFMain::xpbtWaveClick);
-    connect(addItem(configuration, "MicWaveControls1", "M&icrophone control"), &QAction::triggered, this, &TFMain::MicWaveControls1Click);
-    connect(addItem(configuration, "Microphone1", "Mic&rophone..."), &QAction::triggered, this, &TFMain::Microphone1Click);
+    connect(addItem(configuration, "WaveControl1", "&Speakers control"), &QAction::triggered, this,
+            &TFMain::xpbtWaveClick);
+    connect(addItem(configuration, "MicWaveControls1", "M&icrophone control"), &QAction::triggered, this,
+            &TFMain::MicWaveControls1Click);
+    connect(addItem(configuration, "Microphone1", "Mic&rophone..."), &QAction::triggered, this,
+            &TFMain::Microphone1Click);
 
     QMenu* help = addMenu("Help1", "&Help");
     connect(addItem(help, "AyudaDeParlora1", "PRL &help"), &QAction::triggered, this, [this] { help_->OpenHelp(); });
     connect(addItem(help, "FAQ1", "&F.A.Q."), &QAction::triggered, this, [this] { help_->OpenFaq(); });
     addSeparator(help);
     connect(addItem(help, "HomePage1", "Home&page"), &QAction::triggered, this, [this] { help_->OpenHomePage(); });
-    connect(addItem(help, "ellToAFriend1", "&Tell to a friend"), &QAction::triggered, this, [this] { help_->TellToAFriend(); });
-    connect(addItem(help, "AlertMeAboutUpdates1", "Check For &Update"), &QAction::triggered, this, &TFMain::AlertMeAboutUpdates1Click);
+    connect(addItem(help, "ellToAFriend1", "&Tell to a friend"), &QAction::triggered, this,
+            [this] { help_->TellToAFriend(); });
+    connect(addItem(help, "AlertMeAboutUpdates1", "Check For &Update"), &QAction::triggered, this,
+            &TFMain::AlertMeAboutUpdates1Click);
     addSeparator(help);
     connect(addItem(help, "BugReport1", "&Bug report"), &QAction::triggered, this, &TFMain::BugReport1Click);
     addSeparator(help);
     connect(addItem(help, "License1", "&License"), &QAction::triggered, this, [this] { help_->OpenLicense(); });
-    connect(addItem(help, "AcercaDeParlora1", "&About  ..."), &QAction::triggered, this, [this] { help_->OpenAbout(); });
+    connect(addItem(help, "AcercaDeParlora1", "&About  ..."), &QAction::triggered, this,
+            [this] { help_->OpenAbout(); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     connect(addItem(PopupMenu1, "Help2", "&Help"), &QAction::triggered, this, [this] { help_->OpenContextHelp(); });
 }
 
-QAction* TFMain::menuAction(const QString& objectName) const {
-    return findChild<QAction*>(objectName);
-}
+QAction* TFMain::menuAction(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
 // --- Start, activation and end ---------------------------------------------
 
@@ -359,7 +367,8 @@ void TFMain::FormmCreate() {
     InputChoice::Apply(Config::file());
     openDevice();
 
-    setWindowTitle(QStringLiteral("Parlora  v ") + Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
+    setWindowTitle(QStringLiteral("Parlora  v ") +
+                   Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
     applyStoredPosition();
     lbCodec->setText(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QString()));
 
@@ -419,9 +428,7 @@ void TFMain::showEvent(QShowEvent* event) {
         FormShow();
 }
 
-void TFMain::FormShow() {
-    SetLanguage();
-}
+void TFMain::FormShow() { SetLanguage(); }
 
 void TFMain::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
@@ -438,13 +445,9 @@ void TFMain::paintEvent(QPaintEvent* event) {
     });
 }
 
-void TFMain::SetLanguage() {
-    ApplyActiveLanguage(this);
-}
+void TFMain::SetLanguage() { ApplyActiveLanguage(this); }
 
-void TFMain::Language1Click() {
-    ChangeLanguage();
-}
+void TFMain::Language1Click() { ChangeLanguage(); }
 
 void TFMain::ChangeLanguage() {
     OpenDialogSetup setup;
@@ -462,9 +465,7 @@ void TFMain::ChangeLanguage() {
     ShowTranslatorNotice();
 }
 
-void TFMain::ShowTranslatorNotice() {
-    UserDialogs::current().message(this, TranslatorNotice());
-}
+void TFMain::ShowTranslatorNotice() { UserDialogs::current().message(this, TranslatorNotice()); }
 
 void TFMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
@@ -516,9 +517,7 @@ void TFMain::BorrarTempw() {
     Config::write(QStringLiteral("Position"), QStringLiteral("Width"), QString::number(width()));
 }
 
-void TFMain::Salir1Click() {
-    close();
-}
+void TFMain::Salir1Click() { close(); }
 
 // --- Recording and playback ------------------------------------------------
 
@@ -559,7 +558,8 @@ void TFMain::xpbStopClick() {
         MediaPlayer1->stop();
         MediaPlayer1->seekToEnd();
     } else {
-        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"), QStringLiteral("EmpRecFirst")));
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"),
+                                                           QStringLiteral("EmpRecFirst")));
     }
     AudioLevel->setActive(false);
     ProgressBar1->setValue(0);
@@ -567,7 +567,8 @@ void TFMain::xpbStopClick() {
 
 void TFMain::xpbPlayClick() {
     if (!HasTake) {
-        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"), QStringLiteral("EmpRecFirst")));
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"),
+                                                           QStringLiteral("EmpRecFirst")));
         return;
     }
     const qint64 position = MediaPlayer1->position();
@@ -645,7 +646,8 @@ void TFMain::DisplayEnBlanco(RecordingDevice::Notify result) {
 // recorded, there is still no take, and Save and Send say so.
 void TFMain::reportDeviceFailure() {
     const RecordingDevice::Failure failure = MediaPlayer1->failure();
-    const bool recordingFailed = failure != RecordingDevice::Failure::NoOutput && failure != RecordingDevice::Failure::OutputLost;
+    const bool recordingFailed =
+        failure != RecordingDevice::Failure::NoOutput && failure != RecordingDevice::Failure::OutputLost;
     if (recordingFailed && !MediaPlayer1->isRecording()) {
         IsRecording = false;
         keeper_->recordingStops();
@@ -786,7 +788,8 @@ std::optional<QString> TFMain::exportedMessage() {
 std::optional<QString> TFMain::compressForExport() {
     if (!HasTake) {
         setStatus(QStringLiteral("New File -> Rec"), QStringLiteral("NewF"));
-        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"), QStringLiteral("EmpRecFirst")));
+        UserDialogs::current().message(this, LookupMessage(QStringLiteral("Empty file, Please record your voice first"),
+                                                           QStringLiteral("EmpRecFirst")));
         return std::nullopt;
     }
     stopRecordingBeforeCompressing();
@@ -819,13 +822,9 @@ void TFMain::BuscarMic() {
     micSetUp_->start([] { MicSetup::SetUpLiveServer(); }, [] { MicSetup::MarkDone(Config::file()); });
 }
 
-void TFMain::MicWaveControls1Click() {
-    VolumePanels::Open(VolumePanels::Page::Input, this);
-}
+void TFMain::MicWaveControls1Click() { VolumePanels::Open(VolumePanels::Page::Input, this); }
 
-void TFMain::xpbtWaveClick() {
-    VolumePanels::Open(VolumePanels::Page::Output, this);
-}
+void TFMain::xpbtWaveClick() { VolumePanels::Open(VolumePanels::Page::Output, this); }
 
 void TFMain::Microphone1Click() {
     TFMicrophone dialog(this);

@@ -19,8 +19,9 @@
 #include <QVBoxLayout>
 
 const QStringList& TFSetCodec::codecNames() {
-    static const QStringList names = {QStringLiteral("DSP TrueSpeech"), QStringLiteral("GSM 6.10"), QStringLiteral("MP3 LQ"),
-                                      QStringLiteral("MP3 MQ"), QStringLiteral("MP3 HQ"), QStringLiteral("Opus (voice)")};
+    static const QStringList names = {QStringLiteral("DSP TrueSpeech"), QStringLiteral("GSM 6.10"),
+                                      QStringLiteral("MP3 LQ"),         QStringLiteral("MP3 MQ"),
+                                      QStringLiteral("MP3 HQ"),         QStringLiteral("Opus (voice)")};
     return names;
 }
 
@@ -33,7 +34,8 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     activation_ = new WindowActivation(this);
 
     auto* column = new QVBoxLayout(this);
-    const TitleStrip strip = MakeTitleStrip(this, "xpContainer", QStringLiteral("Select compressor codec"), Icons::codec());
+    const TitleStrip strip =
+        MakeTitleStrip(this, "xpContainer", QStringLiteral("Select compressor codec"), Icons::codec());
     stTitle = strip.title;
     column->addWidget(strip.container);
 
@@ -50,10 +52,13 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     };
     rbTrue = makeRadio("rbTrue", "DSP Group &TrueSpeech  ( 1,0 Kb x Second )", "The smallest files for speech");
     rbGsm = makeRadio("rbGsm", "&GSM  6.10  ( 1,6 Kb x Second )", "Small files that most desktop players open");
-    rbMP3lq = makeRadio("rbMP3lq", "MP3  &Low Quality  ( 1,0 Kb x Second )", "Small files that play on nearly every device");
-    rbMP3mq = makeRadio("rbMP3mq", "MP3  &Medium Quality  ( 2,0 Kb x Second )", "Clearer speech in files twice as large");
+    rbMP3lq =
+        makeRadio("rbMP3lq", "MP3  &Low Quality  ( 1,0 Kb x Second )", "Small files that play on nearly every device");
+    rbMP3mq =
+        makeRadio("rbMP3mq", "MP3  &Medium Quality  ( 2,0 Kb x Second )", "Clearer speech in files twice as large");
     rbMP3hq = makeRadio("rbMP3hq", "MP3  H&igh Quality ( 3,0 Kb x Second )", "The best sound in the largest files");
-    rbOpus = makeRadio("rbOpus", "&Opus (voice)  ( 1,4 Kb x Second )", "Clear speech in small files for messengers, browsers and phones");
+    rbOpus = makeRadio("rbOpus", "&Opus (voice)  ( 1,4 Kb x Second )",
+                       "Clear speech in small files for messengers, browsers and phones");
 
     auto* buttons = new QHBoxLayout;
     auto makeButton = [this, buttons](const char* name, const char* caption, const char* description) {
@@ -77,9 +82,7 @@ TFSetCodec::TFSetCodec(QWidget* parent, QLabel* codecLabel) : QDialog(parent), c
     HelpKey::Attach(xpbtHelp);
 }
 
-QList<QRadioButton*> TFSetCodec::radioButtons() const {
-    return {rbTrue, rbGsm, rbMP3lq, rbMP3mq, rbMP3hq, rbOpus};
-}
+QList<QRadioButton*> TFSetCodec::radioButtons() const { return {rbTrue, rbGsm, rbMP3lq, rbMP3mq, rbMP3hq, rbOpus}; }
 
 void TFSetCodec::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -104,7 +107,8 @@ void TFSetCodec::FormShow() {
 }
 
 void TFSetCodec::Cargar() {
-    const QString stored = Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QStringLiteral("DSP TrueSpeech"));
+    const QString stored =
+        Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QStringLiteral("DSP TrueSpeech"));
     const qsizetype index = codecNames().indexOf(stored);
     if (index >= 0)
         radioButtons()[index]->setChecked(true);
@@ -122,10 +126,6 @@ void TFSetCodec::xpbtOKClick() {
     accept();
 }
 
-void TFSetCodec::xpbtCancelClick() {
-    reject();
-}
+void TFSetCodec::xpbtCancelClick() { reject(); }
 
-void TFSetCodec::xpbtHelpClick() {
-    OpenProgramFile(QStringLiteral("help/pp-setcodec.htm"));
-}
+void TFSetCodec::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-setcodec.htm")); }

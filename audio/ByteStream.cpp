@@ -7,8 +7,7 @@
 
 namespace {
 
-int OpenFlags(TFileStream::Mode mode)
-{
+int OpenFlags(TFileStream::Mode mode) {
     switch (mode) {
     case TFileStream::fmOpenRead: return O_RDONLY;
     case TFileStream::fmOpenWrite: return O_WRONLY;
@@ -18,8 +17,7 @@ int OpenFlags(TFileStream::Mode mode)
     return O_RDONLY;
 }
 
-int WhenceOf(int origin)
-{
+int WhenceOf(int origin) {
     switch (origin) {
     case TStream::soBeginning: return SEEK_SET;
     case TStream::soCurrent: return SEEK_CUR;
@@ -30,15 +28,13 @@ int WhenceOf(int origin)
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& fileName, Mode mode)
-{
+TFileStream::TFileStream(const std::string& fileName, Mode mode) {
     FHandle = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
 }
 
 TFileStream::~TFileStream() { Close(); }
 
-bool TFileStream::Close()
-{
+bool TFileStream::Close() {
     if (FHandle < 0)
         return true;
     int result = ::close(FHandle);
@@ -46,8 +42,7 @@ bool TFileStream::Close()
     return result == 0;
 }
 
-int32_t TFileStream::Read(void* buffer, int32_t count)
-{
+int32_t TFileStream::Read(void* buffer, int32_t count) {
     if (FHandle < 0 || count < 0)
         return -1;
     int32_t done = 0;
@@ -64,8 +59,7 @@ int32_t TFileStream::Read(void* buffer, int32_t count)
     return done;
 }
 
-int32_t TFileStream::Write(const void* buffer, int32_t count)
-{
+int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (FHandle < 0 || count < 0)
         return -1;
     int32_t done = 0;
@@ -80,8 +74,7 @@ int32_t TFileStream::Write(const void* buffer, int32_t count)
     return done;
 }
 
-int64_t TFileStream::Seek(int64_t offset, int origin)
-{
+int64_t TFileStream::Seek(int64_t offset, int origin) {
     int whence = WhenceOf(origin);
     if (FHandle < 0 || whence < 0)
         return -1;
@@ -89,8 +82,7 @@ int64_t TFileStream::Seek(int64_t offset, int origin)
     return result < 0 ? -1 : int64_t(result);
 }
 
-int32_t TMemoryStream::Read(void* buffer, int32_t count)
-{
+int32_t TMemoryStream::Read(void* buffer, int32_t count) {
     if (count < 0)
         return -1;
     int64_t available = int64_t(FBytes.size()) - FPosition;
@@ -102,8 +94,7 @@ int32_t TMemoryStream::Read(void* buffer, int32_t count)
     return n;
 }
 
-int32_t TMemoryStream::Write(const void* buffer, int32_t count)
-{
+int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
     if (count < 0 || FPosition + count > MaxSize)
         return -1;
     if (count == 0)
@@ -115,8 +106,7 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
     return count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, int origin)
-{
+int64_t TMemoryStream::Seek(int64_t offset, int origin) {
     int64_t base;
     switch (origin) {
     case soBeginning: base = 0; break;

@@ -102,9 +102,7 @@ bool TakeJournalFile::Finish() {
     return settled && !Failed();
 }
 
-files::Failure TakeJournalFile::Problem() const {
-    return Failed() ? file_.Problem() : files::Failure{};
-}
+files::Failure TakeJournalFile::Problem() const { return Failed() ? file_.Problem() : files::Failure{}; }
 
 bool TakeJournalFile::Fail() {
     failed_.store(true, std::memory_order_release);

@@ -3,9 +3,9 @@
 
 #include "audio/UDSACM.h"
 
-#include "audio/acm/VectorState.h"
 #include "audio/UDSObject.h"
 #include "audio/acm/CodecDriver.h"
+#include "audio/acm/VectorState.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,15 +21,11 @@ constexpr uint32_t kSuggestFieldFlags = ACM_FORMATSUGGESTF_WFORMATTAG | ACM_FORM
 
 const uint8_t* bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
-bool isPrepared(const ACMSTREAMHEADER* header)
-{
-    return (header->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) != 0;
-}
+bool isPrepared(const ACMSTREAMHEADER* header) { return (header->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) != 0; }
 
 } // namespace
 
-uint32_t acmMetrics(void* object, uint32_t metric, void* value)
-{
+uint32_t acmMetrics(void* object, uint32_t metric, void* value) {
     if (object != nullptr || value == nullptr)
         return MMSYSERR_INVALPARAM;
     if (metric != ACM_METRIC_MAX_SIZE_FORMAT)
@@ -42,10 +38,8 @@ uint32_t acmMetrics(void* object, uint32_t metric, void* value)
 }
 
 uint32_t acmFormatSuggest(void* driver, const void* source, void* destination, uint32_t destinationSize,
-                          uint32_t flags)
-{
-    if (driver != nullptr || source == nullptr || destination == nullptr ||
-        destinationSize < acm::kFormatHeaderSize)
+                          uint32_t flags) {
+    if (driver != nullptr || source == nullptr || destination == nullptr || destinationSize < acm::kFormatHeaderSize)
         return MMSYSERR_INVALPARAM;
     if ((flags & ~kSuggestFieldFlags) != 0)
         return MMSYSERR_INVALFLAG;
@@ -61,8 +55,7 @@ uint32_t acmFormatSuggest(void* driver, const void* source, void* destination, u
 }
 
 uint32_t acmStreamOpen(HACMSTREAM* stream, void* driver, const void* source, const void* destination,
-                       const void* filter, uintptr_t callback, uintptr_t /*instance*/, uint32_t flags)
-{
+                       const void* filter, uintptr_t callback, uintptr_t /*instance*/, uint32_t flags) {
     if (stream == nullptr)
         return MMSYSERR_INVALPARAM;
     *stream = nullptr;
@@ -84,8 +77,7 @@ uint32_t acmStreamOpen(HACMSTREAM* stream, void* driver, const void* source, con
     return ACMERR_NOTPOSSIBLE;
 }
 
-uint32_t acmStreamSize(HACMSTREAM stream, uint32_t input, uint32_t* output, uint32_t flags)
-{
+uint32_t acmStreamSize(HACMSTREAM stream, uint32_t input, uint32_t* output, uint32_t flags) {
     if (stream == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (output == nullptr)
@@ -100,8 +92,7 @@ uint32_t acmStreamSize(HACMSTREAM stream, uint32_t input, uint32_t* output, uint
     return *output == 0 ? ACMERR_NOTPOSSIBLE : MMSYSERR_NOERROR;
 }
 
-uint32_t acmStreamPrepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags)
-{
+uint32_t acmStreamPrepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags) {
     if (stream == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (header == nullptr || header->cbStruct < sizeof(ACMSTREAMHEADER) || header->pbSrc == nullptr ||
@@ -118,8 +109,7 @@ uint32_t acmStreamPrepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint
     return MMSYSERR_NOERROR;
 }
 
-uint32_t acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags)
-{
+uint32_t acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags) {
     if (stream == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (header == nullptr)
@@ -135,9 +125,8 @@ uint32_t acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t f
     acm::CodecStream::Used used;
     const bool end = (flags & ACM_STREAMCONVERTF_END) != 0;
     const bool blockAlign = !end && (flags & ACM_STREAMCONVERTF_BLOCKALIGN) != 0;
-    if (header->cbSrcLength > 0 &&
-        !stream->codec->convert(header->pbSrc, header->cbSrcLength, header->pbDst, header->cbDstLength, blockAlign,
-                                used))
+    if (header->cbSrcLength > 0 && !stream->codec->convert(header->pbSrc, header->cbSrcLength, header->pbDst,
+                                                           header->cbDstLength, blockAlign, used))
         return ACMERR_NOTPOSSIBLE;
     if (end) {
         uint32_t produced = 0;
@@ -151,8 +140,7 @@ uint32_t acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t f
     return MMSYSERR_NOERROR;
 }
 
-uint32_t acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags)
-{
+uint32_t acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags) {
     if (stream == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (header == nullptr)
@@ -170,8 +158,7 @@ uint32_t acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, ui
     return MMSYSERR_NOERROR;
 }
 
-uint32_t acmStreamClose(HACMSTREAM stream, uint32_t flags)
-{
+uint32_t acmStreamClose(HACMSTREAM stream, uint32_t flags) {
     if (stream == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (flags != 0)
@@ -180,8 +167,7 @@ uint32_t acmStreamClose(HACMSTREAM stream, uint32_t flags)
     return MMSYSERR_NOERROR;
 }
 
-uint32_t HDSACM::MaxFormatSize()
-{
+uint32_t HDSACM::MaxFormatSize() {
     uint32_t size = 0;
     if (acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &size) != MMSYSERR_NOERROR)
         RaiseDSError();

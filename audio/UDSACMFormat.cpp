@@ -13,14 +13,12 @@ using Format = HDSACMFormat::Format;
 
 bool IsPCM(const TDSWaveFormat& format) { return format.GetFormatTag() == TagPCM; }
 
-void RequirePCM(const TDSWaveFormat& format, const char* operation)
-{
+void RequirePCM(const TDSWaveFormat& format, const char* operation) {
     if (!IsPCM(format))
         RaiseDSError(operation);
 }
 
-Format Copy(const TDSWaveFormat& format)
-{
+Format Copy(const TDSWaveFormat& format) {
     auto copy = std::make_unique<TDSWaveFormat>();
     copy->Assign(&format);
     return copy;
@@ -31,8 +29,7 @@ constexpr std::array<uint32_t, 4> WalkRates = {8000, 11025, 22050, 44100};
 
 } // namespace
 
-Format HDSACMFormat::AcmSuggest(TDSWaveFormat& source, const TDSWaveFormat& templ)
-{
+Format HDSACMFormat::AcmSuggest(TDSWaveFormat& source, const TDSWaveFormat& templ) {
     source.AssertComplete();
     auto suggested = Copy(templ);
     suggested->EnsureACMCapacity();
@@ -40,16 +37,15 @@ Format HDSACMFormat::AcmSuggest(TDSWaveFormat& source, const TDSWaveFormat& temp
     const uint32_t restrict = (templ.Flags() & dswfBasic) << 16;
     if (restrict == 0)
         return nullptr;
-    const uint32_t result = acmFormatSuggest(nullptr, source.GetData(), suggested->GetData(),
-                                             uint32_t(suggested->Capacity()), restrict);
+    const uint32_t result =
+        acmFormatSuggest(nullptr, source.GetData(), suggested->GetData(), uint32_t(suggested->Capacity()), restrict);
     if (result != MMSYSERR_NOERROR)
         return nullptr;
     suggested->MarkComplete();
     return suggested;
 }
 
-Format HDSACMFormat::Suggest(TDSWaveFormat& source, TDSWaveFormat& templ)
-{
+Format HDSACMFormat::Suggest(TDSWaveFormat& source, TDSWaveFormat& templ) {
     source.AssertComplete();
     const uint16_t tag = templ.GetFormatTag();
     // A complete PCM template is allowed: the manager then only confirms it.
@@ -58,8 +54,7 @@ Format HDSACMFormat::Suggest(TDSWaveFormat& source, TDSWaveFormat& templ)
     return AcmSuggest(source, templ);
 }
 
-Format HDSACMFormat::SuggestPCM(TDSWaveFormat& source)
-{
+Format HDSACMFormat::SuggestPCM(TDSWaveFormat& source) {
     source.AssertComplete();
     if (IsPCM(source))
         RaiseDSError("_SuggestPCM");
@@ -68,8 +63,7 @@ Format HDSACMFormat::SuggestPCM(TDSWaveFormat& source)
     return Suggest(source, pcm);
 }
 
-Format HDSACMFormat::MultiSuggestPCM(TDSWaveFormat& source, TDSWaveFormat& pcmTemplate)
-{
+Format HDSACMFormat::MultiSuggestPCM(TDSWaveFormat& source, TDSWaveFormat& pcmTemplate) {
     source.AssertComplete();
     if (IsPCM(source) || !IsPCM(pcmTemplate))
         RaiseDSError("_MultiSuggestPCM");
@@ -78,8 +72,7 @@ Format HDSACMFormat::MultiSuggestPCM(TDSWaveFormat& source, TDSWaveFormat& pcmTe
     return SuggestPCM(source);
 }
 
-Format HDSACMFormat::QueryPCM(TDSWaveFormat& target, TDSWaveFormat& pcmSource)
-{
+Format HDSACMFormat::QueryPCM(TDSWaveFormat& target, TDSWaveFormat& pcmSource) {
     pcmSource.AssertComplete();
     if ((target.HasFormatTag() && IsPCM(target)) || target.IsComplete() || !IsPCM(pcmSource))
         RaiseDSError("_QueryPCM");
@@ -103,8 +96,7 @@ Format HDSACMFormat::QueryPCM(TDSWaveFormat& target, TDSWaveFormat& pcmSource)
     return found;
 }
 
-bool HDSACMFormat::IncreaseChannels(TDSWaveFormat& format)
-{
+bool HDSACMFormat::IncreaseChannels(TDSWaveFormat& format) {
     RequirePCM(format, "_IncreaseChannels");
     if (format.GetChannels() != 1)
         return false;
@@ -112,8 +104,7 @@ bool HDSACMFormat::IncreaseChannels(TDSWaveFormat& format)
     return true;
 }
 
-bool HDSACMFormat::DecreaseChannels(TDSWaveFormat& format)
-{
+bool HDSACMFormat::DecreaseChannels(TDSWaveFormat& format) {
     RequirePCM(format, "_DecreaseChannels");
     if (format.GetChannels() != 2)
         return false;
@@ -121,8 +112,7 @@ bool HDSACMFormat::DecreaseChannels(TDSWaveFormat& format)
     return true;
 }
 
-bool HDSACMFormat::IncreaseBitsPerSample(TDSWaveFormat& format)
-{
+bool HDSACMFormat::IncreaseBitsPerSample(TDSWaveFormat& format) {
     RequirePCM(format, "_IncreaseBitsPerSample");
     if (format.GetBitsPerSample() != 8)
         return false;
@@ -130,8 +120,7 @@ bool HDSACMFormat::IncreaseBitsPerSample(TDSWaveFormat& format)
     return true;
 }
 
-bool HDSACMFormat::DecreaseBitsPerSample(TDSWaveFormat& format)
-{
+bool HDSACMFormat::DecreaseBitsPerSample(TDSWaveFormat& format) {
     RequirePCM(format, "_DecreaseBitsPerSample");
     if (format.GetBitsPerSample() != 16)
         return false;
@@ -139,8 +128,7 @@ bool HDSACMFormat::DecreaseBitsPerSample(TDSWaveFormat& format)
     return true;
 }
 
-bool HDSACMFormat::IncreaseFrequency(TDSWaveFormat& format)
-{
+bool HDSACMFormat::IncreaseFrequency(TDSWaveFormat& format) {
     RequirePCM(format, "_IncreaseFrequency");
     const uint32_t rate = format.GetSamplesPerSec();
     for (size_t i = 0; i + 1 < WalkRates.size(); ++i) {
@@ -152,8 +140,7 @@ bool HDSACMFormat::IncreaseFrequency(TDSWaveFormat& format)
     return false;
 }
 
-bool HDSACMFormat::DecreaseFrequency(TDSWaveFormat& format)
-{
+bool HDSACMFormat::DecreaseFrequency(TDSWaveFormat& format) {
     RequirePCM(format, "_DecreaseFrequency");
     const uint32_t rate = format.GetSamplesPerSec();
     for (size_t i = 1; i < WalkRates.size(); ++i) {
@@ -165,20 +152,17 @@ bool HDSACMFormat::DecreaseFrequency(TDSWaveFormat& format)
     return false;
 }
 
-bool HDSACMFormat::IncreasePCMFormat(TDSWaveFormat& format)
-{
+bool HDSACMFormat::IncreasePCMFormat(TDSWaveFormat& format) {
     RequirePCM(format, "_IncreasePCMFormat");
     return IncreaseChannels(format) || IncreaseBitsPerSample(format) || IncreaseFrequency(format);
 }
 
-bool HDSACMFormat::DecreasePCMFormat(TDSWaveFormat& format)
-{
+bool HDSACMFormat::DecreasePCMFormat(TDSWaveFormat& format) {
     RequirePCM(format, "");
     return DecreaseChannels(format) || DecreaseBitsPerSample(format) || DecreaseFrequency(format);
 }
 
-void HDSACMFormat::AddUnique(TDSWaveFormatList& list, TDSWaveFormat& format)
-{
+void HDSACMFormat::AddUnique(TDSWaveFormatList& list, TDSWaveFormat& format) {
     format.AssertComplete();
     if (TDSWaveFormat* last = list.Last(); last != nullptr && last->Equals(format))
         return;
@@ -189,8 +173,7 @@ namespace {
 
 // The steps of the chain after the source, for each kind of source and
 // target; false when the chain cannot be built.
-bool PcmToTemplate(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& target)
-{
+bool PcmToTemplate(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& target) {
     if (auto direct = HDSACMFormat::Suggest(source, target)) {
         HDSACMFormat::AddUnique(list, *direct);
         return true;
@@ -206,8 +189,7 @@ bool PcmToTemplate(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat
     return true;
 }
 
-bool FromPcm(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& target)
-{
+bool FromPcm(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& target) {
     const bool complete = target.IsComplete();
     if (IsPCM(target)) {
         if (complete) {
@@ -231,8 +213,7 @@ bool FromPcm(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& targ
     return true;
 }
 
-bool FromCompressed(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& target)
-{
+bool FromCompressed(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveFormat& target) {
     const bool complete = target.IsComplete();
     if (IsPCM(target)) {
         auto decoded = HDSACMFormat::MultiSuggestPCM(source, target);
@@ -275,8 +256,7 @@ bool FromCompressed(TDSWaveFormatList& list, TDSWaveFormat& source, TDSWaveForma
 } // namespace
 
 std::unique_ptr<TDSWaveFormatList> HDSACMFormat::BuildConversionChain(TDSWaveFormat& source,
-                                                                      const TDSWaveFormat& target)
-{
+                                                                      const TDSWaveFormat& target) {
     source.AssertComplete();
     auto list = std::make_unique<TDSWaveFormatList>();
     AddUnique(*list, source);

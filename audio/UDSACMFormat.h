@@ -51,6 +51,5 @@ public:
 
     // The formats after the source, in the order of conversion (empty when
     // the target is the source), or nothing when no chain exists.
-    static std::unique_ptr<TDSWaveFormatList> BuildConversionChain(TDSWaveFormat& source,
-                                                                   const TDSWaveFormat& target);
+    static std::unique_ptr<TDSWaveFormatList> BuildConversionChain(TDSWaveFormat& source, const TDSWaveFormat& target);
 };

@@ -10,16 +10,14 @@ namespace {
 constexpr uint32_t PreferredBufferSize = 8192;
 constexpr uint32_t MinimumBufferSize = 2048;
 
-std::unique_ptr<TDSWaveFormat> CopyFormat(const TDSWaveFormat& format)
-{
+std::unique_ptr<TDSWaveFormat> CopyFormat(const TDSWaveFormat& format) {
     auto copy = std::make_unique<TDSWaveFormat>();
     copy->Assign(&format);
     return copy;
 }
 
 // The wave format on the inner side of a stage.
-std::unique_ptr<TDSWaveFormat> InnerWaveFormat(TDSStream& inner)
-{
+std::unique_ptr<TDSWaveFormat> InnerWaveFormat(TDSStream& inner) {
     auto* streamFormat = dynamic_cast<TDSWaveStreamFormat*>(inner.GetFormat());
     if (streamFormat == nullptr)
         RaiseDSError();
@@ -30,8 +28,7 @@ std::unique_ptr<TDSWaveFormat> InnerWaveFormat(TDSStream& inner)
 
 // ---- TDSACMStreamHeader ----
 
-void TDSACMStreamHeader::SetSource(const TDSArea& area)
-{
+void TDSACMStreamHeader::SetSource(const TDSArea& area) {
     AssertNonEmpty(area);
     if (IsPrepared())
         RaiseDSError();
@@ -39,8 +36,7 @@ void TDSACMStreamHeader::SetSource(const TDSArea& area)
     FHeader.cbSrcLength = area.Size;
 }
 
-void TDSACMStreamHeader::SetDestination(const TDSArea& area)
-{
+void TDSACMStreamHeader::SetDestination(const TDSArea& area) {
     AssertNonEmpty(area);
     if (IsPrepared())
         RaiseDSError();
@@ -48,50 +44,43 @@ void TDSACMStreamHeader::SetDestination(const TDSArea& area)
     FHeader.cbDstLength = area.Size;
 }
 
-void TDSACMStreamHeader::SetSourceLength(uint32_t n)
-{
+void TDSACMStreamHeader::SetSourceLength(uint32_t n) {
     if (IsPrepared() && n > FPreparedSource)
         RaiseDSError();
     FHeader.cbSrcLength = n;
 }
 
-uint32_t TDSACMStreamHeader::GetSourceLengthUsed() const
-{
+uint32_t TDSACMStreamHeader::GetSourceLengthUsed() const {
     if (!IsPrepared())
         RaiseDSError();
     return FHeader.cbSrcLengthUsed;
 }
 
-uint32_t TDSACMStreamHeader::GetDestinationLengthUsed() const
-{
+uint32_t TDSACMStreamHeader::GetDestinationLengthUsed() const {
     if (!IsPrepared())
         RaiseDSError();
     return FHeader.cbDstLengthUsed;
 }
 
-void TDSACMStreamHeader::SavePreparedLengths()
-{
+void TDSACMStreamHeader::SavePreparedLengths() {
     FPreparedSource = FHeader.cbSrcLength;
     FPreparedDestination = FHeader.cbDstLength;
 }
 
-void TDSACMStreamHeader::RestorePreparedLengths()
-{
+void TDSACMStreamHeader::RestorePreparedLengths() {
     FHeader.cbSrcLength = FPreparedSource;
     FHeader.cbDstLength = FPreparedDestination;
 }
 
 // ---- TDSACMStream ----
 
-TDSACMStream::~TDSACMStream()
-{
+TDSACMStream::~TDSACMStream() {
     // A close cannot be reported from here; the manager's close of a valid
     // handle does not fail.
     acmStreamClose(FHandle, 0);
 }
 
-std::unique_ptr<TDSACMStream> TDSACMStream::Open(TDSWaveFormat& source, TDSWaveFormat& destination, bool nonRealTime)
-{
+std::unique_ptr<TDSACMStream> TDSACMStream::Open(TDSWaveFormat& source, TDSWaveFormat& destination, bool nonRealTime) {
     HACMSTREAM handle = nullptr;
     const uint32_t flags = nonRealTime ? ACM_STREAMOPENF_NONREALTIME : 0;
     if (acmStreamOpen(&handle, nullptr, source.GetData(), destination.GetData(), nullptr, 0, 0, flags) !=
@@ -101,40 +90,35 @@ std::unique_ptr<TDSACMStream> TDSACMStream::Open(TDSWaveFormat& source, TDSWaveF
     return std::unique_ptr<TDSACMStream>(new TDSACMStream(handle));
 }
 
-uint32_t TDSACMStream::DestinationSizeFor(uint32_t sourceBytes)
-{
+uint32_t TDSACMStream::DestinationSizeFor(uint32_t sourceBytes) {
     uint32_t size = 0;
     if (acmStreamSize(FHandle, sourceBytes, &size, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR)
         RaiseDSError();
     return size;
 }
 
-uint32_t TDSACMStream::SourceSizeFor(uint32_t destinationBytes)
-{
+uint32_t TDSACMStream::SourceSizeFor(uint32_t destinationBytes) {
     uint32_t size = 0;
     if (acmStreamSize(FHandle, destinationBytes, &size, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR)
         RaiseDSError();
     return size;
 }
 
-bool TDSACMStream::Prepare(TDSACMStreamHeader& header)
-{
+bool TDSACMStream::Prepare(TDSACMStreamHeader& header) {
     if (header.IsPrepared() || acmStreamPrepareHeader(FHandle, &header.Raw(), 0) != MMSYSERR_NOERROR)
         return false;
     header.SavePreparedLengths();
     return true;
 }
 
-bool TDSACMStream::Unprepare(TDSACMStreamHeader& header)
-{
+bool TDSACMStream::Unprepare(TDSACMStreamHeader& header) {
     if (!header.IsPrepared())
         return false;
     header.RestorePreparedLengths();
     return acmStreamUnprepareHeader(FHandle, &header.Raw(), 0) == MMSYSERR_NOERROR;
 }
 
-bool TDSACMStream::Convert(TDSACMStreamHeader& header)
-{
+bool TDSACMStream::Convert(TDSACMStreamHeader& header) {
     if (!header.IsPrepared() || header.Raw().cbSrcLength == 0)
         RaiseDSError();
     if (acmStreamConvert(FHandle, &header.Raw(), ACM_STREAMCONVERTF_BLOCKALIGN) != MMSYSERR_NOERROR)
@@ -146,15 +130,13 @@ bool TDSACMStream::Convert(TDSACMStreamHeader& header)
     return acmStreamConvert(FHandle, &header.Raw(), 0) == MMSYSERR_NOERROR;
 }
 
-bool TDSACMStream::ConvertEnd(TDSACMStreamHeader& header)
-{
+bool TDSACMStream::ConvertEnd(TDSACMStreamHeader& header) {
     if (!header.IsPrepared())
         RaiseDSError();
     return acmStreamConvert(FHandle, &header.Raw(), ACM_STREAMCONVERTF_END) == MMSYSERR_NOERROR;
 }
 
-void TDSACMStream::BufferSizes(TDSWaveFormat& source, TDSWaveFormat& destination, uint32_t& src, uint32_t& dst)
-{
+void TDSACMStream::BufferSizes(TDSWaveFormat& source, TDSWaveFormat& destination, uint32_t& src, uint32_t& dst) {
     src = PreferredBufferSize;
     dst = DestinationSizeFor(PreferredBufferSize);
     if (dst > PreferredBufferSize) {
@@ -173,16 +155,14 @@ void TDSACMStream::BufferSizes(TDSWaveFormat& source, TDSWaveFormat& destination
     }
 }
 
-uint32_t TDSACMStream::SourceBufferSize(TDSWaveFormat& source, TDSWaveFormat& destination)
-{
+uint32_t TDSACMStream::SourceBufferSize(TDSWaveFormat& source, TDSWaveFormat& destination) {
     uint32_t src = 0;
     uint32_t dst = 0;
     BufferSizes(source, destination, src, dst);
     return src;
 }
 
-uint32_t TDSACMStream::DestinationBufferSize(TDSWaveFormat& source, TDSWaveFormat& destination)
-{
+uint32_t TDSACMStream::DestinationBufferSize(TDSWaveFormat& source, TDSWaveFormat& destination) {
     uint32_t src = 0;
     uint32_t dst = 0;
     BufferSizes(source, destination, src, dst);
@@ -191,29 +171,25 @@ uint32_t TDSACMStream::DestinationBufferSize(TDSWaveFormat& source, TDSWaveForma
 
 // ---- Buffers ----
 
-void TDSACMStreamBuffer::SetContent(const TDSArea& content)
-{
+void TDSACMStreamBuffer::SetContent(const TDSArea& content) {
     if (NonEmpty(content) && !Contains(FChunk.Area(), content))
         RaiseDSError();
     FContent = content;
 }
 
-TDSArea TDSACMStreamBuffer::FreeArea() const
-{
+TDSArea TDSACMStreamBuffer::FreeArea() const {
     if (!NonEmpty(FContent))
         return FChunk.Area();
     return MakeAreaFromTo(End(FContent), End(FChunk.Area()));
 }
 
-void TDSACMStreamSourceBuffer::Filled(int64_t n)
-{
+void TDSACMStreamSourceBuffer::Filled(int64_t n) {
     if (n <= 0)
         RaiseDSError();
     SetContent(MakeArea(Chunk().Area().Start, Content().Size + uint32_t(n)));
 }
 
-void TDSACMStreamSourceBuffer::Consumed(int64_t n)
-{
+void TDSACMStreamSourceBuffer::Consumed(int64_t n) {
     if (n <= 0 || n > Content().Size)
         RaiseDSError();
     const uint32_t rest = Content().Size - uint32_t(n);
@@ -221,15 +197,13 @@ void TDSACMStreamSourceBuffer::Consumed(int64_t n)
     SetContent(MakeArea(Chunk().Area().Start, rest));
 }
 
-void TDSACMStreamDestinationBuffer::Filled(int64_t n)
-{
+void TDSACMStreamDestinationBuffer::Filled(int64_t n) {
     if (n <= 0 || NonEmpty(Content()))
         return;
     SetContent(MakeArea(Chunk().Area().Start, uint32_t(n)));
 }
 
-void TDSACMStreamDestinationBuffer::Consumed(int64_t n)
-{
+void TDSACMStreamDestinationBuffer::Consumed(int64_t n) {
     if (n <= 0 || n > Content().Size)
         return;
     SetContent(SkipFront(Content(), uint32_t(n)));
@@ -238,12 +212,9 @@ void TDSACMStreamDestinationBuffer::Consumed(int64_t n)
 // ---- TDSACMConversionStream ----
 
 TDSACMConversionStream::TDSACMConversionStream(Direction direction, TDSStream& inner)
-    : FDirection(direction), FInner(inner)
-{
-}
+    : FDirection(direction), FInner(inner) {}
 
-TDSACMConversionStream::~TDSACMConversionStream()
-{
+TDSACMConversionStream::~TDSACMConversionStream() {
     // Destructors report nothing: a failure of the last flush or of the
     // unpreparation leaves nothing to roll back.
     try {
@@ -255,10 +226,8 @@ TDSACMConversionStream::~TDSACMConversionStream()
     }
 }
 
-std::unique_ptr<TDSACMConversionStream> TDSACMConversionStream::CreateReading(TDSStream& source,
-                                                                             const TDSWaveFormat& target,
-                                                                             bool nonRealTime)
-{
+std::unique_ptr<TDSACMConversionStream>
+TDSACMConversionStream::CreateReading(TDSStream& source, const TDSWaveFormat& target, bool nonRealTime) {
     auto sourceFormat = InnerWaveFormat(source);
     // The target is usually a complete format of the chain: the manager
     // confirms it and fills in any details.
@@ -268,19 +237,16 @@ std::unique_ptr<TDSACMConversionStream> TDSACMConversionStream::CreateReading(TD
     return Create(dsReading, source, *sourceFormat, *output, nonRealTime);
 }
 
-std::unique_ptr<TDSACMConversionStream> TDSACMConversionStream::CreateWriting(const TDSWaveFormat& sourceFormat,
-                                                                             TDSStream& destination,
-                                                                             bool nonRealTime)
-{
+std::unique_ptr<TDSACMConversionStream>
+TDSACMConversionStream::CreateWriting(const TDSWaveFormat& sourceFormat, TDSStream& destination, bool nonRealTime) {
     auto input = CopyFormat(sourceFormat);
     auto destinationFormat = InnerWaveFormat(destination);
     return Create(dsWriting, destination, *input, *destinationFormat, nonRealTime);
 }
 
 std::unique_ptr<TDSACMConversionStream> TDSACMConversionStream::Create(Direction direction, TDSStream& inner,
-                                                                      TDSWaveFormat& source,
-                                                                      TDSWaveFormat& destination, bool nonRealTime)
-{
+                                                                       TDSWaveFormat& source,
+                                                                       TDSWaveFormat& destination, bool nonRealTime) {
     std::unique_ptr<TDSACMConversionStream> stage(new TDSACMConversionStream(direction, inner));
     stage->FFormat = CopyFormat(direction == dsReading ? destination : source);
     stage->FACMStream = TDSACMStream::Open(source, destination, nonRealTime);
@@ -302,8 +268,7 @@ std::unique_ptr<TDSACMConversionStream> TDSACMConversionStream::Create(Direction
     return stage;
 }
 
-bool TDSACMConversionStream::ConvertBuffer()
-{
+bool TDSACMConversionStream::ConvertBuffer() {
     FHeader->SetSourceLength(FSourceBuffer->Content().Size);
     if (!FACMStream->Convert(*FHeader))
         return false;
@@ -318,8 +283,7 @@ bool TDSACMConversionStream::ConvertBuffer()
 
 // One conversion at the end of the data; marks the codec drained once it
 // produces nothing more.
-bool TDSACMConversionStream::ConvertEndOnce()
-{
+bool TDSACMConversionStream::ConvertEndOnce() {
     FHeader->SetSourceLength(FSourceBuffer->Content().Size);
     if (!FACMStream->ConvertEnd(*FHeader))
         return false;
@@ -335,8 +299,7 @@ bool TDSACMConversionStream::ConvertEndOnce()
     return true;
 }
 
-bool TDSACMConversionStream::Refill()
-{
+bool TDSACMConversionStream::Refill() {
     while (!NonEmpty(FDestinationBuffer->Content())) {
         if (FSourceEnded) {
             if (FCodecDrained)
@@ -361,8 +324,7 @@ bool TDSACMConversionStream::Refill()
     return true;
 }
 
-int32_t TDSACMConversionStream::Read(const TDSArea& area)
-{
+int32_t TDSACMConversionStream::Read(const TDSArea& area) {
     if (FDirection != dsReading || area.Start == 0)
         RaiseDSError();
     uint32_t sum = 0;
@@ -382,8 +344,7 @@ int32_t TDSACMConversionStream::Read(const TDSArea& area)
     return int32_t(sum);
 }
 
-bool TDSACMConversionStream::WriteDestination()
-{
+bool TDSACMConversionStream::WriteDestination() {
     const TDSArea content = FDestinationBuffer->Content();
     if (!NonEmpty(content))
         return true;
@@ -395,13 +356,9 @@ bool TDSACMConversionStream::WriteDestination()
     return true;
 }
 
-bool TDSACMConversionStream::ConvertAndFlush()
-{
-    return ConvertBuffer() && WriteDestination();
-}
+bool TDSACMConversionStream::ConvertAndFlush() { return ConvertBuffer() && WriteDestination(); }
 
-int32_t TDSACMConversionStream::Write(const TDSArea& area)
-{
+int32_t TDSACMConversionStream::Write(const TDSArea& area) {
     if (FDirection != dsWriting || area.Start == 0)
         RaiseDSError();
     if (FFailed)
@@ -424,8 +381,7 @@ int32_t TDSACMConversionStream::Write(const TDSArea& area)
     return int32_t(sum);
 }
 
-bool TDSACMConversionStream::Finish()
-{
+bool TDSACMConversionStream::Finish() {
     if (FDirection != dsWriting)
         return true;
     while (!FFailed && !FCodecDrained) {

@@ -152,9 +152,8 @@ public:
 
 private:
     TDSACMConversionStream(Direction direction, TDSStream& inner);
-    static std::unique_ptr<TDSACMConversionStream> Create(Direction direction, TDSStream& inner,
-                                                          TDSWaveFormat& source, TDSWaveFormat& destination,
-                                                          bool nonRealTime);
+    static std::unique_ptr<TDSACMConversionStream> Create(Direction direction, TDSStream& inner, TDSWaveFormat& source,
+                                                          TDSWaveFormat& destination, bool nonRealTime);
     // Pulls from the inner stream and converts, until there is output or
     // the end; false on an error.
     bool Refill();

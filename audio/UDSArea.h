@@ -13,7 +13,7 @@ struct TDSArea {
 
 enum TDSSeekOrigin : uint8_t {
     dsFromBeginning = 0,
-    dsFromEnd = 1,  // offsets from the end are zero or negative
+    dsFromEnd = 1, // offsets from the end are zero or negative
     dsFromCurrent = 2,
 };
 

@@ -14,8 +14,7 @@ struct TDSEventWaiter {
     std::condition_variable Woken;
     bool Poked = false;
 
-    void Poke()
-    {
+    void Poke() {
         std::lock_guard lock(Mutex);
         Poked = true;
         Woken.notify_one();
@@ -27,8 +26,7 @@ namespace {
 // The system's lock primitives report refusals as system errors; the library
 // reports them as its own exception.
 template <typename Action>
-void RaiseOnSystemError(Action action, const char* message = "")
-{
+void RaiseOnSystemError(Action action, const char* message = "") {
     try {
         action();
     } catch (const std::system_error&) {
@@ -36,7 +34,7 @@ void RaiseOnSystemError(Action action, const char* message = "")
     }
 }
 
-}  // namespace
+} // namespace
 
 TDSEvent::TDSEvent() : TDSEvent(false) {}
 
@@ -46,8 +44,7 @@ TDSEvent::~TDSEvent() = default;
 
 std::unique_ptr<TDSEvent> TDSEvent::CreateManualReset() { return std::unique_ptr<TDSEvent>(new TDSEvent(true)); }
 
-void TDSEvent::Signal()
-{
+void TDSEvent::Signal() {
     RaiseOnSystemError([this] {
         std::lock_guard lock(FMutex);
         FSignalled = true;
@@ -56,22 +53,19 @@ void TDSEvent::Signal()
     });
 }
 
-void TDSEvent::ResetSignal()
-{
+void TDSEvent::ResetSignal() {
     RaiseOnSystemError([this] {
         std::lock_guard lock(FMutex);
         FSignalled = false;
     });
 }
 
-bool TDSEvent::IsSignalled()
-{
+bool TDSEvent::IsSignalled() {
     std::lock_guard lock(FMutex);
     return FSignalled;
 }
 
-bool TDSEvent::TakeLocked()
-{
+bool TDSEvent::TakeLocked() {
     if (!FSignalled)
         return false;
     if (!FManualReset)
@@ -79,14 +73,12 @@ bool TDSEvent::TakeLocked()
     return true;
 }
 
-void TDSEvent::AddWaiter(TDSEventWaiter* waiter)
-{
+void TDSEvent::AddWaiter(TDSEventWaiter* waiter) {
     std::lock_guard lock(FMutex);
     FWaiters.push_back(waiter);
 }
 
-void TDSEvent::RemoveWaiter(TDSEventWaiter* waiter)
-{
+void TDSEvent::RemoveWaiter(TDSEventWaiter* waiter) {
     std::lock_guard lock(FMutex);
     FWaiters.erase(std::find(FWaiters.begin(), FWaiters.end(), waiter));
 }
@@ -97,8 +89,7 @@ namespace {
 // once) so that two waits over overlapping lists cannot block each other.
 class TDSAllEventsLocked {
 public:
-    explicit TDSAllEventsLocked(std::span<std::mutex* const> mutexes)
-    {
+    explicit TDSAllEventsLocked(std::span<std::mutex* const> mutexes) {
         FCount = mutexes.size();
         std::copy(mutexes.begin(), mutexes.end(), FMutexes.begin());
         std::sort(FMutexes.begin(), FMutexes.begin() + FCount);
@@ -108,8 +99,7 @@ public:
             FLocked = i + 1;
         }
     }
-    ~TDSAllEventsLocked()
-    {
+    ~TDSAllEventsLocked() {
         for (std::size_t i = FLocked; i > 0; --i)
             FMutexes[i - 1]->unlock();
     }
@@ -122,13 +112,12 @@ private:
     std::size_t FLocked = 0;
 };
 
-}  // namespace
+} // namespace
 
 // The look is one moment for all the events: scanned one by one, an event
 // passed over just before it was signalled would lose to a higher one
 // signalled after it (a FIFO's "data came" to its later "closed").
-TDSEvent* HDSEvent::TakeFirstSignalled(std::span<TDSEvent* const> events)
-{
+TDSEvent* HDSEvent::TakeFirstSignalled(std::span<TDSEvent* const> events) {
     std::array<std::mutex*, MaxWaitEvents> mutexes{};
     for (std::size_t i = 0; i < events.size(); ++i)
         mutexes[i] = &events[i]->FMutex;
@@ -143,15 +132,13 @@ TDSEvent* HDSEvent::TakeFirstSignalled(std::span<TDSEvent* const> events)
 class TDSEventWaitRegistration {
 public:
     TDSEventWaitRegistration(std::span<TDSEvent* const> events, TDSEventWaiter& waiter)
-        : FEvents(events), FWaiter(waiter)
-    {
+        : FEvents(events), FWaiter(waiter) {
         for (TDSEvent* event : FEvents) {
             event->AddWaiter(&FWaiter);
             ++FAdded;
         }
     }
-    ~TDSEventWaitRegistration()
-    {
+    ~TDSEventWaitRegistration() {
         for (std::size_t i = 0; i < FAdded; ++i)
             FEvents[i]->RemoveWaiter(&FWaiter);
     }
@@ -164,8 +151,7 @@ private:
     std::size_t FAdded = 0;
 };
 
-TDSEvent& HDSEvent::WaitForAny(std::span<TDSEvent* const> events)
-{
+TDSEvent& HDSEvent::WaitForAny(std::span<TDSEvent* const> events) {
     if (events.size() > MaxWaitEvents)
         RaiseDSError();
     static const char* const failed = "TDSEvent: wait for multiple failed";

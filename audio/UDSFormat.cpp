@@ -2,8 +2,7 @@
 
 #include "audio/UDSObject.h"
 
-std::unique_ptr<TDSFormat> TDSFormat::CloneFormat() const
-{
+std::unique_ptr<TDSFormat> TDSFormat::CloneFormat() const {
     std::unique_ptr<TDSPersistent> copy = Clone();
     auto* format = dynamic_cast<TDSFormat*>(copy.get());
     if (format == nullptr)

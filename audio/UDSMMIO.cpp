@@ -8,8 +8,7 @@ namespace {
 
 constexpr int64_t MaxOffset = std::numeric_limits<int32_t>::max();
 
-uint32_t FourCC(const char (&text)[5])
-{
+uint32_t FourCC(const char (&text)[5]) {
     return uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16) |
            (uint32_t(uint8_t(text[3])) << 24);
 }
@@ -21,8 +20,7 @@ int64_t RoundUpToEven(int64_t n) { return n + (n & 1); }
 bool FitsOffset(int64_t offset) { return offset >= 0 && offset <= MaxOffset; }
 
 // The stream-side seek of the I/O procedure.
-bool StreamSeek(TDSTStream& stream, intptr_t offset, TDSSeekOrigin origin)
-{
+bool StreamSeek(TDSTStream& stream, intptr_t offset, TDSSeekOrigin origin) {
     if (offset < std::numeric_limits<int32_t>::min() || offset > std::numeric_limits<int32_t>::max())
         return false;
     return stream.Seek(MakeSeek(int32_t(offset), origin));
@@ -32,14 +30,12 @@ bool StreamSeek(TDSTStream& stream, intptr_t offset, TDSSeekOrigin origin)
 
 // ---- TDSMMIOModes ----
 
-TDSMMIOModes::TDSMMIOModes(std::initializer_list<TDSMMIOMode> modes)
-{
+TDSMMIOModes::TDSMMIOModes(std::initializer_list<TDSMMIOMode> modes) {
     for (TDSMMIOMode mode : modes)
         FBits |= uint8_t(1u << mode);
 }
 
-uint32_t TDSMMIOModes::OpenFlags() const
-{
+uint32_t TDSMMIOModes::OpenFlags() const {
     uint32_t flags = 0;
     if (Has(dsmRead))
         flags |= AccessRead | DenyWrite;
@@ -52,16 +48,13 @@ uint32_t TDSMMIOModes::OpenFlags() const
 
 // ---- the I/O procedure ----
 
-int64_t DSMMIOProc(TDSMMIOInfo& info, uint32_t message, intptr_t param1, intptr_t param2)
-{
+int64_t DSMMIOProc(TDSMMIOInfo& info, uint32_t message, intptr_t param1, intptr_t param2) {
     TDSMMIOIOProc* proc = info.UserProc;
     if (proc == nullptr)
         return 0;
     TDSTStream& stream = proc->Stream;
     switch (message) {
-    case dsmioOpen:
-        info.lDiskOffset = 0;
-        return 0;
+    case dsmioOpen: info.lDiskOffset = 0; return 0;
     case dsmioClose:
         info.UserProc = nullptr;
         delete proc;
@@ -94,18 +87,15 @@ int64_t DSMMIOProc(TDSMMIOInfo& info, uint32_t message, intptr_t param1, intptr_
                 return -1;
             info.lDiskOffset = stream.GetPosition();
             return info.lDiskOffset;
-        default:
-            return 0;
+        default: return 0;
         }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 // ---- TDSMMIO ----
 
-std::unique_ptr<TDSMMIO> TDSMMIO::Open(const std::string& fileName, TDSMMIOModes mode)
-{
+std::unique_ptr<TDSMMIO> TDSMMIO::Open(const std::string& fileName, TDSMMIOModes mode) {
     const uint32_t flags = mode.OpenFlags();
     TFileStream::Mode fileMode;
     switch (flags & 0x3) {
@@ -130,8 +120,7 @@ std::unique_ptr<TDSMMIO> TDSMMIO::Open(const std::string& fileName, TDSMMIOModes
     return mmio;
 }
 
-std::unique_ptr<TDSMMIO> TDSMMIO::OpenStream(TDSTStream& stream, TDSMMIOModes mode)
-{
+std::unique_ptr<TDSMMIO> TDSMMIO::OpenStream(TDSTStream& stream, TDSMMIOModes mode) {
     if ((mode.OpenFlags() & 0x3) == 0x3)
         return nullptr;
     std::unique_ptr<TDSMMIO> mmio(new TDSMMIO());
@@ -143,8 +132,7 @@ std::unique_ptr<TDSMMIO> TDSMMIO::OpenStream(TDSTStream& stream, TDSMMIOModes mo
 
 TDSMMIO::~TDSMMIO() { CloseHandle(); }
 
-bool TDSMMIO::CloseHandle()
-{
+bool TDSMMIO::CloseHandle() {
     if (!FOpen)
         return true;
     FOpen = false;
@@ -157,51 +145,44 @@ bool TDSMMIO::CloseHandle()
     return closed;
 }
 
-void TDSMMIO::Close()
-{
+void TDSMMIO::Close() {
     if (!CloseHandle())
         RaiseDSError();
 }
 
-int64_t TDSMMIO::IORead(void* buffer, uint32_t count)
-{
+int64_t TDSMMIO::IORead(void* buffer, uint32_t count) {
     if (!FOpen)
         return -1;
     return DSMMIOProc(FInfo, dsmioRead, reinterpret_cast<intptr_t>(buffer), intptr_t(count));
 }
 
-int64_t TDSMMIO::IOWrite(const void* buffer, uint32_t count)
-{
+int64_t TDSMMIO::IOWrite(const void* buffer, uint32_t count) {
     if (!FOpen)
         return -1;
     return DSMMIOProc(FInfo, dsmioWrite, reinterpret_cast<intptr_t>(buffer), intptr_t(count));
 }
 
-int64_t TDSMMIO::IOSeek(int64_t offset, int origin)
-{
+int64_t TDSMMIO::IOSeek(int64_t offset, int origin) {
     if (!FOpen)
         return -1;
     return DSMMIOProc(FInfo, dsmioSeek, intptr_t(offset), origin);
 }
 
-int32_t TDSMMIO::Read(const TDSArea& area)
-{
+int32_t TDSMMIO::Read(const TDSArea& area) {
     int64_t result = IORead(AreaBytes(area), area.Size);
     if (result == -1)
         RaiseDSError();
     return int32_t(result);
 }
 
-int32_t TDSMMIO::Write(const TDSArea& area)
-{
+int32_t TDSMMIO::Write(const TDSArea& area) {
     int64_t result = IOWrite(AreaBytes(area), area.Size);
     if (result == -1)
         RaiseDSError();
     return int32_t(result);
 }
 
-int32_t TDSMMIO::Seek(const TDSSeek& seek)
-{
+int32_t TDSMMIO::Seek(const TDSSeek& seek) {
     int origin;
     switch (seek.Origin) {
     case dsFromBeginning: origin = 0; break;
@@ -215,16 +196,14 @@ int32_t TDSMMIO::Seek(const TDSSeek& seek)
     return int32_t(result);
 }
 
-bool TDSMMIO::WriteChunkHeader(uint32_t ckid, uint32_t cksize)
-{
+bool TDSMMIO::WriteChunkHeader(uint32_t ckid, uint32_t cksize) {
     uint8_t header[8];
     WaveFormatRecord::Store32(header, ckid);
     WaveFormatRecord::Store32(header + 4, cksize);
     return IOWrite(header, 8) == 8;
 }
 
-std::unique_ptr<TDSRiffChunk> TDSMMIO::CreateRiff(uint32_t formType)
-{
+std::unique_ptr<TDSRiffChunk> TDSMMIO::CreateRiff(uint32_t formType) {
     int64_t start = IOTell();
     if (start < 0 || !FitsOffset(start + 12))
         RaiseDSError();
@@ -239,8 +218,7 @@ std::unique_ptr<TDSRiffChunk> TDSMMIO::CreateRiff(uint32_t formType)
     return chunk;
 }
 
-std::unique_ptr<TDSRiffChunk> TDSMMIO::CreateChunk(const TDSRiffChunk& parent, uint32_t ckid)
-{
+std::unique_ptr<TDSRiffChunk> TDSMMIO::CreateChunk(const TDSRiffChunk& parent, uint32_t ckid) {
     int64_t start = IOTell();
     if (start < 0 || !FitsOffset(start + 8))
         return nullptr;
@@ -252,8 +230,7 @@ std::unique_ptr<TDSRiffChunk> TDSMMIO::CreateChunk(const TDSRiffChunk& parent, u
     return chunk;
 }
 
-bool TDSMMIO::Search(const TDSRiffChunk* parent, uint32_t ckid, bool findRiff, TDSRiffChunk& found)
-{
+bool TDSMMIO::Search(const TDSRiffChunk* parent, uint32_t ckid, bool findRiff, TDSRiffChunk& found) {
     int64_t position = IOTell();
     if (position < 0)
         return false;
@@ -290,16 +267,14 @@ bool TDSMMIO::Search(const TDSRiffChunk* parent, uint32_t ckid, bool findRiff, T
     return false;
 }
 
-std::unique_ptr<TDSRiffChunk> TDSMMIO::DescendRiff(uint32_t formType)
-{
+std::unique_ptr<TDSRiffChunk> TDSMMIO::DescendRiff(uint32_t formType) {
     TDSRiffChunk found;
     if (!Search(nullptr, formType, true, found))
         return nullptr;
     return std::make_unique<TDSRiffChunk>(found);
 }
 
-std::unique_ptr<TDSRiffChunk> TDSMMIO::FindChunk(const TDSRiffChunk& parent, uint32_t ckid)
-{
+std::unique_ptr<TDSRiffChunk> TDSMMIO::FindChunk(const TDSRiffChunk& parent, uint32_t ckid) {
     const int32_t start = Seek(MakeSeek(0, dsFromCurrent));
     TDSRiffChunk found;
     if (Search(&parent, ckid, false, found))
@@ -309,8 +284,7 @@ std::unique_ptr<TDSRiffChunk> TDSMMIO::FindChunk(const TDSRiffChunk& parent, uin
     return nullptr;
 }
 
-bool TDSMMIO::AscendFromCreated(TDSRiffChunk& chunk)
-{
+bool TDSMMIO::AscendFromCreated(TDSRiffChunk& chunk) {
     const int64_t position = IOTell();
     if (position < int64_t(chunk.dwDataOffset))
         return false;
@@ -332,14 +306,12 @@ bool TDSMMIO::AscendFromCreated(TDSRiffChunk& chunk)
     return FitsOffset(after) && IOSeek(after, 0) == after;
 }
 
-bool TDSMMIO::AscendFromEntered(const TDSRiffChunk& chunk)
-{
+bool TDSMMIO::AscendFromEntered(const TDSRiffChunk& chunk) {
     const int64_t after = chunk.dwDataOffset + RoundUpToEven(chunk.cksize);
     return FitsOffset(after) && IOSeek(after, 0) == after;
 }
 
-bool TDSMMIO::Ascend(std::unique_ptr<TDSRiffChunk> chunk)
-{
+bool TDSMMIO::Ascend(std::unique_ptr<TDSRiffChunk> chunk) {
     if (!chunk || !FOpen)
         return false;
     if (chunk->dwFlags & dsmChunkCreated)
@@ -347,8 +319,7 @@ bool TDSMMIO::Ascend(std::unique_ptr<TDSRiffChunk> chunk)
     return AscendFromEntered(*chunk);
 }
 
-uint32_t TDSMMIO::StringToFourCC(const std::string& text)
-{
+uint32_t TDSMMIO::StringToFourCC(const std::string& text) {
     uint32_t code = 0;
     for (size_t i = 0; i < 4 && i < text.size(); ++i)
         code |= uint32_t(uint8_t(text[i])) << (8 * i);
@@ -363,22 +334,19 @@ TDSMMIOStream::TDSMMIOStream(std::unique_ptr<TDSMMIO> mmio) : FOwned(std::move(m
 
 TDSMMIOStream::~TDSMMIOStream() = default;
 
-void TDSMMIOStream::CloseOwned()
-{
+void TDSMMIOStream::CloseOwned() {
     if (FOwned)
         FOwned->Close();
 }
 
-std::unique_ptr<TDSMMIOStream> TDSMMIOStream::OpenFile(const std::string& fileName, TDSMMIOModes mode)
-{
+std::unique_ptr<TDSMMIOStream> TDSMMIOStream::OpenFile(const std::string& fileName, TDSMMIOModes mode) {
     std::unique_ptr<TDSMMIO> mmio = TDSMMIO::Open(fileName, mode);
     if (!mmio)
         return nullptr;
     return std::make_unique<TDSMMIOStream>(std::move(mmio));
 }
 
-std::unique_ptr<TDSMMIOStream> TDSMMIOStream::OpenOnStream(TDSTStream& stream, TDSMMIOModes mode)
-{
+std::unique_ptr<TDSMMIOStream> TDSMMIOStream::OpenOnStream(TDSTStream& stream, TDSMMIOModes mode) {
     std::unique_ptr<TDSMMIO> mmio = TDSMMIO::OpenStream(stream, mode);
     if (!mmio)
         return nullptr;

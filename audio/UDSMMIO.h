@@ -15,11 +15,11 @@
 
 // The standard chunk record.
 struct TDSRiffChunk {
-    uint32_t ckid = 0;          // four-character code of the chunk
-    uint32_t cksize = 0;        // size of the data, without header and pad byte
-    uint32_t fccType = 0;       // form type ("WAVE" for a RIFF chunk)
-    uint32_t dwDataOffset = 0;  // file offset of the data
-    uint32_t dwFlags = 0;       // dsmChunkCreated once the chunk was written here
+    uint32_t ckid = 0;         // four-character code of the chunk
+    uint32_t cksize = 0;       // size of the data, without header and pad byte
+    uint32_t fccType = 0;      // form type ("WAVE" for a RIFF chunk)
+    uint32_t dwDataOffset = 0; // file offset of the data
+    uint32_t dwFlags = 0;      // dsmChunkCreated once the chunk was written here
 
     TDSRiffChunk() = default;
     TDSRiffChunk(uint32_t id, uint32_t formType) : ckid(id), fccType(formType) {}
@@ -63,7 +63,7 @@ public:
 // sees it. The disk offset is the handle's current position.
 struct TDSMMIOInfo {
     int64_t lDiskOffset = 0;
-    TDSMMIOIOProc* UserProc = nullptr;  // owned while the handle is open
+    TDSMMIOIOProc* UserProc = nullptr; // owned while the handle is open
 };
 
 // Messages of the I/O procedure.
@@ -149,8 +149,7 @@ public:
     int32_t Read(const TDSArea& area) override { return FMMIO.Read(area); }
     int32_t Write(const TDSArea& area) override { return FMMIO.Write(area); }
     // The handle raises when a seek fails.
-    bool Seek(const TDSSeek& seek) override
-    {
+    bool Seek(const TDSSeek& seek) override {
         FMMIO.Seek(seek);
         return true;
     }

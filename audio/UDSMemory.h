@@ -11,8 +11,8 @@ class HDSMemory {
 public:
     HDSMemory() = delete;
 
-    static void Copy(const void* source, void* destination, uint32_t count);  // no overlap
-    static void Move(const void* source, void* destination, uint32_t count);  // may overlap
+    static void Copy(const void* source, void* destination, uint32_t count); // no overlap
+    static void Move(const void* source, void* destination, uint32_t count); // may overlap
     static void Zero(void* destination, uint32_t count);
     // Zero-filled memory; {0, null} for size 0 or when nothing could be had.
     static TDSArea Allocate(uint32_t size);

@@ -9,15 +9,13 @@
 namespace {
 
 // The wave format of a stream format or of a wave format.
-const TDSWaveFormat* WaveFormatOf(const TDSFormat& format)
-{
+const TDSWaveFormat* WaveFormatOf(const TDSFormat& format) {
     if (auto* stream = dynamic_cast<const TDSWaveStreamFormat*>(&format))
         return &stream->WaveFormat();
     return dynamic_cast<const TDSWaveFormat*>(&format);
 }
 
-bool IsMono16BitPcm(TDSWaveFormat& format)
-{
+bool IsMono16BitPcm(TDSWaveFormat& format) {
     return format.IsComplete() && format.GetFormatTag() == WaveFormatRecord::TagPCM && format.GetChannels() == 1 &&
            format.GetBitsPerSample() == 16 && format.GetSamplesPerSec() > 0;
 }
@@ -25,8 +23,7 @@ bool IsMono16BitPcm(TDSWaveFormat& format)
 } // namespace
 
 std::unique_ptr<TDSOpusWriteStream> TDSOpusWriteStream::Create(TStream& output, const TDSFormat& input,
-                                                               const TDSOpusVoiceSettings& settings)
-{
+                                                               const TDSOpusVoiceSettings& settings) {
     const TDSWaveFormat* given = WaveFormatOf(input);
     if (given == nullptr)
         return nullptr;
@@ -41,12 +38,9 @@ std::unique_ptr<TDSOpusWriteStream> TDSOpusWriteStream::Create(TStream& output, 
 }
 
 TDSOpusWriteStream::TDSOpusWriteStream(TStream& output, std::unique_ptr<TDSWaveFormat> format)
-    : FOutput(output), FFormat(std::move(format))
-{
-}
+    : FOutput(output), FFormat(std::move(format)) {}
 
-TDSOpusWriteStream::~TDSOpusWriteStream()
-{
+TDSOpusWriteStream::~TDSOpusWriteStream() {
     if (FEncoder != nullptr && !FFinished)
         Finish();
     if (FEncoder != nullptr)
@@ -55,8 +49,7 @@ TDSOpusWriteStream::~TDSOpusWriteStream()
         ope_comments_destroy(FComments);
 }
 
-bool TDSOpusWriteStream::Open(const TDSOpusVoiceSettings& settings)
-{
+bool TDSOpusWriteStream::Open(const TDSOpusVoiceSettings& settings) {
     FComments = ope_comments_create();
     if (FComments == nullptr)
         return false;
@@ -79,8 +72,7 @@ bool TDSOpusWriteStream::Open(const TDSOpusVoiceSettings& settings)
            ope_encoder_ctl(FEncoder, OPUS_SET_BITRATE(settings.BitRate)) == OPE_OK;
 }
 
-int TDSOpusWriteStream::WritePage(void* self, const unsigned char* page, int32_t length)
-{
+int TDSOpusWriteStream::WritePage(void* self, const unsigned char* page, int32_t length) {
     auto* stream = static_cast<TDSOpusWriteStream*>(self);
     while (length > 0) {
         const int32_t written = stream->FOutput.Write(page, length);
@@ -95,8 +87,7 @@ int TDSOpusWriteStream::WritePage(void* self, const unsigned char* page, int32_t
 // The output belongs to the caller, who closes it.
 int TDSOpusWriteStream::ClosePage(void*) { return 0; }
 
-int32_t TDSOpusWriteStream::Write(const TDSArea& area)
-{
+int32_t TDSOpusWriteStream::Write(const TDSArea& area) {
     if (FFailed || FFinished)
         return -1;
     const uint8_t* bytes = AreaBytes(area);
@@ -121,8 +112,7 @@ int32_t TDSOpusWriteStream::Write(const TDSArea& area)
     return static_cast<int32_t>(area.Size);
 }
 
-bool TDSOpusWriteStream::Encode(const uint8_t* bytes, uint32_t count)
-{
+bool TDSOpusWriteStream::Encode(const uint8_t* bytes, uint32_t count) {
     const uint32_t samples = count / 2;
     FSamples.resize(samples);
     for (uint32_t i = 0; i < samples; ++i)
@@ -135,8 +125,7 @@ bool TDSOpusWriteStream::Encode(const uint8_t* bytes, uint32_t count)
     return true;
 }
 
-bool TDSOpusWriteStream::Finish()
-{
+bool TDSOpusWriteStream::Finish() {
     if (FFinished)
         return !FFailed;
     FFinished = true;

@@ -2,8 +2,7 @@
 
 #include "audio/UDSObject.h"
 
-void TDSPersistent::Assign(const TDSPersistent* source)
-{
+void TDSPersistent::Assign(const TDSPersistent* source) {
     if (source == nullptr)
         throw EDSAssignError();
     source->AssignTo(this);
@@ -11,8 +10,7 @@ void TDSPersistent::Assign(const TDSPersistent* source)
 
 void TDSPersistent::AssignTo(TDSPersistent*) const { throw EDSAssignError(); }
 
-std::unique_ptr<TDSPersistent> TDSPersistent::Clone() const
-{
+std::unique_ptr<TDSPersistent> TDSPersistent::Clone() const {
     std::unique_ptr<TDSPersistent> copy = CreateEmpty();
     copy->Assign(this);
     return copy;

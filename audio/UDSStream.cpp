@@ -7,8 +7,7 @@
 namespace {
 
 // A byte stream moves at most a signed 32-bit count per call.
-int32_t ByteCount(uint32_t size)
-{
+int32_t ByteCount(uint32_t size) {
     constexpr uint32_t most = uint32_t(std::numeric_limits<int32_t>::max());
     return int32_t(size > most ? most : size);
 }
@@ -25,8 +24,7 @@ int32_t TDSStream::GetPosition() { return -1; }
 
 TDSFormat* TDSStream::GetFormat() { return nullptr; }
 
-void TDSStream::SetFormat(const TDSFormat*)
-{
+void TDSStream::SetFormat(const TDSFormat*) {
     RaiseDSError(std::string(ClassName()) + "Can't set a format in TDSStream");
 }
 
@@ -36,8 +34,7 @@ int32_t TDSStream::Write(const TDSArea&) { return -1; }
 
 bool TDSStream::Seek(const TDSSeek&) { return false; }
 
-TStream& TDSStream::AsTStream()
-{
+TStream& TDSStream::AsTStream() {
     if (!FTStream)
         FTStream = std::make_unique<TStreamStream>(*this);
     return *FTStream;
@@ -47,9 +44,7 @@ bool TDSStream::Copy(TDSStream& source, TDSStream& destination) { return HDSStre
 
 // ---- HDSStream ----
 
-bool HDSStream::CopyWithProgress(TDSStream& source, TDSStream& destination, TDSCopyProgress progress,
-                                 void* userData)
-{
+bool HDSStream::CopyWithProgress(TDSStream& source, TDSStream& destination, TDSCopyProgress progress, void* userData) {
     TDSMemChunk buffer(CopyBufferSize);
     if (buffer.Size() != CopyBufferSize)
         return false;
@@ -75,8 +70,7 @@ bool HDSStream::CopyWithProgress(TDSStream& source, TDSStream& destination, TDSC
     return !failed;
 }
 
-bool HDSStream::Copy(TDSStream& source, TDSStream& destination)
-{
+bool HDSStream::Copy(TDSStream& source, TDSStream& destination) {
     return CopyWithProgress(source, destination, nullptr, nullptr);
 }
 
@@ -86,24 +80,20 @@ bool HDSStream::HasFormat(TDSStream& stream) { return stream.GetFormat() != null
 
 TDSChildStream::TDSChildStream(TDSStream& parent, const TDSArea& area) : FParent(parent), FCursor(area, 0) {}
 
-int32_t TDSChildStream::GetPosition()
-{
+int32_t TDSChildStream::GetPosition() {
     FCursor.AssertValid();
     // A window larger than a signed 32-bit position reports the largest one.
-    return FCursor.Position > uint32_t(std::numeric_limits<int32_t>::max())
-               ? std::numeric_limits<int32_t>::max()
-               : int32_t(FCursor.Position);
+    return FCursor.Position > uint32_t(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                            : int32_t(FCursor.Position);
 }
 
-bool TDSChildStream::SeekParentTo(uint64_t absolute)
-{
+bool TDSChildStream::SeekParentTo(uint64_t absolute) {
     if (absolute > uint64_t(std::numeric_limits<int32_t>::max()))
         return false;
     return FParent.Seek(MakeSeek(int32_t(absolute), dsFromBeginning));
 }
 
-int32_t TDSChildStream::Read(const TDSArea& area)
-{
+int32_t TDSChildStream::Read(const TDSArea& area) {
     uint64_t absolute = FCursor.Absolute();
     uint32_t n = FCursor.ReadAdvance(uint32_t(ByteCount(area.Size)));
     if (n == 0)
@@ -113,8 +103,7 @@ int32_t TDSChildStream::Read(const TDSArea& area)
     return FParent.Read(MakeArea(area.Start, n));
 }
 
-int32_t TDSChildStream::Write(const TDSArea& area)
-{
+int32_t TDSChildStream::Write(const TDSArea& area) {
     if (area.Size == 0)
         return 0;
     uint32_t n = uint32_t(ByteCount(area.Size));
@@ -131,9 +120,7 @@ bool TDSChildStream::Seek(const TDSSeek& seek) { return FCursor.Seek(seek); }
 
 // ---- TDSCombinedStream ----
 
-TDSCombinedStream::TDSCombinedStream(std::vector<std::unique_ptr<TDSStream>> streams)
-    : FStreams(std::move(streams))
-{
+TDSCombinedStream::TDSCombinedStream(std::vector<std::unique_ptr<TDSStream>> streams) : FStreams(std::move(streams)) {
     if (FStreams.empty())
         RaiseDSError();
     for (const auto& stream : FStreams)
@@ -141,14 +128,12 @@ TDSCombinedStream::TDSCombinedStream(std::vector<std::unique_ptr<TDSStream>> str
             RaiseDSError();
 }
 
-TDSCombinedStream::~TDSCombinedStream()
-{
+TDSCombinedStream::~TDSCombinedStream() {
     while (!FStreams.empty())
         FStreams.pop_back();
 }
 
-bool TDSCombinedStream::Finish()
-{
+bool TDSCombinedStream::Finish() {
     bool finished = true;
     for (auto stream = FStreams.rbegin(); stream != FStreams.rend(); ++stream)
         finished = (*stream)->Finish() && finished;
@@ -161,34 +146,25 @@ TDSTStream::TDSTStream(TStream& stream) : FStream(stream) {}
 
 TDSTStream::~TDSTStream() = default;
 
-int32_t TDSTStream::GetPosition()
-{
+int32_t TDSTStream::GetPosition() {
     int64_t position = FStream.Seek(0, TStream::soCurrent);
     if (position < 0 || position > std::numeric_limits<int32_t>::max())
         return -1;
     return int32_t(position);
 }
 
-void TDSTStream::SetFormat(const TDSFormat* format)
-{
+void TDSTStream::SetFormat(const TDSFormat* format) {
     if (format == nullptr)
         RaiseDSError();
     FFormat.reset();
     FFormat = format->CloneFormat();
 }
 
-int32_t TDSTStream::Read(const TDSArea& area)
-{
-    return FStream.Read(AreaBytes(area), ByteCount(area.Size));
-}
+int32_t TDSTStream::Read(const TDSArea& area) { return FStream.Read(AreaBytes(area), ByteCount(area.Size)); }
 
-int32_t TDSTStream::Write(const TDSArea& area)
-{
-    return FStream.Write(AreaBytes(area), ByteCount(area.Size));
-}
+int32_t TDSTStream::Write(const TDSArea& area) { return FStream.Write(AreaBytes(area), ByteCount(area.Size)); }
 
-bool TDSTStream::Seek(const TDSSeek& seek)
-{
+bool TDSTStream::Seek(const TDSSeek& seek) {
     int origin;
     switch (seek.Origin) {
     case dsFromBeginning: origin = TStream::soBeginning; break;
@@ -201,22 +177,19 @@ bool TDSTStream::Seek(const TDSSeek& seek)
 
 // ---- TStreamStream ----
 
-int32_t TStreamStream::Read(void* buffer, int32_t count)
-{
+int32_t TStreamStream::Read(void* buffer, int32_t count) {
     if (count < 0)
         return -1;
     return FStream.Read(MakeMemoryArea(buffer, uint32_t(count)));
 }
 
-int32_t TStreamStream::Write(const void* buffer, int32_t count)
-{
+int32_t TStreamStream::Write(const void* buffer, int32_t count) {
     if (count < 0)
         return -1;
     return FStream.Write(MakeMemoryArea(buffer, uint32_t(count)));
 }
 
-int64_t TStreamStream::Seek(int64_t offset, int origin)
-{
+int64_t TStreamStream::Seek(int64_t offset, int origin) {
     TDSSeekOrigin dsOrigin;
     switch (origin) {
     case soBeginning: dsOrigin = dsFromBeginning; break;

@@ -59,8 +59,7 @@ public:
     // Size of the one buffer through which Copy moves the data.
     static constexpr uint32_t CopyBufferSize = 8192;
 
-    static bool CopyWithProgress(TDSStream& source, TDSStream& destination, TDSCopyProgress progress,
-                                 void* userData);
+    static bool CopyWithProgress(TDSStream& source, TDSStream& destination, TDSCopyProgress progress, void* userData);
     static bool Copy(TDSStream& source, TDSStream& destination);
     static bool HasFormat(TDSStream& stream);
 };

@@ -12,8 +12,7 @@ namespace {
 // else: move(piece address, byte count, bytes moved so far) returns how many
 // it moved. The second piece is used only when the first was moved whole.
 template <typename Move>
-uint32_t MoveThroughRing(const TDSRingArea& ring, uint32_t max, Move move)
-{
+uint32_t MoveThroughRing(const TDSRingArea& ring, uint32_t max, Move move) {
     std::array<TDSArea, 2> pieces;
     ring.Split(pieces[0], pieces[1]);
     uint32_t count = 0;
@@ -31,17 +30,13 @@ uint32_t MoveThroughRing(const TDSRingArea& ring, uint32_t max, Move move)
 
 // A stream's result as a count: an error moves nothing, and no stream is
 // believed to have moved more than it was given.
-uint32_t MovedCount(int32_t result, uint32_t asked)
-{
-    return result < 0 ? 0 : std::min(uint32_t(result), asked);
-}
+uint32_t MovedCount(int32_t result, uint32_t asked) { return result < 0 ? 0 : std::min(uint32_t(result), asked); }
 
-}  // namespace
+} // namespace
 
 // ---- TDSFIFO ----
 
-TDSFIFO::TDSFIFO(uint32_t size) : FMemory(std::max(size, MinimumSize))
-{
+TDSFIFO::TDSFIFO(uint32_t size) : FMemory(std::max(size, MinimumSize)) {
     if (FMemory.Size() == 0)
         RaiseDSError();
     FFree = TDSRingArea{FMemory.Area(), FMemory.Area()};
@@ -51,33 +46,28 @@ TDSFIFO::TDSFIFO(uint32_t size) : FMemory(std::max(size, MinimumSize))
     FSpaceAvailable = std::make_unique<TDSEvent>();
 }
 
-TDSFIFO::~TDSFIFO()
-{
+TDSFIFO::~TDSFIFO() {
     FSpaceAvailable.reset();
     FDataAvailable.reset();
     FClosed.reset();
 }
 
-TDSRingArea TDSFIFO::GetFree()
-{
+TDSRingArea TDSFIFO::GetFree() {
     TDSCriticalSectionLock lock(FLock);
     return FFree;
 }
 
-TDSRingArea TDSFIFO::GetFilled()
-{
+TDSRingArea TDSFIFO::GetFilled() {
     TDSCriticalSectionLock lock(FLock);
     return FFilled;
 }
 
-bool TDSFIFO::WaitForSpace()
-{
+bool TDSFIFO::WaitForSpace() {
     TDSEvent* const events[] = {FClosed.get(), FSpaceAvailable.get()};
     return &HDSEvent::WaitForAny(events) == FSpaceAvailable.get();
 }
 
-bool TDSFIFO::WaitForData()
-{
+bool TDSFIFO::WaitForData() {
     TDSEvent* const events[] = {FDataAvailable.get(), FClosed.get()};
     return &HDSEvent::WaitForAny(events) == FDataAvailable.get();
 }
@@ -86,8 +76,7 @@ bool TDSFIFO::CanWrite() { return NonEmpty(GetFree().Data) || WaitForSpace(); }
 
 bool TDSFIFO::CanRead() { return NonEmpty(GetFilled().Data) || WaitForData(); }
 
-void TDSFIFO::Produced(uint32_t n)
-{
+void TDSFIFO::Produced(uint32_t n) {
     TDSCriticalSectionLock lock(FLock);
     if (n == 0) {
         FClosed->Signal();
@@ -99,8 +88,7 @@ void TDSFIFO::Produced(uint32_t n)
     FDataAvailable->Signal();
 }
 
-void TDSFIFO::Consumed(uint32_t n)
-{
+void TDSFIFO::Consumed(uint32_t n) {
     if (n == 0)
         RaiseDSError(std::string(ClassName()) + ".Consumed(0)");
     TDSCriticalSectionLock lock(FLock);
@@ -110,8 +98,7 @@ void TDSFIFO::Consumed(uint32_t n)
     FSpaceAvailable->Signal();
 }
 
-uint32_t TDSFIFO::CopyIntoFree(const TDSArea& area)
-{
+uint32_t TDSFIFO::CopyIntoFree(const TDSArea& area) {
     return MoveThroughRing(GetFree(), area.Size, [&](uintptr_t at, uint32_t n, uint32_t done) {
         HDSMemory::Copy(AreaBytes(area) + done, reinterpret_cast<void*>(at), n);
         return n;
@@ -121,8 +108,7 @@ uint32_t TDSFIFO::CopyIntoFree(const TDSArea& area)
 // A closed FIFO takes nothing more, even while it has room: the closing side
 // (the stage finishing, or a thread that lost its inner stream) would never
 // pass it on, so the writer must learn at once rather than when it is full.
-uint32_t TDSFIFO::Write(const TDSArea& area)
-{
+uint32_t TDSFIFO::Write(const TDSArea& area) {
     if (IsClosed() || !CanWrite())
         return 0;
     const uint32_t count = CopyIntoFree(area);
@@ -130,8 +116,7 @@ uint32_t TDSFIFO::Write(const TDSArea& area)
     return count;
 }
 
-uint32_t TDSFIFO::TryWrite(const TDSArea& area)
-{
+uint32_t TDSFIFO::TryWrite(const TDSArea& area) {
     if (IsClosed() || area.Size == 0)
         return 0;
     const uint32_t count = CopyIntoFree(area);
@@ -140,21 +125,18 @@ uint32_t TDSFIFO::TryWrite(const TDSArea& area)
     return count;
 }
 
-uint32_t TDSFIFO::Read(const TDSArea& area)
-{
+uint32_t TDSFIFO::Read(const TDSArea& area) {
     if (!CanRead())
         return 0;
-    const uint32_t count =
-        MoveThroughRing(GetFilled(), area.Size, [&](uintptr_t at, uint32_t n, uint32_t done) {
-            HDSMemory::Copy(reinterpret_cast<const void*>(at), AreaBytes(area) + done, n);
-            return n;
-        });
+    const uint32_t count = MoveThroughRing(GetFilled(), area.Size, [&](uintptr_t at, uint32_t n, uint32_t done) {
+        HDSMemory::Copy(reinterpret_cast<const void*>(at), AreaBytes(area) + done, n);
+        return n;
+    });
     Consumed(count);
     return count;
 }
 
-uint32_t TDSFIFO::WriteFromStream(TDSStream& stream, uint32_t max)
-{
+uint32_t TDSFIFO::WriteFromStream(TDSStream& stream, uint32_t max) {
     if (IsClosed() || !CanWrite())
         return 0;
     const uint32_t count = MoveThroughRing(GetFree(), max, [&](uintptr_t at, uint32_t n, uint32_t) {
@@ -164,8 +146,7 @@ uint32_t TDSFIFO::WriteFromStream(TDSStream& stream, uint32_t max)
     return count;
 }
 
-uint32_t TDSFIFO::ReadToStream(TDSStream& stream, uint32_t max)
-{
+uint32_t TDSFIFO::ReadToStream(TDSStream& stream, uint32_t max) {
     if (!CanRead())
         return 0;
     const uint32_t count = MoveThroughRing(GetFilled(), max, [&](uintptr_t at, uint32_t n, uint32_t) {
@@ -185,8 +166,7 @@ namespace {
 class TDSErrorWatchStream : public TDSProxyStream {
 public:
     TDSErrorWatchStream(TDSStream& inner, std::atomic<bool>& failed) : TDSProxyStream(inner), FFailed(failed) {}
-    int32_t Read(const TDSArea& area) override
-    {
+    int32_t Read(const TDSArea& area) override {
         const int32_t result = FInner.Read(area);
         if (result < 0)
             FFailed.store(true, std::memory_order_release);
@@ -197,24 +177,20 @@ private:
     std::atomic<bool>& FFailed;
 };
 
-}  // namespace
+} // namespace
 
 TDSStreamCopyThread::TDSStreamCopyThread(TDSCopyDirection direction, TDSStream& inner, TDSFIFO& fifo)
-    : FDirection(direction), FInner(inner), FFIFO(fifo), FThread([this] { Run(); })
-{
-}
+    : FDirection(direction), FInner(inner), FFIFO(fifo), FThread([this] { Run(); }) {}
 
 TDSStreamCopyThread::~TDSStreamCopyThread() { CloseAndWait(); }
 
-void TDSStreamCopyThread::CloseAndWait()
-{
+void TDSStreamCopyThread::CloseAndWait() {
     FFIFO.Close();
     if (FThread.joinable())
         FThread.join();
 }
 
-void TDSStreamCopyThread::Run()
-{
+void TDSStreamCopyThread::Run() {
     // Nothing raised here reaches the stage's user: it ends the thread, and
     // the failure shows as the stage's results.
     try {
@@ -229,8 +205,7 @@ void TDSStreamCopyThread::Run()
     FFIFO.Close();
 }
 
-void TDSStreamCopyThread::ReadAhead()
-{
+void TDSStreamCopyThread::ReadAhead() {
     TDSErrorWatchStream watched(FInner, FFailed);
     while (FFIFO.WriteFromStream(watched, FFIFO.Size()) > 0) {
     }
@@ -238,8 +213,7 @@ void TDSStreamCopyThread::ReadAhead()
 
 // A write that takes nothing gives a count of 0 while data is stored, which
 // Consumed refuses: the raise ends the thread as failed.
-void TDSStreamCopyThread::WriteBehind()
-{
+void TDSStreamCopyThread::WriteBehind() {
     while (FFIFO.ReadToStream(FInner, FFIFO.Size()) > 0) {
     }
 }
@@ -248,22 +222,17 @@ void TDSStreamCopyThread::WriteBehind()
 
 TDSThreadStream::TDSThreadStream(TDSStream& inner, uint32_t fifoSize, TDSCopyDirection direction)
     : FInner(inner), FFIFO(std::make_unique<TDSFIFO>(fifoSize)),
-      FThread(std::make_unique<TDSStreamCopyThread>(direction, inner, *FFIFO))
-{
-}
+      FThread(std::make_unique<TDSStreamCopyThread>(direction, inner, *FFIFO)) {}
 
-std::unique_ptr<TDSThreadStream> TDSThreadStream::CreateReading(TDSStream& inner, uint32_t fifoSize)
-{
+std::unique_ptr<TDSThreadStream> TDSThreadStream::CreateReading(TDSStream& inner, uint32_t fifoSize) {
     return std::unique_ptr<TDSThreadStream>(new TDSThreadStream(inner, fifoSize, TDSCopyDirection::ReadAhead));
 }
 
-std::unique_ptr<TDSThreadStream> TDSThreadStream::CreateWriting(TDSStream& inner, uint32_t fifoSize)
-{
+std::unique_ptr<TDSThreadStream> TDSThreadStream::CreateWriting(TDSStream& inner, uint32_t fifoSize) {
     return std::unique_ptr<TDSThreadStream>(new TDSThreadStream(inner, fifoSize, TDSCopyDirection::WriteBehind));
 }
 
-TDSThreadStream::~TDSThreadStream()
-{
+TDSThreadStream::~TDSThreadStream() {
     FThread.reset();
     FFIFO.reset();
 }
@@ -273,8 +242,7 @@ TDSThreadStream::~TDSThreadStream()
 // one-consumer rule.
 bool TDSThreadStream::IsReading() const { return FThread->Direction() == TDSCopyDirection::ReadAhead; }
 
-uint32_t TDSThreadStream::TransferWhole(const TDSArea& area, uint32_t (TDSFIFO::*transfer)(const TDSArea&))
-{
+uint32_t TDSThreadStream::TransferWhole(const TDSArea& area, uint32_t (TDSFIFO::*transfer)(const TDSArea&)) {
     uint32_t sum = 0;
     while (sum < area.Size) {
         const uint32_t n = (FFIFO.get()->*transfer)(SkipFront(area, sum));
@@ -285,8 +253,7 @@ uint32_t TDSThreadStream::TransferWhole(const TDSArea& area, uint32_t (TDSFIFO::
     return sum;
 }
 
-int32_t TDSThreadStream::Read(const TDSArea& area)
-{
+int32_t TDSThreadStream::Read(const TDSArea& area) {
     if (!IsReading())
         return -1;
     const uint32_t sum = TransferWhole(area, &TDSFIFO::Read);
@@ -297,22 +264,19 @@ int32_t TDSThreadStream::Read(const TDSArea& area)
     return int32_t(sum);
 }
 
-int32_t TDSThreadStream::Write(const TDSArea& area)
-{
+int32_t TDSThreadStream::Write(const TDSArea& area) {
     if (IsReading())
         return -1;
     return int32_t(TransferWhole(area, &TDSFIFO::Write));
 }
 
-int32_t TDSThreadStream::TryWrite(const TDSArea& area)
-{
+int32_t TDSThreadStream::TryWrite(const TDSArea& area) {
     if (IsReading() || FFIFO->IsClosed())
         return -1;
     return int32_t(FFIFO->TryWrite(area));
 }
 
-bool TDSThreadStream::Finish()
-{
+bool TDSThreadStream::Finish() {
     FThread->CloseAndWait();
     if (IsReading())
         return true;

@@ -86,8 +86,8 @@ private:
 };
 
 enum class TDSCopyDirection : uint8_t {
-    ReadAhead = 0,    // inner stream to FIFO
-    WriteBehind = 1,  // FIFO to inner stream
+    ReadAhead = 0,   // inner stream to FIFO
+    WriteBehind = 1, // FIFO to inner stream
 };
 
 // The thread that copies between an inner stream and a FIFO (neither owned).
@@ -119,7 +119,7 @@ private:
     TDSStream& FInner;
     TDSFIFO& FFIFO;
     std::atomic<bool> FFailed{false};
-    std::thread FThread;  // last: starts once everything above is set
+    std::thread FThread; // last: starts once everything above is set
 };
 
 // A stream with a thread stage in front of (writing) or behind (reading) an

@@ -112,7 +112,7 @@ public:
     bool WriteTo(TStream& stream) const;
     static std::unique_ptr<TDSWaveFact> ReadFrom(uint32_t size, TStream& stream);
 
-    uint32_t SampleCount = 0;  // 0: no fact
+    uint32_t SampleCount = 0; // 0: no fact
 };
 
 // An owning list of descriptors.

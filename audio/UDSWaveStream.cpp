@@ -11,17 +11,13 @@ const uint32_t TDSMMIOWaveStream::ckidData = TDSMMIO::StringToFourCC("data");
 // ---- TDSWaveStreamFormat ----
 
 TDSWaveStreamFormat::TDSWaveStreamFormat()
-    : FWaveFormat(std::make_unique<TDSWaveFormat>()), FFact(std::make_unique<TDSWaveFact>())
-{
-}
+    : FWaveFormat(std::make_unique<TDSWaveFormat>()), FFact(std::make_unique<TDSWaveFact>()) {}
 
-std::unique_ptr<TDSPersistent> TDSWaveStreamFormat::CreateEmpty() const
-{
+std::unique_ptr<TDSPersistent> TDSWaveStreamFormat::CreateEmpty() const {
     return std::make_unique<TDSWaveStreamFormat>();
 }
 
-void TDSWaveStreamFormat::Assign(const TDSPersistent* source)
-{
+void TDSWaveStreamFormat::Assign(const TDSPersistent* source) {
     if (auto* streamFormat = dynamic_cast<const TDSWaveStreamFormat*>(source)) {
         if (streamFormat == this)
             return;
@@ -37,8 +33,7 @@ void TDSWaveStreamFormat::Assign(const TDSPersistent* source)
     TDSFormat::Assign(source);
 }
 
-void TDSWaveStreamFormat::AssignTo(TDSPersistent* destination) const
-{
+void TDSWaveStreamFormat::AssignTo(TDSPersistent* destination) const {
     if (auto* waveFormat = dynamic_cast<TDSWaveFormat*>(destination)) {
         waveFormat->Assign(FWaveFormat.get());
         return;
@@ -46,8 +41,7 @@ void TDSWaveStreamFormat::AssignTo(TDSPersistent* destination) const
     TDSFormat::AssignTo(destination);
 }
 
-void TDSWaveStreamFormat::SetWaveFormat(const TDSWaveFormat* format)
-{
+void TDSWaveStreamFormat::SetWaveFormat(const TDSWaveFormat* format) {
     if (format == nullptr)
         RaiseDSError();
     // Completing a PCM descriptor fills fields in place, so check a copy
@@ -60,16 +54,14 @@ void TDSWaveStreamFormat::SetWaveFormat(const TDSWaveFormat* format)
 
 void TDSWaveStreamFormat::SetFact(const TDSWaveFact* fact) { FFact->Assign(fact); }
 
-std::unique_ptr<TDSWaveStreamFormat> TDSWaveStreamFormat::CreateFromFormat(const TDSWaveFormat* format)
-{
+std::unique_ptr<TDSWaveStreamFormat> TDSWaveStreamFormat::CreateFromFormat(const TDSWaveFormat* format) {
     auto result = std::make_unique<TDSWaveStreamFormat>();
     result->SetWaveFormat(format);
     return result;
 }
 
 std::unique_ptr<TDSWaveStreamFormat> TDSWaveStreamFormat::CreateFromFormatAndFact(const TDSWaveFormat* format,
-                                                                                  const TDSWaveFact* fact)
-{
+                                                                                  const TDSWaveFact* fact) {
     auto result = CreateFromFormat(format);
     result->SetFact(fact);
     return result;
@@ -80,17 +72,14 @@ std::unique_ptr<TDSWaveStreamFormat> TDSWaveStreamFormat::CreateFromFormatAndFac
 TDSMMIOWaveStream::TDSMMIOWaveStream(std::unique_ptr<TDSMMIOStream> stream, const TDSPersistent& format,
                                      std::unique_ptr<TDSRiffChunk> data, std::unique_ptr<TDSRiffChunk> riff)
     : FStream(std::move(stream)), FRiff(std::move(riff)), FData(std::move(data)),
-      FFormat(std::make_unique<TDSWaveStreamFormat>())
-{
+      FFormat(std::make_unique<TDSWaveStreamFormat>()) {
     FFormat->Assign(&format);
     // A chunk being written starts empty and grows with every write.
-    const TDSArea window =
-        (FData->dwFlags & dsmChunkCreated) ? MakeArea(FData->dwDataOffset, 0) : FData->DataArea();
+    const TDSArea window = (FData->dwFlags & dsmChunkCreated) ? MakeArea(FData->dwDataOffset, 0) : FData->DataArea();
     FWindow = std::make_unique<TDSChildStream>(*FStream, window);
 }
 
-TDSMMIOWaveStream::~TDSMMIOWaveStream()
-{
+TDSMMIOWaveStream::~TDSMMIOWaveStream() {
     try {
         Finish();
     } catch (const EDSError&) {
@@ -98,8 +87,7 @@ TDSMMIOWaveStream::~TDSMMIOWaveStream()
     }
 }
 
-bool TDSMMIOWaveStream::Finish()
-{
+bool TDSMMIOWaveStream::Finish() {
     // A second call reports what the first one did.
     if (!FStream)
         return FSettled;
@@ -126,16 +114,14 @@ int32_t TDSMMIOWaveStream::Write(const TDSArea& area) { return FWindow ? FWindow
 
 bool TDSMMIOWaveStream::Seek(const TDSSeek& seek) { return FWindow ? FWindow->Seek(seek) : false; }
 
-std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForReading(const std::string& fileName)
-{
+std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForReading(const std::string& fileName) {
     std::unique_ptr<TDSMMIOStream> stream = TDSMMIOStream::OpenFile(fileName, {dsmRead});
     if (!stream)
         return nullptr;
     return ReadHeader(std::move(stream));
 }
 
-std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForReading(TDSTStream& source)
-{
+std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForReading(TDSTStream& source) {
     std::unique_ptr<TDSMMIOStream> stream = TDSMMIOStream::OpenOnStream(source, {dsmRead});
     if (!stream)
         return nullptr;
@@ -143,17 +129,14 @@ std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForReading(TDSTStream&
 }
 
 std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForWriting(const std::string& fileName,
-                                                                     const TDSFormat& format)
-{
+                                                                     const TDSFormat& format) {
     std::unique_ptr<TDSMMIOStream> stream = TDSMMIOStream::OpenFile(fileName, {dsmWrite});
     if (!stream)
         return nullptr;
     return WriteHeader(std::move(stream), format);
 }
 
-std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForWriting(TDSTStream& destination,
-                                                                     const TDSFormat& format)
-{
+std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForWriting(TDSTStream& destination, const TDSFormat& format) {
     std::unique_ptr<TDSMMIOStream> stream = TDSMMIOStream::OpenOnStream(destination, {dsmWrite});
     if (!stream)
         return nullptr;
@@ -163,8 +146,7 @@ std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::OpenForWriting(TDSTStream&
 namespace {
 
 // Sample frames in a PCM "data" chunk, for a file without "fact".
-uint32_t PCMSampleCount(TDSWaveFormat& format, uint32_t dataSize)
-{
+uint32_t PCMSampleCount(TDSWaveFormat& format, uint32_t dataSize) {
     const int64_t frameSize = int64_t(format.GetChannels()) * (format.GetBitsPerSample() / 8);
     if (frameSize == 0)
         RaiseDSError();
@@ -173,8 +155,7 @@ uint32_t PCMSampleCount(TDSWaveFormat& format, uint32_t dataSize)
 
 } // namespace
 
-std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::ReadHeader(std::unique_ptr<TDSMMIOStream> stream)
-{
+std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::ReadHeader(std::unique_ptr<TDSMMIOStream> stream) {
     TDSMMIO& mmio = stream->MMIO();
     TStream& adapter = stream->AsTStream();
 
@@ -216,8 +197,7 @@ std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::ReadHeader(std::unique_ptr
 }
 
 std::unique_ptr<TDSMMIOWaveStream> TDSMMIOWaveStream::WriteHeader(std::unique_ptr<TDSMMIOStream> stream,
-                                                                  const TDSFormat& format)
-{
+                                                                  const TDSFormat& format) {
     TDSWaveStreamFormat header;
     header.Assign(&format);
 

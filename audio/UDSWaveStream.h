@@ -52,8 +52,7 @@ public:
     static std::unique_ptr<TDSMMIOWaveStream> OpenForReading(TDSTStream& stream);
     // format: a TDSWaveStreamFormat or a complete TDSWaveFormat. Nothing when
     // the file cannot be created or the header cannot be written.
-    static std::unique_ptr<TDSMMIOWaveStream> OpenForWriting(const std::string& fileName,
-                                                             const TDSFormat& format);
+    static std::unique_ptr<TDSMMIOWaveStream> OpenForWriting(const std::string& fileName, const TDSFormat& format);
     static std::unique_ptr<TDSMMIOWaveStream> OpenForWriting(TDSTStream& stream, const TDSFormat& format);
 
     int32_t GetPosition() override;

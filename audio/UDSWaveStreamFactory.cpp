@@ -11,29 +11,25 @@ TDSWaveStreamFactory::TDSWaveStreamFactory() : FTarget(std::make_unique<TDSWaveF
 
 void TDSWaveStreamFactory::SetTargetFormat(const TDSWaveFormat* format) { FTarget->Assign(format); }
 
-void TDSWaveStreamFactory::Reset()
-{
+void TDSWaveStreamFactory::Reset() {
     FTarget->Assign(nullptr);
     RealTime = false;
     UseThread = false;
     ThreadBufferTime = 3000;
 }
 
-std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenReadStream(const std::string& fileName)
-{
+std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenReadStream(const std::string& fileName) {
     TDSReadStreamFactory builder(fileName);
     return BuildReadChain(builder, builder.OpenSource());
 }
 
-std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenReadStream(std::unique_ptr<TDSStream> source)
-{
+std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenReadStream(std::unique_ptr<TDSStream> source) {
     TDSReadStreamFactory builder(std::string{});
     return BuildReadChain(builder, std::move(source));
 }
 
 std::unique_ptr<TDSStream> TDSWaveStreamFactory::BuildReadChain(TDSStreamFactory& builder,
-                                                                std::unique_ptr<TDSStream> source)
-{
+                                                                std::unique_ptr<TDSStream> source) {
     if (!source)
         return nullptr;
     builder.Add(std::move(source));
@@ -57,8 +53,7 @@ std::unique_ptr<TDSStream> TDSWaveStreamFactory::BuildReadChain(TDSStreamFactory
     return builder.Result();
 }
 
-std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenWriteStream(TDSTStream& stream, const TDSFormat& format)
-{
+std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenWriteStream(TDSTStream& stream, const TDSFormat& format) {
     TDSWriteStreamFactory builder(stream);
     TDSWaveStreamFormat given;
     given.Assign(&format);
@@ -104,20 +99,15 @@ std::unique_ptr<TDSStream> TDSWaveStreamFactory::OpenWriteStream(TDSTStream& str
 // ---- TDSStreamFactory ----
 
 TDSStreamFactory::TDSStreamFactory(std::string fileName)
-    : FCurrent(std::make_unique<TDSWaveFormat>()), FFileName(std::move(fileName))
-{
-}
+    : FCurrent(std::make_unique<TDSWaveFormat>()), FFileName(std::move(fileName)) {}
 
 TDSStreamFactory::TDSStreamFactory(TDSTStream& stream)
-    : FCurrent(std::make_unique<TDSWaveFormat>()), FByteStream(&stream)
-{
-}
+    : FCurrent(std::make_unique<TDSWaveFormat>()), FByteStream(&stream) {}
 
 // Streams not handed out by Result belong to a chain that failed.
 TDSStreamFactory::~TDSStreamFactory() { DestroyAll(); }
 
-void TDSStreamFactory::Add(std::unique_ptr<TDSStream> stream)
-{
+void TDSStreamFactory::Add(std::unique_ptr<TDSStream> stream) {
     FLast = stream.get();
     TDSFormat* format = stream->GetFormat();
     if (auto* streamFormat = dynamic_cast<TDSWaveStreamFormat*>(format))
@@ -127,15 +117,13 @@ void TDSStreamFactory::Add(std::unique_ptr<TDSStream> stream)
     FStreams.push_back(std::move(stream));
 }
 
-void TDSStreamFactory::DestroyAll()
-{
+void TDSStreamFactory::DestroyAll() {
     while (!FStreams.empty())
         FStreams.pop_back();
     FLast = nullptr;
 }
 
-std::unique_ptr<TDSStream> TDSStreamFactory::OpenSource()
-{
+std::unique_ptr<TDSStream> TDSStreamFactory::OpenSource() {
     if (FByteStream && HDSStream::HasFormat(*FByteStream))
         return std::make_unique<TDSProxyStream>(*FByteStream);
     if (FByteStream)
@@ -143,8 +131,7 @@ std::unique_ptr<TDSStream> TDSStreamFactory::OpenSource()
     return TDSMMIOWaveStream::OpenForReading(FFileName);
 }
 
-std::unique_ptr<TDSStream> TDSStreamFactory::OpenDestination(const TDSFormat& streamFormat)
-{
+std::unique_ptr<TDSStream> TDSStreamFactory::OpenDestination(const TDSFormat& streamFormat) {
     if (FByteStream && HDSStream::HasFormat(*FByteStream))
         return std::make_unique<TDSProxyStream>(*FByteStream);
     if (FByteStream)
@@ -152,8 +139,7 @@ std::unique_ptr<TDSStream> TDSStreamFactory::OpenDestination(const TDSFormat& st
     return TDSMMIOWaveStream::OpenForWriting(FFileName, streamFormat);
 }
 
-void TDSStreamFactory::AddThread(uint32_t milliseconds)
-{
+void TDSStreamFactory::AddThread(uint32_t milliseconds) {
     if (FStreams.empty())
         return;
     const uint32_t size = FCurrent->BytesForMilliseconds(milliseconds);
@@ -161,8 +147,7 @@ void TDSStreamFactory::AddThread(uint32_t milliseconds)
         Add(std::move(thread));
 }
 
-std::unique_ptr<TDSStream> TDSStreamFactory::Result()
-{
+std::unique_ptr<TDSStream> TDSStreamFactory::Result() {
     std::unique_ptr<TDSStream> result;
     if (FStreams.size() == 1)
         result = std::move(FStreams.front());
@@ -173,12 +158,10 @@ std::unique_ptr<TDSStream> TDSStreamFactory::Result()
     return result;
 }
 
-std::unique_ptr<TDSStream> TDSReadStreamFactory::CreateThreadStream(TDSStream& stream, uint32_t fifoSize)
-{
+std::unique_ptr<TDSStream> TDSReadStreamFactory::CreateThreadStream(TDSStream& stream, uint32_t fifoSize) {
     return TDSThreadStream::CreateReading(stream, fifoSize);
 }
 
-std::unique_ptr<TDSStream> TDSWriteStreamFactory::CreateThreadStream(TDSStream& stream, uint32_t fifoSize)
-{
+std::unique_ptr<TDSStream> TDSWriteStreamFactory::CreateThreadStream(TDSStream& stream, uint32_t fifoSize) {
     return TDSThreadStream::CreateWriting(stream, fifoSize);
 }

@@ -13,8 +13,7 @@ namespace {
 
 // The input read through each step of the road, or nothing.
 std::unique_ptr<TDSStream> OpenRoad(TDSWaveStreamFactory& factory, const std::string& input,
-                                    const std::vector<const TDSWaveFormat*>& road)
-{
+                                    const std::vector<const TDSWaveFormat*>& road) {
     std::unique_ptr<TDSStream> source;
     for (const TDSWaveFormat* step : road) {
         factory.SetTargetFormat(step);
@@ -27,42 +26,42 @@ std::unique_ptr<TDSStream> OpenRoad(TDSWaveStreamFactory& factory, const std::st
 
 } // namespace
 
-bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error)
-{
+bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target,
+                     std::string& error) {
     return ConvertWaveFile(input, output, std::vector<const TDSWaveFormat*>{&target}, error);
 }
 
 bool ConvertWaveFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
-                     std::string& error)
-{
-    return WriteConvertedFile(input, output, road,
-                              [](TDSWaveStreamFactory& factory, TDSTStream& bytes, TDSStream& source) {
-                                  // The write side must not convert a second time.
-                                  factory.Reset();
-                                  return factory.OpenWriteStream(bytes, *source.GetFormat());
-                              },
-                              error);
+                     std::string& error) {
+    return WriteConvertedFile(
+        input, output, road,
+        [](TDSWaveStreamFactory& factory, TDSTStream& bytes, TDSStream& source) {
+            // The write side must not convert a second time.
+            factory.Reset();
+            return factory.OpenWriteStream(bytes, *source.GetFormat());
+        },
+        error);
 }
 
 bool EncodeOpusFile(const std::string& input, const std::string& output, const TDSOpusVoiceSettings& settings,
-                    std::string& error)
-{
+                    std::string& error) {
     // The input's own rate: the encoder resamples any rate itself.
     TDSWaveFormat pcm;
     pcm.SetFormatTag(WaveFormatRecord::TagPCM).SetChannels(1).SetBitsPerSample(16);
-    return WriteConvertedFile(input, output, {&pcm},
-                              [&settings](TDSWaveStreamFactory&, TDSTStream& bytes, TDSStream& source) {
-                                  std::unique_ptr<TDSStream> stage;
-                                  if (const TDSFormat* format = source.GetFormat())
-                                      stage = TDSOpusWriteStream::Create(bytes.Stream(), *format, settings);
-                                  return stage;
-                              },
-                              error);
+    return WriteConvertedFile(
+        input, output, {&pcm},
+        [&settings](TDSWaveStreamFactory&, TDSTStream& bytes, TDSStream& source) {
+            std::unique_ptr<TDSStream> stage;
+            if (const TDSFormat* format = source.GetFormat())
+                stage = TDSOpusWriteStream::Create(bytes.Stream(), *format, settings);
+            return stage;
+        },
+        error);
 }
 
-bool WriteConvertedFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
-                        const OutputStage& openOutput, std::string& error)
-{
+bool WriteConvertedFile(const std::string& input, const std::string& output,
+                        const std::vector<const TDSWaveFormat*>& road, const OutputStage& openOutput,
+                        std::string& error) {
     TDSWaveStreamFactory factory;
     std::unique_ptr<TDSStream> source = OpenRoad(factory, input, road);
     if (!source) {

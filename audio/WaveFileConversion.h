@@ -23,7 +23,8 @@ class TDSWaveStreamFactory;
 // raises the library's exception instead. The output is written beside its
 // name and renamed over it only when complete, so a failure leaves an
 // existing file of that name untouched and nothing new.
-bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target, std::string& error);
+bool ConvertWaveFile(const std::string& input, const std::string& output, const TDSWaveFormat& target,
+                     std::string& error);
 
 // The same in steps: the input is converted into each format of `road` in
 // turn, each step negotiated from where the one before ended; the last
@@ -40,6 +41,8 @@ bool EncodeOpusFile(const std::string& input, const std::string& output, const T
 // The common road of both: the input read through `road`, then copied into
 // the stage that `openOutput` makes over the output file's byte stream
 // (nothing when it cannot make one) and finished.
-using OutputStage = std::function<std::unique_ptr<TDSStream>(TDSWaveStreamFactory& factory, TDSTStream& bytes, TDSStream& source)>;
-bool WriteConvertedFile(const std::string& input, const std::string& output, const std::vector<const TDSWaveFormat*>& road,
-                        const OutputStage& openOutput, std::string& error);
+using OutputStage =
+    std::function<std::unique_ptr<TDSStream>(TDSWaveStreamFactory& factory, TDSTStream& bytes, TDSStream& source)>;
+bool WriteConvertedFile(const std::string& input, const std::string& output,
+                        const std::vector<const TDSWaveFormat*>& road, const OutputStage& openOutput,
+                        std::string& error);

@@ -6,13 +6,11 @@
 
 using namespace WaveFormatRecord;
 
-uint32_t TWaveFormatRecord::recordSize() const
-{
+uint32_t TWaveFormatRecord::recordSize() const {
     return formatTag == TagPCM ? HeaderSize : HeaderSize + static_cast<uint32_t>(extra.size());
 }
 
-TWaveFormatRecord TWaveFormatRecord::fromHeader(const uint8_t* bytes)
-{
+TWaveFormatRecord TWaveFormatRecord::fromHeader(const uint8_t* bytes) {
     TWaveFormatRecord r;
     r.formatTag = Load16(bytes + OffsetFormatTag);
     r.channels = Load16(bytes + OffsetChannels);
@@ -23,8 +21,7 @@ TWaveFormatRecord TWaveFormatRecord::fromHeader(const uint8_t* bytes)
     return r;
 }
 
-TWaveFormatRecord TWaveFormatRecord::fromBytes(const uint8_t* bytes)
-{
+TWaveFormatRecord TWaveFormatRecord::fromBytes(const uint8_t* bytes) {
     TWaveFormatRecord r = fromHeader(bytes);
     if (r.formatTag != TagPCM) {
         const uint16_t cbSize = Load16(bytes + OffsetExtraSize);
@@ -33,8 +30,7 @@ TWaveFormatRecord TWaveFormatRecord::fromBytes(const uint8_t* bytes)
     return r;
 }
 
-bool TWaveFormatRecord::toBytes(uint8_t* bytes, uint32_t capacity) const
-{
+bool TWaveFormatRecord::toBytes(uint8_t* bytes, uint32_t capacity) const {
     if (capacity < recordSize() || extra.size() > 0xFFFF)
         return false;
     Store16(bytes + OffsetFormatTag, formatTag);

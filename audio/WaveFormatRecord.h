@@ -9,7 +9,7 @@
 
 namespace WaveFormatRecord {
 
-constexpr uint32_t HeaderSize = 18;  // bytes before the extra bytes
+constexpr uint32_t HeaderSize = 18; // bytes before the extra bytes
 
 constexpr uint16_t TagPCM = 1;
 constexpr uint16_t TagTrueSpeech = 34;
@@ -26,17 +26,14 @@ constexpr uint32_t OffsetExtraSize = 16;
 
 // Little-endian fields, also used for the RIFF chunk headers.
 inline uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Load32(const uint8_t* p)
-{
+inline uint32_t Load32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline void Store16(uint8_t* p, uint16_t v)
-{
+inline void Store16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-inline void Store32(uint8_t* p, uint32_t v)
-{
+inline void Store32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }

@@ -100,8 +100,9 @@ const std::vector<std::string>& BackupFiles() {
             std::string bytes(i < 2 ? 1000 : 60000, '\0');
             for (char& c : bytes)
                 c = static_cast<char>(random());
-            const std::string path =
-                photos + (i == 0 ? "empty.jpg" : i == 1 ? "AddPhoto.jpg" : "Photo" + std::to_string(i) + ".jpg");
+            const std::string path = photos + (i == 0   ? "empty.jpg"
+                                               : i == 1 ? "AddPhoto.jpg"
+                                                        : "Photo" + std::to_string(i) + ".jpg");
             std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             paths.push_back(path);
         }

@@ -49,7 +49,8 @@ void writeBook(const QString& path, int contacts, int first) {
     for (int i = first; i < first + contacts; ++i) {
         const std::string card = "card" + std::to_string(i);
         // Names in no order, with letters beyond ASCII.
-        const std::string name = std::string(i % 3 ? "\xc3\x89mile " : "Zo\xc3\xab ") + std::to_string((i * 7919) % 1000003);
+        const std::string name =
+            std::string(i % 3 ? "\xc3\x89mile " : "Zo\xc3\xab ") + std::to_string((i * 7919) % 1000003);
         const std::string address = "person" + std::to_string(i) + "@example.org";
         add(card, "_vCard", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name + "\r\nEMAIL:" + address + "\r\nEND:VCARD\r\n");
         add(card, "DisplayName", name);

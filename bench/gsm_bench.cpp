@@ -12,15 +12,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
-#include <memory>
 
 namespace {
 
 // Seconds of a 16-bit signal with a moving pitch and noise, as a WAVE image.
-std::vector<uint8_t> WaveImage(uint32_t rate, uint16_t channels, int seconds)
-{
+std::vector<uint8_t> WaveImage(uint32_t rate, uint16_t channels, int seconds) {
     auto format = std::make_unique<TDSWaveFormat>();
     format->SetFormatTag(1).SetChannels(channels).SetSamplesPerSec(rate).SetBitsPerSample(16);
     TMemoryStream memory;
@@ -47,11 +46,11 @@ std::vector<uint8_t> WaveImage(uint32_t rate, uint16_t channels, int seconds)
 
 // The read chain from a WAVE file of that format to GSM 6.10, read to the
 // end in 8192-byte blocks; bytes/s counts the PCM input.
-void ReadToGsm(benchmark::State& state, uint32_t rate, uint16_t channels)
-{
+void ReadToGsm(benchmark::State& state, uint32_t rate, uint16_t channels) {
     constexpr int Seconds = 10;
     const std::vector<uint8_t> image = WaveImage(rate, channels, Seconds);
-    const std::string path = std::filesystem::temp_directory_path() / ("gsm_bench_" + std::to_string(getpid()) + ".wav");
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("gsm_bench_" + std::to_string(getpid()) + ".wav");
     {
         TFileStream file(path, TFileStream::fmCreate);
         file.Write(image.data(), int32_t(image.size()));

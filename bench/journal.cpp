@@ -62,7 +62,8 @@ Switches threadSwitches() {
 double processorSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 std::string loadAverage() {
@@ -78,7 +79,8 @@ QByteArray buffer(const PcmFormat& format, int index) {
     const int frames = int(format.sampleRate / 20);
     QByteArray out(frames * 2, Qt::Uninitialized);
     for (int i = 0; i < frames; ++i) {
-        const auto s = static_cast<qint16>(6000 * std::sin(2 * M_PI * 440 * double(index * frames + i) / format.sampleRate));
+        const auto s =
+            static_cast<qint16>(6000 * std::sin(2 * M_PI * 440 * double(index * frames + i) / format.sampleRate));
         out[2 * i] = char(s & 0xff);
         out[2 * i + 1] = char((s >> 8) & 0xff);
     }
@@ -135,19 +137,24 @@ int main(int argc, char** argv) {
 
     std::vector<double> sorted = waitsMs;
     std::sort(sorted.begin(), sorted.end());
-    auto percentile = [&](double p) { return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))]; };
+    auto percentile = [&](double p) {
+        return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
+    };
     const double audioSeconds = double(waitsMs.size()) / 20;
     std::printf("audio fed: %.0f s (%d min asked) at %dx real time in %.1f s; journal kept up: %s; file %lld bytes\n",
                 audioSeconds, minutes, speed, feedSeconds, kept ? "yes" : "NO", static_cast<long long>(fileBytes));
     std::printf("producer wait per 50 ms buffer: median %.4f ms, 99.9%% %.4f ms, max %.3f ms (limit 50 ms: %s)\n",
                 percentile(0.5), percentile(0.999), sorted.empty() ? 0 : sorted.back(),
                 !sorted.empty() && sorted.back() < 50 ? "kept" : "EXCEEDED");
-    std::printf("appends that blocked (voluntary context switches inside append): %ld; appends preempted by the scheduler: %ld; load average at the end: %s\n",
+    std::printf("appends that blocked (voluntary context switches inside append): %ld; appends preempted by the "
+                "scheduler: %ld; load average at the end: %s\n",
                 waitedInAppend, preemptedInAppend, loadAverage().c_str());
     if (!memoryKiB.empty()) {
-        const auto [low, high] = std::minmax_element(memoryKiB.begin() + (memoryKiB.size() > 1 ? 1 : 0), memoryKiB.end());
-        std::printf("resident memory once a minute of audio: first %ld KiB, lowest %ld KiB, highest %ld KiB, last %ld KiB\n",
-                    memoryKiB.front(), *low, *high, memoryKiB.back());
+        const auto [low, high] =
+            std::minmax_element(memoryKiB.begin() + (memoryKiB.size() > 1 ? 1 : 0), memoryKiB.end());
+        std::printf(
+            "resident memory once a minute of audio: first %ld KiB, lowest %ld KiB, highest %ld KiB, last %ld KiB\n",
+            memoryKiB.front(), *low, *high, memoryKiB.back());
     }
     std::printf("processor time: %.3f s for %.0f s of audio = %.1f us per second of audio; final settle %.1f ms\n", cpu,
                 audioSeconds, audioSeconds > 0 ? cpu / audioSeconds * 1e6 : 0, settleMs);

@@ -43,8 +43,7 @@ namespace heap {
 std::atomic<long> inUse{0};
 std::atomic<long> peak{0};
 
-void* allocate(size_t size)
-{
+void* allocate(size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -55,8 +54,7 @@ void* allocate(size_t size)
     return p;
 }
 
-void release(void* p)
-{
+void release(void* p) {
     if (p == nullptr)
         return;
     inUse -= long(malloc_usable_size(p));
@@ -78,8 +76,7 @@ using namespace truespeech;
 constexpr size_t kBenchSamples = 10 * 60 * 8000;
 
 // The speech set, spoken once per run (8000 Hz, peaks near -6 dBFS).
-const std::vector<std::vector<int16_t>>& takes()
-{
+const std::vector<std::vector<int16_t>>& takes() {
     static const std::vector<std::vector<int16_t>> all = [] {
         std::vector<std::vector<int16_t>> result;
         truespeech_test::TempDir folder;
@@ -96,8 +93,7 @@ const std::vector<std::vector<int16_t>>& takes()
 }
 
 // Ten minutes of speech: the takes over and over.
-const std::vector<int16_t>& tenMinutes()
-{
+const std::vector<int16_t>& tenMinutes() {
     static const std::vector<int16_t> all = [] {
         std::vector<int16_t> result;
         while (!takes().empty() && result.size() < kBenchSamples)
@@ -121,15 +117,13 @@ const Setting kSettings[] = {
      EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2}},
 };
 
-double processCpuSeconds()
-{
+double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-double childrenCpuSeconds()
-{
+double childrenCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -139,8 +133,7 @@ double childrenCpuSeconds()
 // CPU seconds sox takes to code the ten minutes to GSM 6.10 in WAVE (the
 // best of three runs, start-up and file writing included as a user sees
 // them); 0 when sox failed.
-double soxGsmSeconds()
-{
+double soxGsmSeconds() {
     static const double seconds = [] {
         truespeech_test::TempDir folder;
         const std::string raw = folder.file("ten-minutes.raw");
@@ -165,8 +158,7 @@ double soxGsmSeconds()
 }
 
 // CPU seconds of the best of `runs` encodings of the ten minutes.
-double encodeSeconds(const EncoderOptions& options, int runs)
-{
+double encodeSeconds(const EncoderOptions& options, int runs) {
     const auto& speech = tenMinutes();
     double best = 0.0;
     for (int run = 0; run < runs; ++run) {
@@ -180,14 +172,12 @@ double encodeSeconds(const EncoderOptions& options, int runs)
 
 double meanSegmentalSnr(const EncoderOptions& options);
 
-void setRealTime(benchmark::State& state, size_t samples)
-{
+void setRealTime(benchmark::State& state, size_t samples) {
     state.counters["x_realtime"] =
         benchmark::Counter(double(samples) / 8000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void encodeSpeech(benchmark::State& state, const EncoderOptions& options)
-{
+void encodeSpeech(benchmark::State& state, const EncoderOptions& options) {
     const auto& speech = tenMinutes();
     if (speech.empty()) {
         state.SkipWithError("espeak-ng or sox failed");
@@ -211,8 +201,7 @@ void BM_TrueSpeechEncodeThorough(benchmark::State& state) { encodeSpeech(state, 
 
 // Every search setting: quality on the speech set, real-time factor and CPU
 // time as a multiple of sox's GSM 6.10 encoder on the same ten minutes.
-void BM_SearchSettings(benchmark::State& state)
-{
+void BM_SearchSettings(benchmark::State& state) {
     const auto& speech = tenMinutes();
     const double sox = soxGsmSeconds();
     if (speech.empty() || sox <= 0.0) {
@@ -234,8 +223,7 @@ void BM_SearchSettings(benchmark::State& state)
 
 // Peak heap while encoding takes of 1 and 10 minutes. The coded output
 // (1067 bytes a second) is part of it; the rest must stay the same.
-void BM_EncodeMemory(benchmark::State& state)
-{
+void BM_EncodeMemory(benchmark::State& state) {
     const auto& speech = tenMinutes();
     if (speech.empty()) {
         state.SkipWithError("espeak-ng or sox failed");
@@ -256,16 +244,15 @@ void BM_EncodeMemory(benchmark::State& state)
     }
 }
 
-void BM_TrueSpeechDecode(benchmark::State& state)
-{
+void BM_TrueSpeechDecode(benchmark::State& state) {
     const auto& speech = tenMinutes();
     if (speech.empty()) {
         state.SkipWithError("espeak-ng or sox failed");
         return;
     }
-    const std::vector<uint8_t> frames = encodeTake(speech.data(), speech.size(),
-                                                   EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1,
-                                                                  .chooseInterpolation = false});
+    const std::vector<uint8_t> frames =
+        encodeTake(speech.data(), speech.size(),
+                   EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false});
     std::vector<int16_t> out(frames.size() / kFrameBytes * kFrameSamples);
     for (auto _ : state) {
         Decoder decoder;
@@ -276,8 +263,7 @@ void BM_TrueSpeechDecode(benchmark::State& state)
     setRealTime(state, out.size());
 }
 
-std::vector<int16_t> trueSpeechRoundTrip(const std::vector<int16_t>& take, const EncoderOptions& options)
-{
+std::vector<int16_t> trueSpeechRoundTrip(const std::vector<int16_t>& take, const EncoderOptions& options) {
     const std::vector<uint8_t> frames = encodeTake(take.data(), take.size(), options);
     std::vector<int16_t> out(frames.size() / kFrameBytes * kFrameSamples);
     Decoder decoder;
@@ -286,8 +272,7 @@ std::vector<int16_t> trueSpeechRoundTrip(const std::vector<int16_t>& take, const
     return out;
 }
 
-std::vector<int16_t> gsmRoundTrip(std::vector<int16_t> take)
-{
+std::vector<int16_t> gsmRoundTrip(std::vector<int16_t> take) {
     take.resize((take.size() + 159) / 160 * 160, 0);
     std::vector<int16_t> out(take.size());
     gsm encoder = gsm_create();
@@ -302,8 +287,7 @@ std::vector<int16_t> gsmRoundTrip(std::vector<int16_t> take)
     return out;
 }
 
-double meanSegmentalSnr(const EncoderOptions& options)
-{
+double meanSegmentalSnr(const EncoderOptions& options) {
     double sum = 0.0;
     for (const auto& take : takes())
         sum += speech_quality::Measure(take, trueSpeechRoundTrip(take, options)).segmentalSnrDb;
@@ -312,8 +296,7 @@ double meanSegmentalSnr(const EncoderOptions& options)
 
 // Mean segmental SNR over the speech set, TrueSpeech at every search
 // setting and GSM 6.10.
-void BM_SpeechQuality(benchmark::State& state)
-{
+void BM_SpeechQuality(benchmark::State& state) {
     if (takes().empty()) {
         state.SkipWithError("espeak-ng or sox failed");
         return;

@@ -27,7 +27,8 @@ QByteArray number(qint64 n) { return QByteArray::number(n); }
 QByteArray trueFalse(bool value) { return value ? QByteArray("True") : QByteArray("False"); }
 
 // Writes the control lines of one line, indented by the given blanks.
-void controlLines(QList<QByteArray>& out, const TMixerControls& controls, const QByteArray& indent, bool blankAfterEach) {
+void controlLines(QList<QByteArray>& out, const TMixerControls& controls, const QByteArray& indent,
+                  bool blankAfterEach) {
     for (int k = 0; k < controls.Count(); ++k) {
         const Mixer::Control& control = *controls.Items(k);
         out << indent + "Control Number: " + number(k) + " (" + text(control.szName) + ")";
@@ -42,8 +43,8 @@ void controlLines(QList<QByteArray>& out, const TMixerControls& controls, const 
 
 void connectionLines(QList<QByteArray>& out, TMyAudioMixer& mixer, int i, int j, const TMixerConnection& connection) {
     out << kBlank;
-    out << "Connection: " + number(j) + " (" + text(connection.Line().szName) + ")" + "     Type: " +
-               number(connection.Line().dwComponentType);
+    out << "Connection: " + number(j) + " (" + text(connection.Line().szName) + ")" +
+               "     Type: " + number(connection.Line().dwComponentType);
     LineVolume state;
     mixer.QueryLineVolume(i, j, state);
     out << "   Stereo: " + trueFalse(state.Stereo);
@@ -109,15 +110,17 @@ bool writeLog(const QString& path, const QList<QByteArray>& lines, QString& erro
     for (const QByteArray& line : lines)
         content += line + "\r\n";
     files::Failure problem;
-    if (files::ReplaceFile(QFile::encodeName(path).toStdString(), std::string_view(content.constData(), static_cast<size_t>(content.size())), &problem))
+    if (files::ReplaceFile(QFile::encodeName(path).toStdString(),
+                           std::string_view(content.constData(), static_cast<size_t>(content.size())), &problem))
         return true;
     error = QString::fromStdString(problem.Text());
     return false;
 }
 
 void reportFileError(QWidget* parent, const QString& path, const QString& error) {
-    UserDialogs::current().error(parent, LookupMessage(QStringLiteral("The bug report could not be made:"), QStringLiteral("BugRepErr")) +
-                                             QStringLiteral("\n") + path + QStringLiteral("\n") + error);
+    UserDialogs::current().error(
+        parent, LookupMessage(QStringLiteral("The bug report could not be made:"), QStringLiteral("BugRepErr")) +
+                    QStringLiteral("\n") + path + QStringLiteral("\n") + error);
 }
 
 } // namespace
@@ -156,15 +159,17 @@ QString ControlTypeName(uint32_t type) {
 QByteArray WithoutDeviceAddresses(const QByteArray& line) {
     // Six two-digit hex bytes joined all by '_' (the server's device names)
     // or all by ':' (its properties), standing apart from other hex digits.
-    static const QRegularExpression address(QStringLiteral(
-        "(?<![0-9A-Fa-f])([0-9A-Fa-f]{2}([_:])[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2})\\2[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2}(?![0-9A-Fa-f])"));
+    static const QRegularExpression address(
+        QStringLiteral("(?<![0-9A-Fa-f])([0-9A-Fa-f]{2}([_:])[0-9A-Fa-f]{2}\\2[0-9A-Fa-f]{2})\\2[0-9A-Fa-f]{2}\\2[0-9A-"
+                       "Fa-f]{2}\\2[0-9A-Fa-f]{2}(?![0-9A-Fa-f])"));
     QString text = QString::fromUtf8(line);
     if (!text.contains(address))
         return line;
     return text.replace(address, QStringLiteral("\\1\\2XX\\2XX\\2XX")).toUtf8();
 }
 
-QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteArray>& configLines, TMyAudioMixer& mixer) {
+QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteArray>& configLines,
+                              TMyAudioMixer& mixer) {
     QList<QByteArray> devices;
     for (int m = 0; m < mixer.CountDevices(); ++m)
         deviceLines(devices, mixer, m);
@@ -188,11 +193,13 @@ QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteA
 
 QStringList MailLines() {
     return {
-        LookupMessage(QStringLiteral("Please, write a bug description (in english, spanish or italian)"), QStringLiteral("BugRep1")),
+        LookupMessage(QStringLiteral("Please, write a bug description (in english, spanish or italian)"),
+                      QStringLiteral("BugRep1")),
         QStringLiteral("..."),
         QStringLiteral("..."),
         QString(),
-        LookupMessage(QStringLiteral("Please, don't remove the attached file (BugReport.log)"), QStringLiteral("BugRep2")),
+        LookupMessage(QStringLiteral("Please, don't remove the attached file (BugReport.log)"),
+                      QStringLiteral("BugRep2")),
         LookupMessage(QStringLiteral("Because have important information for fix any bug"), QStringLiteral("BugRep3")),
     };
 }

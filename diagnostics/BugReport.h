@@ -20,9 +20,9 @@ namespace BugReport {
 
 // What the report says about the machine.
 struct Environment {
-    QString programFolder;  // with its trailing separator
-    QString systemName;     // written after "Windows version: "
-    QString soundServer;    // the line after it
+    QString programFolder; // with its trailing separator
+    QString systemName;    // written after "Windows version: "
+    QString soundServer;   // the line after it
     // When set, gives that line instead, asked after the walk over the
     // devices (which reads the server afresh).
     std::function<QString()> describeSoundServer;
@@ -48,7 +48,8 @@ QByteArray WithoutDeviceAddresses(const QByteArray& line);
 // counted afresh (a headset may have come or gone since the start); the
 // mixer is left on the last one. Bluetooth addresses are masked in every
 // line (WithoutDeviceAddresses).
-QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteArray>& configLines, TMyAudioMixer& mixer);
+QList<QByteArray> ReportLines(const Environment& environment, const QList<QByteArray>& configLines,
+                              TMyAudioMixer& mixer);
 
 // The body of the mail (through the message lookup).
 QStringList MailLines();

@@ -15,7 +15,8 @@ namespace fuzzfolder {
 // nothing, so the fuzzer runs many more inputs.
 inline std::filesystem::path MemoryBacked() {
     std::error_code ignored;
-    return std::filesystem::is_directory("/dev/shm", ignored) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    return std::filesystem::is_directory("/dev/shm", ignored) ? std::filesystem::path("/dev/shm")
+                                                              : std::filesystem::temp_directory_path();
 }
 
 // The target's folder, with a trailing '/', made on first use and removed

@@ -22,15 +22,13 @@ namespace {
 // The file as a memory file, so that the factory can open it by name.
 class MemoryFile {
 public:
-    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("fuzz_convert", 0))
-    {
+    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("fuzz_convert", 0)) {
         if (fd_ >= 0 && write(fd_, data, size) != ssize_t(size)) {
             close(fd_);
             fd_ = -1;
         }
     }
-    ~MemoryFile()
-    {
+    ~MemoryFile() {
         if (fd_ >= 0)
             close(fd_);
     }
@@ -43,8 +41,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     MemoryFile file(data + 1, size - 1);

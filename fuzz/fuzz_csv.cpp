@@ -1,8 +1,8 @@
 // Fuzz target: the CSV table reader over bytes from outside, then the CSV
 // and TXT writers over what it read, and the readers over what they wrote.
 
-#include "fuzz/FuzzFolder.h"
 #include "addressbook/storage/mlb2.h"
+#include "fuzz/FuzzFolder.h"
 
 #include <cstddef>
 #include <cstdint>

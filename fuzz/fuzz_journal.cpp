@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A format that can hold samples, whole frames of it, and never more
     // than the file holds after its header.
     const size_t frame = frameBytes(contents->format);
-    if (contents->format.channels == 0 || contents->format.sampleRate == 0 || frame == 0 || contents->samples.size() % frame != 0 ||
-        contents->samples.size() + TakeJournalFile::HeaderSize > size)
+    if (contents->format.channels == 0 || contents->format.sampleRate == 0 || frame == 0 ||
+        contents->samples.size() % frame != 0 || contents->samples.size() + TakeJournalFile::HeaderSize > size)
         __builtin_trap();
     writeJournal(input, *contents);
     const std::optional<TakeJournalFile::Contents> again = TakeJournalFile::Read(input);

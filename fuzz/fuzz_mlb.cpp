@@ -2,8 +2,8 @@
 // refuses must leave the table as it was; a file it takes must save and
 // load back to the same table.
 
-#include "fuzz/FuzzFolder.h"
 #include "addressbook/storage/mlb2.h"
+#include "fuzz/FuzzFolder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AddressBookContents contents = readVCardFile(QString::fromStdString(input));
     // Every card needs far more bytes than its address, and a file gives
     // addresses or a note, never both.
-    if (static_cast<size_t>(contents.addresses.size()) > size || (!contents.addresses.isEmpty() && !contents.notes.isEmpty()))
+    if (static_cast<size_t>(contents.addresses.size()) > size ||
+        (!contents.addresses.isEmpty() && !contents.notes.isEmpty()))
         __builtin_trap();
     for (const DesktopAddress& address : contents.addresses) {
         if (address.address.isEmpty())

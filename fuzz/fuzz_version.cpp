@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const QByteArray bytes = line->toUtf8();
     const bool fromTheStart = answer.startsWith(bytes) || answer.startsWith("\xEF\xBB\xBF" + bytes);
-    if (bytes.trimmed().isEmpty() || bytes.size() > UpdateCheck::kMaxVersionLine || !fromTheStart || bytes.contains('\r') ||
-        bytes.contains('\n') || bytes.contains('<') || bytes.contains('>'))
+    if (bytes.trimmed().isEmpty() || bytes.size() > UpdateCheck::kMaxVersionLine || !fromTheStart ||
+        bytes.contains('\r') || bytes.contains('\n') || bytes.contains('<') || bytes.contains('>'))
         __builtin_trap();
     if (UpdateCheck::ParseVersionAnswer(bytes) != line)
         __builtin_trap();

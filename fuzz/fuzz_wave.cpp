@@ -13,8 +13,7 @@
 
 namespace {
 
-void ReadToEnd(TDSStream& wave, size_t inputSize)
-{
+void ReadToEnd(TDSStream& wave, size_t inputSize) {
     uint8_t buffer[8192];
     size_t total = 0;
     for (;;) {
@@ -28,8 +27,7 @@ void ReadToEnd(TDSStream& wave, size_t inputSize)
     }
 }
 
-void WriteBack(TDSWaveStreamFormat& format, const uint8_t* data, size_t size)
-{
+void WriteBack(TDSWaveStreamFormat& format, const uint8_t* data, size_t size) {
     TMemoryStream memory;
     TDSTStream stream(memory);
     auto writer = TDSMMIOWaveStream::OpenForWriting(stream, format);
@@ -46,8 +44,7 @@ void WriteBack(TDSWaveStreamFormat& format, const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream memory(std::vector<uint8_t>(data, data + size));
     TDSTStream stream(memory);
     try {

@@ -88,8 +88,8 @@ QString memoText(const QStringList& lines, bool endsWithBreak) {
 
 // Replaces the lines that the file names, leaving the others as they are.
 // Returns the new text, or nothing when no line was named.
-std::optional<QString> translatedMemo(const QString& text, const LanguageFile& texts,
-                                      const QString& section, const QString& prefix) {
+std::optional<QString> translatedMemo(const QString& text, const LanguageFile& texts, const QString& section,
+                                      const QString& prefix) {
     QStringList lines = memoLines(text);
     bool changed = false;
     for (int i = 0; i < lines.size(); ++i) {
@@ -148,8 +148,10 @@ void translateComponent(QObject* component, const LanguageFile& texts, const QSt
     const QString prefix = section + u'.' + component->objectName();
     SetStringProperty(component, QStringLiteral("Caption"), texts.value(section, prefix + QStringLiteral(".Caption")));
     SetStringProperty(component, QStringLiteral("Hint"), texts.value(section, prefix + QStringLiteral(".Hint")));
-    SetStringProperty(component, QStringLiteral("AccessibleName"), texts.value(section, prefix + QStringLiteral(".AccessibleName")));
-    SetStringProperty(component, QStringLiteral("AccessibleDescription"), texts.value(section, prefix + QStringLiteral(".AccessibleDescription")));
+    SetStringProperty(component, QStringLiteral("AccessibleName"),
+                      texts.value(section, prefix + QStringLiteral(".AccessibleName")));
+    SetStringProperty(component, QStringLiteral("AccessibleDescription"),
+                      texts.value(section, prefix + QStringLiteral(".AccessibleDescription")));
     translateLines(component, texts, section, prefix);
     translateItems(component, texts, section, prefix);
 }
@@ -261,9 +263,11 @@ void SetStringProperty(QObject* component, const QString& propertyName, const QS
         setCaption(component, text);
     else if (propertyName.compare(u"Hint", Qt::CaseInsensitive) == 0)
         setHint(component, text);
-    else if (auto* widget = qobject_cast<QWidget*>(component); widget && propertyName.compare(u"AccessibleName", Qt::CaseInsensitive) == 0)
+    else if (auto* widget = qobject_cast<QWidget*>(component);
+             widget && propertyName.compare(u"AccessibleName", Qt::CaseInsensitive) == 0)
         widget->setAccessibleName(text);
-    else if (auto* widget = qobject_cast<QWidget*>(component); widget && propertyName.compare(u"AccessibleDescription", Qt::CaseInsensitive) == 0)
+    else if (auto* widget = qobject_cast<QWidget*>(component);
+             widget && propertyName.compare(u"AccessibleDescription", Qt::CaseInsensitive) == 0)
         widget->setAccessibleDescription(text);
 }
 

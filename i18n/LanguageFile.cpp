@@ -44,9 +44,7 @@ QList<QByteArray> rawLines(const QByteArray& content) {
     return lines;
 }
 
-bool isSectionLine(const QString& line) {
-    return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']');
-}
+bool isSectionLine(const QString& line) { return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']'); }
 
 } // namespace
 

@@ -20,7 +20,10 @@ struct ButtonKey {
     const char* key;
 };
 constexpr ButtonKey kButtonKeys[] = {
-    {"OK", "BtnOK"}, {"Cancel", "BtnCancel"}, {"Yes", "BtnYes"}, {"No", "BtnNo"},
+    {"OK", "BtnOK"},
+    {"Cancel", "BtnCancel"},
+    {"Yes", "BtnYes"},
+    {"No", "BtnNo"},
 };
 
 bool isThemeContext(const char* context) {
@@ -36,7 +39,8 @@ public:
 
     bool isEmpty() const override { return false; }
 
-    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/, int /*n*/) const override {
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override {
         if (!LanguageTexts || !context || !sourceText || !isThemeContext(context))
             return {};
         const QString text = QString::fromUtf8(sourceText).remove(u'&');
@@ -63,7 +67,8 @@ Installed& installed() {
 // or nothing when the system has none.
 std::unique_ptr<QTranslator> loadCatalog(const QString& locale) {
     auto catalog = std::make_unique<QTranslator>();
-    if (!catalog->load(QLocale(locale), QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (!catalog->load(QLocale(locale), QStringLiteral("qt"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     return catalog;
 }
@@ -92,8 +97,6 @@ void Follow(const QString& languageFile) {
     state.done = true;
 }
 
-QString CatalogLocale() {
-    return installed().locale;
-}
+QString CatalogLocale() { return installed().locale; }
 
 } // namespace QtTexts

@@ -11,9 +11,7 @@
 namespace {
 
 // Section and key as the file compares them: without regard to case.
-QString nameOf(const QString& section, const QString& key) {
-    return section.toLower() + u'\n' + key.toLower();
-}
+QString nameOf(const QString& section, const QString& key) { return section.toLower() + u'\n' + key.toLower(); }
 
 // This run's values that could not be written, by file and name.
 QHash<QString, QHash<QString, IniFile::Entry>>& keptValues() {
@@ -26,7 +24,8 @@ void tellOnce(const QString& path) {
     if (told.contains(path))
         return;
     told.insert(path);
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     UserDialogs::current().error(parent, LookupMessage(QStringLiteral("Your settings cannot be written to this file. "
                                                                       "Parlora keeps them only until it is closed:"),
                                                        QStringLiteral("SettingsNotStored")) +
@@ -60,6 +59,4 @@ bool SettingsFile::write(const QString& section, const QString& key, const QStri
     return false;
 }
 
-QList<IniFile::Entry> SettingsFile::kept(const QString& path) {
-    return keptValues().value(path).values();
-}
+QList<IniFile::Entry> SettingsFile::kept(const QString& path) { return keptValues().value(path).values(); }

@@ -17,10 +17,10 @@ struct IdentifierFile {
 
 // Both Portuguese identifiers (Brazil, Portugal) share one file.
 constexpr IdentifierFile kIdentifierFiles[] = {
-    {1027, "Catalan.ini"},   {1029, "Czech.ini"},         {1031, "German.ini"},    {1033, "English.ini"},
-    {1034, "Spanish.ini"},   {1036, "French-France.ini"}, {1038, "Hungarian.ini"}, {1040, "Italian.ini"},
-    {1043, "Dutch.ini"},     {1045, "Polish.ini"},        {1046, "Portuguese.ini"}, {1049, "Russian.ini"},
-    {1051, "Slovak.ini"},    {1053, "Swedish.ini"},       {1055, "Turkish.ini"},   {1058, "Ukrainian.ini"},
+    {1027, "Catalan.ini"},    {1029, "Czech.ini"},         {1031, "German.ini"},     {1033, "English.ini"},
+    {1034, "Spanish.ini"},    {1036, "French-France.ini"}, {1038, "Hungarian.ini"},  {1040, "Italian.ini"},
+    {1043, "Dutch.ini"},      {1045, "Polish.ini"},        {1046, "Portuguese.ini"}, {1049, "Russian.ini"},
+    {1051, "Slovak.ini"},     {1053, "Swedish.ini"},       {1055, "Turkish.ini"},    {1058, "Ukrainian.ini"},
     {2070, "Portuguese.ini"},
 };
 
@@ -33,11 +33,10 @@ struct LocaleIdentifier {
 };
 
 constexpr LocaleIdentifier kLocaleIdentifiers[] = {
-    {"ca", nullptr, 1027}, {"cs", nullptr, 1029}, {"de", nullptr, 1031}, {"en", nullptr, 1033},
-    {"es", nullptr, 1034}, {"fr", nullptr, 1036}, {"hu", nullptr, 1038}, {"it", nullptr, 1040},
-    {"nl", nullptr, 1043}, {"pl", nullptr, 1045}, {"pt", "BR", 1046},    {"pt", nullptr, 2070},
-    {"ru", nullptr, 1049}, {"sk", nullptr, 1051}, {"sv", nullptr, 1053}, {"tr", nullptr, 1055},
-    {"uk", nullptr, 1058},
+    {"ca", nullptr, 1027}, {"cs", nullptr, 1029}, {"de", nullptr, 1031}, {"en", nullptr, 1033}, {"es", nullptr, 1034},
+    {"fr", nullptr, 1036}, {"hu", nullptr, 1038}, {"it", nullptr, 1040}, {"nl", nullptr, 1043}, {"pl", nullptr, 1045},
+    {"pt", "BR", 1046},    {"pt", nullptr, 2070}, {"ru", nullptr, 1049}, {"sk", nullptr, 1051}, {"sv", nullptr, 1053},
+    {"tr", nullptr, 1055}, {"uk", nullptr, 1058},
 };
 
 } // namespace
@@ -85,7 +84,8 @@ QString LocaleForLanguageFile(const QString& file) {
 
 QString InstallerLanguage() {
     const SettingsRegistry machine(SettingsRegistry::machineWidePath());
-    if (const std::optional<QString> stored = machine.readString(QStringLiteral("SOFTWARE\\Parlora"), QStringLiteral("Lang")))
+    if (const std::optional<QString> stored =
+            machine.readString(QStringLiteral("SOFTWARE\\Parlora"), QStringLiteral("Lang")))
         return LanguageFileForStoredIdentifier(*stored);
     if (const std::optional<int> identifier = LanguageIdentifierForLocale(DesktopLanguage::messagesLocale()))
         return LanguageFileForIdentifier(*identifier);

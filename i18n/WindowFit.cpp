@@ -59,9 +59,7 @@ QRect bestArea(const QRect& wanted, const QList<QRect>& areas) {
 // The program placed the window itself (the main window at its stored
 // position). A window nobody placed is left to the toolkit, which centres a
 // dialog over its owner each time it is shown and stores nothing.
-bool isPlaced(const QWidget* window) {
-    return window->isWindow() && window->testAttribute(Qt::WA_Moved);
-}
+bool isPlaced(const QWidget* window) { return window->isWindow() && window->testAttribute(Qt::WA_Moved); }
 
 } // namespace
 

@@ -4,9 +4,7 @@
 
 namespace {
 
-QIcon fromResource(const char* name) {
-    return QIcon(QStringLiteral(":/icons/") + QLatin1String(name));
-}
+QIcon fromResource(const char* name) { return QIcon(QStringLiteral(":/icons/") + QLatin1String(name)); }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "AFQuickMail.h"
 
 #include "i18n/IniLang.h"
-#include "platform/FileHandOff.h"
 #include "mail/handover/MailClient.h"
+#include "platform/FileHandOff.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/widgets/UserDialogs.h"
 
@@ -40,8 +40,7 @@ const QString TAFQuickMail::AddressValue = QStringLiteral("SMTP Email Address");
 TAFQuickMail::TAFQuickMail(QObject* parent, SettingsRegistry* registry)
     : QObject(parent),
       FOwnRegistry(registry ? nullptr : std::make_unique<SettingsRegistry>(SettingsRegistry::defaultPath())),
-      FRegistry(registry ? registry : FOwnRegistry.get()),
-      FErrorMessage(kDefaultErrorMessage) {
+      FRegistry(registry ? registry : FOwnRegistry.get()), FErrorMessage(kDefaultErrorMessage) {
     ReadAccounts();
 }
 
@@ -92,14 +91,16 @@ void TAFQuickMail::ShowFailure(int code) {
 QString TAFQuickMail::FailureReason(int code) {
     switch (code) {
     case MailCode::NoClient:
-        return LookupMessage(QStringLiteral("No e-mail program is set up on this desktop. Set one up as the program for e-mail, "
-                                            "or attach the voice message to a mail by hand."),
-                             QStringLiteral("MailNoClient"));
+        return LookupMessage(
+            QStringLiteral("No e-mail program is set up on this desktop. Set one up as the program for e-mail, "
+                           "or attach the voice message to a mail by hand."),
+            QStringLiteral("MailNoClient"));
     case MailCode::Failure:
-        return LookupMessage(QStringLiteral("The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."),
-                             QStringLiteral("MailClientFailed"));
-    default:
-        return {};
+        return LookupMessage(
+            QStringLiteral(
+                "The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."),
+            QStringLiteral("MailClientFailed"));
+    default: return {};
     }
 }
 
@@ -118,7 +119,8 @@ int TAFQuickMail::SendMapiMail() {
     bool switched = false;
     if (!FromEmail.isEmpty() && FromEmail.toUpper() != FDefaultAddress.toUpper())
         switched = SelectAccount(FromEmail);
-    AccountSwitch restore(switched ? std::function<void()>([this] { RestoreDefaultAccount(); }) : std::function<void()>());
+    AccountSwitch restore(switched ? std::function<void()>([this] { RestoreDefaultAccount(); })
+                                   : std::function<void()>());
 
     const MailHandoverResult result = MailClient::current().compose(message);
     if (result.code == MailCode::Success && !result.attachmentsLeftOut.isEmpty())
@@ -132,9 +134,10 @@ int TAFQuickMail::SendMapiMail() {
 void TAFQuickMail::TellWhereAttachmentsAre(const QStringList& files) {
     FileHandOff::putOnClipboard(files);
     FileHandOff::showInFileManager(files);
-    QStringList lines{LookupMessage(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. The voice message is on the "
-                                                   "clipboard and in the folder shown: paste it into the message (Ctrl+V) or drag it there."),
-                                    QStringLiteral("AttachPaste"))};
+    QStringList lines{LookupMessage(
+        QStringLiteral("Your e-mail program cannot take the attachment from Parlora. The voice message is on the "
+                       "clipboard and in the folder shown: paste it into the message (Ctrl+V) or drag it there."),
+        QStringLiteral("AttachPaste"))};
     lines += files;
     UserDialogs::current().message(OwnerWindow(), lines.join(u'\n'));
 }
@@ -188,8 +191,10 @@ AddressDialogTexts TAFQuickMail::AddressTexts(const QString& caption) {
     texts.caption = caption;
     texts.search = LookupMessage(QStringLiteral("Search:"), QStringLiteral("SearchAddress"));
     texts.openFile = LookupMessage(QStringLiteral("Open vCard file..."), QStringLiteral("OpenVCard"));
-    texts.fileFilter = LookupMessage(QStringLiteral("vCard files"), QStringLiteral("VCardFiles")) + QStringLiteral(" (*.vcf *.vcard)");
-    texts.notRead = LookupMessage(QStringLiteral("These address books could not be read:"), QStringLiteral("BooksNotRead"));
+    texts.fileFilter =
+        LookupMessage(QStringLiteral("vCard files"), QStringLiteral("VCardFiles")) + QStringLiteral(" (*.vcf *.vcard)");
+    texts.notRead =
+        LookupMessage(QStringLiteral("These address books could not be read:"), QStringLiteral("BooksNotRead"));
     texts.bookUnreadable = LookupMessage(texts.bookUnreadable, QStringLiteral("BookUnreadable"));
     texts.bookNoAccess = LookupMessage(texts.bookNoAccess, QStringLiteral("BookNoAccess"));
     texts.bookTooLarge = LookupMessage(texts.bookTooLarge, QStringLiteral("BookTooLarge"));
@@ -202,12 +207,16 @@ AddressDialogTexts TAFQuickMail::AddressTexts(const QString& caption) {
     return texts;
 }
 
-bool TAFQuickMail::PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields, const QString& caption) {
+bool TAFQuickMail::PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields,
+                                 const QString& caption) {
     const auto picked = MailClient::current().pickAddresses(AddressTexts(caption), editFields);
     if (!picked || editFields == 0)
         return false;
     for (const PickedRecipient& recipient : *picked) {
-        QStringList* list = recipient.recipientClass == 1 ? toList : recipient.recipientClass == 2 ? ccList : recipient.recipientClass == 3 ? bccList : nullptr;
+        QStringList* list = recipient.recipientClass == 1   ? toList
+                            : recipient.recipientClass == 2 ? ccList
+                            : recipient.recipientClass == 3 ? bccList
+                                                            : nullptr;
         if (list)
             list->append(recipient.address);
     }

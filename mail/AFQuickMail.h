@@ -32,13 +32,13 @@ public:
     ~TAFQuickMail() override;
 
     // Read and written directly. Assigning a list copies its lines.
-    QString FromEmail;       // selects the sending account; empty: the default one
-    QStringList TextToSend;  // body lines
-    QStringList ToEmail;     // one address per line
+    QString FromEmail;      // selects the sending account; empty: the default one
+    QStringList TextToSend; // body lines
+    QStringList ToEmail;    // one address per line
     QString Subject;
     QStringList ToCCEmail;
     QStringList ToBCCEmail;
-    QStringList FileNames;   // full paths of the attachments
+    QStringList FileNames; // full paths of the attachments
     bool ShowDialog = false;
     bool ReceiptRequested = false;
     // Lines added to the error box of a failed hand-over (where the caller
@@ -79,7 +79,8 @@ public:
     // The mail client's address dialog: appends the chosen addresses to the
     // list of their class (absent lists skip theirs). False when there was
     // no dialog, it was cancelled, or editFields is 0.
-    bool PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields, const QString& caption);
+    bool PickAddresses(QStringList* toList, QStringList* ccList, QStringList* bccList, unsigned editFields,
+                       const QString& caption);
 
     // The account snapshot taken at construction.
     const QString& DefaultAccount() const { return FDefaultAccount; }

@@ -3,9 +3,9 @@
 #include "i18n/IniLang.h"
 #include "i18n/SettingsFile.h"
 #include "platform/DesktopOpener.h"
-#include "platform/widgets/HelpKey.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/HelpKey.h"
 #include "platform/widgets/TitleStrip.h"
 #include "platform/widgets/WindowHints.h"
 
@@ -31,9 +31,7 @@ T* named(T* widget, const char* name) {
     return widget;
 }
 
-SettingsFile config() {
-    return SettingsFile(ProgramFolder::resolve(QStringLiteral("Config.ini")));
-}
+SettingsFile config() { return SettingsFile(ProgramFolder::resolve(QStringLiteral("Config.ini"))); }
 
 // A stored text is one INI line: line breaks become blanks.
 QString oneLine(QString text) {
@@ -67,9 +65,12 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     edSubject = named(new QLineEdit(this), "edSubject");
     StaticText3 = named(new QLabel(QStringLiteral("&Body Text"), this), "StaticText3");
     edTextoMail = named(new QLineEdit(this), "edTextoMail");
-    AutoNewFileCheck = named(new QCheckBox(QStringLiteral("&Open new file after mail was sent"), this), "AutoNewFileCheck");
-    NoticeCheck = named(new QCheckBox(QStringLiteral("&Not send Parlora notice with mails  :- ("), this), "NoticeCheck");
-    usePhotoAddressCheck = named(new QCheckBox(QStringLiteral("&Use Parlora Photo Address Book"), this), "usePhotoAddressCheck");
+    AutoNewFileCheck =
+        named(new QCheckBox(QStringLiteral("&Open new file after mail was sent"), this), "AutoNewFileCheck");
+    NoticeCheck =
+        named(new QCheckBox(QStringLiteral("&Not send Parlora notice with mails  :- ("), this), "NoticeCheck");
+    usePhotoAddressCheck =
+        named(new QCheckBox(QStringLiteral("&Use Parlora Photo Address Book"), this), "usePhotoAddressCheck");
     xpbtHelp = named(new QPushButton(QStringLiteral("  &Help"), this), "xpbtHelp");
     xpbtOK = named(new QPushButton(QStringLiteral("OK"), this), "xpbtOK");
     xpbtCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "xpbtCancel");
@@ -82,9 +83,12 @@ TFSetMail::TFSetMail(QWidget* parent) : QDialog(parent) {
     // replaces these texts.
     edSubject->setAccessibleDescription(QStringLiteral("Subject of the voice mails you send"));
     edTextoMail->setAccessibleDescription(QStringLiteral("Text of the voice mails you send"));
-    AutoNewFileCheck->setAccessibleDescription(QStringLiteral("After a mail is sent, the recording is cleared for a new message"));
-    NoticeCheck->setAccessibleDescription(QStringLiteral("Leaves out the lines about Parlora at the end of your mails"));
-    usePhotoAddressCheck->setAccessibleDescription(QStringLiteral("Choose the receivers of a mail in the Parlora photo address book"));
+    AutoNewFileCheck->setAccessibleDescription(
+        QStringLiteral("After a mail is sent, the recording is cleared for a new message"));
+    NoticeCheck->setAccessibleDescription(
+        QStringLiteral("Leaves out the lines about Parlora at the end of your mails"));
+    usePhotoAddressCheck->setAccessibleDescription(
+        QStringLiteral("Choose the receivers of a mail in the Parlora photo address book"));
     xpbtHelp->setAccessibleDescription(QStringLiteral("Opens the help page of this window (F1)"));
     xpbtOK->setAccessibleDescription(QStringLiteral("Stores the texts and options and closes the window"));
     xpbtCancel->setAccessibleDescription(QStringLiteral("Closes the window without keeping the changes"));
@@ -126,9 +130,7 @@ void TFSetMail::showEvent(QShowEvent* event) {
     cargar();
 }
 
-void TFSetMail::FormShow() {
-    ApplyActiveLanguage(this);
-}
+void TFSetMail::FormShow() { ApplyActiveLanguage(this); }
 
 // Without a language file the texts are kept in Config.ini, where the send
 // command takes them as the defaults of its message lookup (so they are
@@ -160,8 +162,10 @@ void TFSetMail::cargar() {
 
     const SettingsFile settings = config();
     NoticeCheck->setChecked(settings.read(kMail, QStringLiteral("Notice"), QStringLiteral("1")) == QLatin1String("0"));
-    AutoNewFileCheck->setChecked(settings.read(kMail, QStringLiteral("AutoNewFile"), QStringLiteral("0")) == QLatin1String("1"));
-    usePhotoAddressCheck->setChecked(settings.read(kMail, QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) == QLatin1String("1"));
+    AutoNewFileCheck->setChecked(settings.read(kMail, QStringLiteral("AutoNewFile"), QStringLiteral("0")) ==
+                                 QLatin1String("1"));
+    usePhotoAddressCheck->setChecked(settings.read(kMail, QStringLiteral("UsePRLAddressBook"), QStringLiteral("0")) ==
+                                     QLatin1String("1"));
 }
 
 void TFSetMail::xpbtOKClick() {
@@ -171,16 +175,15 @@ void TFSetMail::xpbtOKClick() {
     texts.write(section, QStringLiteral("Subject"), oneLine(edSubject->text()));
     texts.write(section, QStringLiteral("BodyText"), oneLine(edTextoMail->text()));
     SettingsFile settings = config();
-    settings.write(kMail, QStringLiteral("Notice"), NoticeCheck->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-    settings.write(kMail, QStringLiteral("AutoNewFile"), AutoNewFileCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.write(kMail, QStringLiteral("UsePRLAddressBook"), usePhotoAddressCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.write(kMail, QStringLiteral("Notice"),
+                   NoticeCheck->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    settings.write(kMail, QStringLiteral("AutoNewFile"),
+                   AutoNewFileCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.write(kMail, QStringLiteral("UsePRLAddressBook"),
+                   usePhotoAddressCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     accept();
 }
 
-void TFSetMail::xpbtCancelClick() {
-    reject();
-}
+void TFSetMail::xpbtCancelClick() { reject(); }
 
-void TFSetMail::xpbtHelpClick() {
-    OpenProgramFile(QStringLiteral("help/pp-setmail.htm"));
-}
+void TFSetMail::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-setmail.htm")); }

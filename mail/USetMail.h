@@ -19,9 +19,9 @@ public:
     explicit TFSetMail(QWidget* parent = nullptr);
 
     // Handlers, public so that the window's owner and tests can drive them.
-    void FormShow();     // translates the dialog from the active language
-    void cargar();       // fills the controls from the stored values
-    void xpbtOKClick();  // stores the five values and closes
+    void FormShow();    // translates the dialog from the active language
+    void cargar();      // fills the controls from the stored values
+    void xpbtOKClick(); // stores the five values and closes
     void xpbtCancelClick();
     void xpbtHelpClick();
 

@@ -88,7 +88,8 @@ void TMyAudioMixer::SetMixerId(int device) {
         return;
     mixerId_ = device;
     if (const auto caps = service_.caps(device)) {
-        manufacturer_ = caps->wMid == 1 ? QStringLiteral("Microsoft") : QString::number(caps->wMid) + QStringLiteral(" = Unknown");
+        manufacturer_ =
+            caps->wMid == 1 ? QStringLiteral("Microsoft") : QString::number(caps->wMid) + QStringLiteral(" = Unknown");
         driverVersion_ = caps->vDriverVersion;
         productId_ = caps->wPid;
         productName_ = caps->szPname;
@@ -237,7 +238,8 @@ void TMyAudioMixer::applyLine(const Mixer::Line& line, const TMixerControls& con
     }
 }
 
-bool TMyAudioMixer::ApplyLineVolume(int destinationIndex, int connectionIndex, int leftVolume, int rightVolume, int mute) {
+bool TMyAudioMixer::ApplyLineVolume(int destinationIndex, int connectionIndex, int leftVolume, int rightVolume,
+                                    int mute) {
     bool volumeDone = leftVolume == -1;
     bool muteDone = mute == -1;
     const TMixerDestination* destination = destinations_->Items(destinationIndex);

@@ -36,9 +36,7 @@ public:
                 FreeItem(item);
     }
     // Null for an index outside the list.
-    T* Items(int index) const {
-        return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)] : nullptr;
-    }
+    T* Items(int index) const { return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)] : nullptr; }
     int Count() const { return static_cast<int>(items_.size()); }
 
 private:
@@ -164,7 +162,8 @@ private:
     void buildImage();
     bool querySelection(const TMixerDestination& destination, const TMixerConnection& connection, LineVolume& out);
     void queryLine(const Mixer::Line& line, const TMixerControls& controls, LineVolume& out);
-    void applySelection(const TMixerDestination& destination, const TMixerConnection& connection, int mute, bool& muteDone);
+    void applySelection(const TMixerDestination& destination, const TMixerConnection& connection, int mute,
+                        bool& muteDone);
     void applyLine(const Mixer::Line& line, const TMixerControls& controls, int left, int right, int mute,
                    bool& volumeDone, bool& muteDone);
     // The item position of a connection in a MUX control's texts, or -1.

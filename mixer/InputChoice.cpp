@@ -14,7 +14,8 @@ QList<Device> Choices(const SoundServer::Image& image) {
     QList<Device> choices = {{QByteArray(), DefaultEntryText()}};
     for (const SoundServer::Device& source : image.sources)
         if (!source.monitor)
-            choices.append({source.name, source.description.isEmpty() ? QString::fromUtf8(source.name) : source.description});
+            choices.append(
+                {source.name, source.description.isEmpty() ? QString::fromUtf8(source.name) : source.description});
     return choices;
 }
 

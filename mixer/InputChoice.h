@@ -14,7 +14,7 @@
 namespace InputChoice {
 
 struct Device {
-    QByteArray name;      // empty: the server's default
+    QByteArray name; // empty: the server's default
     QString description;
     bool operator==(const Device&) const = default;
 };

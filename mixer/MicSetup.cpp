@@ -61,8 +61,7 @@ Verdict byActivePort(const SoundServer::Device& source) {
         case PortType::Mic:
         case PortType::Headset:
         case PortType::Handset:
-        case PortType::Handsfree:
-            return Verdict::Microphone;
+        case PortType::Handsfree: return Verdict::Microphone;
         case PortType::Line:
         case PortType::Aux:
         case PortType::Spdif:
@@ -70,10 +69,8 @@ Verdict byActivePort(const SoundServer::Device& source) {
         case PortType::Tv:
         case PortType::Radio:
         case PortType::Video:
-        case PortType::Hifi:
-            return Verdict::Other;
-        default:
-            return Verdict::Unknown;
+        case PortType::Hifi: return Verdict::Other;
+        default: return Verdict::Unknown;
         }
     }
     return Verdict::Unknown;

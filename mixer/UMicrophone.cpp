@@ -1,13 +1,13 @@
 #include "UMicrophone.h"
 
 #include "i18n/IniLang.h"
-#include "sound/pulse/AudioServer.h"
 #include "platform/IniFile.h"
-#include "sound/LevelMeter.h"
 #include "platform/ProgramFolder.h"
-#include "sound/pulse/PulseServer.h"
 #include "platform/widgets/UserDialogs.h"
 #include "platform/widgets/WindowHints.h"
+#include "sound/LevelMeter.h"
+#include "sound/pulse/AudioServer.h"
+#include "sound/pulse/PulseServer.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -36,12 +36,15 @@ TFMicrophone::TFMicrophone(QWidget* parent) : QDialog(parent) {
     // Screen readers call the list by its caption.
     lbxDevices->setAccessibleName(stTitle_->text());
     lbxDevices->setAccessibleDescription(LookupMessage(
-        QStringLiteral("The microphones of this computer; the level bar below shows what the selected one hears"), QStringLiteral("MicListDesc")));
+        QStringLiteral("The microphones of this computer; the level bar below shows what the selected one hears"),
+        QStringLiteral("MicListDesc")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)
-        ->setAccessibleDescription(LookupMessage(QStringLiteral("Records from the selected microphone from now on"), QStringLiteral("MicOkDesc")));
+        ->setAccessibleDescription(LookupMessage(QStringLiteral("Records from the selected microphone from now on"),
+                                                 QStringLiteral("MicOkDesc")));
     buttons->button(QDialogButtonBox::Cancel)
-        ->setAccessibleDescription(LookupMessage(QStringLiteral("Closes the window and keeps the microphone you had"), QStringLiteral("MicCancelDesc")));
+        ->setAccessibleDescription(LookupMessage(QStringLiteral("Closes the window and keeps the microphone you had"),
+                                                 QStringLiteral("MicCancelDesc")));
     column->addWidget(stTitle_);
     column->addWidget(lbxDevices);
     column->addWidget(pbLevel);
@@ -52,10 +55,11 @@ TFMicrophone::TFMicrophone(QWidget* parent) : QDialog(parent) {
     meter_ = new LevelMeter(this);
     connect(meter_, &LevelMeter::level, pbLevel, &QProgressBar::setValue);
     auto* events = new PulseServer::Events(this);
-    connect(events, &PulseServer::Events::deviceChanged, this, [this](SoundServer::DeviceKind kind, uint32_t, bool controlOnly) {
-        if (kind == SoundServer::DeviceKind::Source && !controlOnly)
-            RefreshDevices();
-    });
+    connect(events, &PulseServer::Events::deviceChanged, this,
+            [this](SoundServer::DeviceKind kind, uint32_t, bool controlOnly) {
+                if (kind == SoundServer::DeviceKind::Source && !controlOnly)
+                    RefreshDevices();
+            });
 
     before_ = AudioServer::preferredInput();
     RefreshDevices();
@@ -113,8 +117,9 @@ void TFMicrophone::done(int result) {
     if (result == QDialog::Accepted) {
         const QByteArray chosen = SelectedName();
         if (!InputChoice::Store(config(), chosen))
-            UserDialogs::current().error(this, LookupMessage(QStringLiteral("The choice could not be stored in Config.ini."),
-                                                             QStringLiteral("MicNotStored")));
+            UserDialogs::current().error(this,
+                                         LookupMessage(QStringLiteral("The choice could not be stored in Config.ini."),
+                                                       QStringLiteral("MicNotStored")));
         AudioServer::setPreferredInput(chosen);
     } else {
         AudioServer::setPreferredInput(before_);

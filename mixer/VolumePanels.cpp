@@ -14,7 +14,8 @@ QString pavucontrolTab(VolumePanels::Page page) {
 bool desktopIs(const QString& currentDesktop, QLatin1StringView name) {
     // A colon-separated list, such as "ubuntu:GNOME".
     const QStringList names = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return std::any_of(names.begin(), names.end(), [name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    return std::any_of(names.begin(), names.end(),
+                       [name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace
@@ -22,7 +23,8 @@ bool desktopIs(const QString& currentDesktop, QLatin1StringView name) {
 namespace VolumePanels {
 
 QList<Command> Candidates(Page page, const QString& currentDesktop) {
-    const bool qtDesktop = desktopIs(currentDesktop, QLatin1StringView("KDE")) || desktopIs(currentDesktop, QLatin1StringView("LXQt"));
+    const bool qtDesktop =
+        desktopIs(currentDesktop, QLatin1StringView("KDE")) || desktopIs(currentDesktop, QLatin1StringView("LXQt"));
     const QStringList tab = {QStringLiteral("-t"), pavucontrolTab(page)};
     QList<Command> pavucontrol = {{QStringLiteral("pavucontrol"), tab}, {QStringLiteral("pavucontrol-qt"), tab}};
     if (qtDesktop)

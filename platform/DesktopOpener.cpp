@@ -20,9 +20,7 @@ DesktopOpener& DesktopOpener::current() {
     return g_installed ? *g_installed : system;
 }
 
-void DesktopOpener::install(DesktopOpener* opener) {
-    g_installed = opener;
-}
+void DesktopOpener::install(DesktopOpener* opener) { g_installed = opener; }
 
 void OpenProgramFile(const QString& relativeName) {
     QString name = relativeName;

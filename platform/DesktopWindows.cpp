@@ -15,9 +15,7 @@ namespace {
 
 QString g_assumedPlatform;
 
-bool onWayland() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
-}
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive); }
 
 xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -26,7 +24,8 @@ xcb_connection_t* x11Connection() {
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -69,7 +68,8 @@ void completeX11Startup(QWidget* window, const QString& id) {
     const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
     if (property != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE) {
         const QByteArray value = id.toUtf8();
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, native, property, utf8, 8, uint32_t(value.size()), value.constData());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, native, property, utf8, 8, uint32_t(value.size()),
+                            value.constData());
     }
     sendStartupMessage(connection, native, startupRemoveMessage(id));
     xcb_flush(connection);
@@ -110,8 +110,6 @@ QByteArray startupRemoveMessage(const QString& id) {
     return "remove: ID=" + value;
 }
 
-void assumePlatform(const QString& platformName) {
-    g_assumedPlatform = platformName;
-}
+void assumePlatform(const QString& platformName) { g_assumedPlatform = platformName; }
 
 } // namespace DesktopWindows

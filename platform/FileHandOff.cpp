@@ -49,8 +49,9 @@ bool showInFileManager(const QStringList& files) {
         QStringList uris;
         for (const QUrl& url : fileUrls(files))
             uris << QString::fromUtf8(url.toEncoded());
-        QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           kFileManagerService, QStringLiteral("ShowItems"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kFileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           kFileManagerService, QStringLiteral("ShowItems"));
         call << uris << QString();
         // Not waited for: a file manager that starts slowly must not hold up
         // the window.

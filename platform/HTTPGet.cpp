@@ -28,9 +28,7 @@ bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
 using Failure = THTTPGet::Failure;
 
-Failure failure(Failure::Kind kind, const QString& reason, long status = 0) {
-    return Failure{kind, status, reason};
-}
+Failure failure(Failure::Kind kind, const QString& reason, long status = 0) { return Failure{kind, status, reason}; }
 
 } // namespace
 
@@ -64,7 +62,8 @@ struct Receiver {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (!isSuccess(status)) {
-            failed = failure(Failure::ServerStatus, QStringLiteral("the server answered with status %1").arg(status), status);
+            failed = failure(Failure::ServerStatus, QStringLiteral("the server answered with status %1").arg(status),
+                             status);
             return false;
         }
         curl_off_t length = -1;
@@ -74,7 +73,8 @@ struct Receiver {
             return false;
         }
         if (length > THTTPGet::MaxBodySize) {
-            failed = failure(Failure::TooLarge, QStringLiteral("the answer is larger than %1 bytes").arg(THTTPGet::MaxBodySize));
+            failed = failure(Failure::TooLarge,
+                             QStringLiteral("the answer is larger than %1 bytes").arg(THTTPGet::MaxBodySize));
             return false;
         }
         total = length;
@@ -87,7 +87,8 @@ struct Receiver {
         if (total < 0 && !acceptHeaders())
             return 0;
         if (received + qint64(size) > total) {
-            failed = failure(Failure::Unreadable, QStringLiteral("the server sent more than the %1 bytes it announced").arg(total));
+            failed = failure(Failure::Unreadable,
+                             QStringLiteral("the server sent more than the %1 bytes it announced").arg(total));
             return 0;
         }
         if (!file->Write(data, size)) {
@@ -143,30 +144,21 @@ Failure performFailure(CURL* curl, CURLcode result, const QString& reason) {
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
     const bool redirect = status >= 300 && status <= 399;
     switch (result) {
-    case CURLE_FILESIZE_EXCEEDED:
-        return failure(Failure::TooLarge, reason);
-    case CURLE_OPERATION_TIMEDOUT:
-        return failure(connectTime > 0 ? Failure::TimedOut : Failure::NoConnection, reason);
-    case CURLE_TOO_MANY_REDIRECTS:
-        return failure(Failure::ServerStatus, reason, status);
+    case CURLE_FILESIZE_EXCEEDED: return failure(Failure::TooLarge, reason);
+    case CURLE_OPERATION_TIMEDOUT: return failure(connectTime > 0 ? Failure::TimedOut : Failure::NoConnection, reason);
+    case CURLE_TOO_MANY_REDIRECTS: return failure(Failure::ServerStatus, reason, status);
     case CURLE_UNSUPPORTED_PROTOCOL: // a redirect to a refused kind of address, or an answer that is not HTTP at all
         return redirect ? failure(Failure::ServerStatus, reason, status) : failure(Failure::Unreadable, reason);
-    case CURLE_WEIRD_SERVER_REPLY:
-        return failure(Failure::Unreadable, reason);
-    default:
-        return failure(Failure::NoConnection, reason);
+    case CURLE_WEIRD_SERVER_REPLY: return failure(Failure::Unreadable, reason);
+    default: return failure(Failure::NoConnection, reason);
     }
 }
 
 } // namespace
 
-THTTPGet::THTTPGet(QObject* parent) : QObject(parent) {
-    initCurlOnce();
-}
+THTTPGet::THTTPGet(QObject* parent) : QObject(parent) { initCurlOnce(); }
 
-THTTPGet::~THTTPGet() {
-    stopWorker();
-}
+THTTPGet::~THTTPGet() { stopWorker(); }
 
 void THTTPGet::stopWorker() {
     if (transfer_)
@@ -207,7 +199,8 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
     auto fail = [&](const Failure& failure) {
         QFile::remove(transfer->fileName);
         if (!transfer->cancelled.load())
-            QMetaObject::invokeMethod(this, [this, generation, failure] { deliverError(generation, failure); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, generation, failure] { deliverError(generation, failure); }, Qt::QueuedConnection);
     };
 
     // The answer is written beside the file and put in its place only when
@@ -238,8 +231,9 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
     receiver.file = &file;
     receiver.cancelled = &transfer->cancelled;
     receiver.progress = [this, generation](qint64 total, qint64 received) {
-        QMetaObject::invokeMethod(this, [this, generation, total, received] { deliverProgress(generation, total, received); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation, total, received] { deliverProgress(generation, total, received); },
+            Qt::QueuedConnection);
     };
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Receiver::onWrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
@@ -262,15 +256,17 @@ void THTTPGet::run(std::shared_ptr<Transfer> transfer) {
     } else if (failed) {
         fail(*failed);
     } else if (receiver.received != receiver.total) {
-        fail(failure(Failure::NoConnection,
-                     QStringLiteral("the answer ended after %1 of %2 bytes").arg(receiver.received).arg(receiver.total)));
+        fail(failure(
+            Failure::NoConnection,
+            QStringLiteral("the answer ended after %1 of %2 bytes").arg(receiver.received).arg(receiver.total)));
     } else if (!file.Commit()) {
         fail(failure(Failure::NotWritten, QString::fromLocal8Bit(file.Problem().Text())));
     } else {
         const QString fileName = transfer->fileName;
         const qint64 size = receiver.received;
-        QMetaObject::invokeMethod(this, [this, generation, fileName, size] { deliverDone(generation, fileName, size); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation, fileName, size] { deliverDone(generation, fileName, size); },
+            Qt::QueuedConnection);
     }
 }
 

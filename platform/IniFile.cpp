@@ -12,11 +12,10 @@
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the range equals Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QString decodeCp1252(const QByteArray& raw) {
     QString out;
@@ -42,9 +41,7 @@ std::optional<std::pair<QString, QString>> entry(const QString& trimmed) {
     return std::pair{trimmed.left(eq).trimmed(), trimmed.mid(eq + 1).trimmed()};
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 struct RawFile {
     QStringList lines;
@@ -92,9 +89,7 @@ QByteArray IniFile::unicodeAsUtf8(const QByteArray& content) {
     return QString(toUtf16(content)).toUtf8();
 }
 
-QStringList IniFile::lines() const {
-    return readRaw(path_).lines;
-}
+QStringList IniFile::lines() const { return readRaw(path_).lines; }
 
 QList<IniFile::Entry> IniFile::entries() const {
     QList<Entry> out;

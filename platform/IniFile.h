@@ -11,8 +11,8 @@
 // as UTF-16 ("Unicode" in Windows editors) is read by its byte-order mark;
 // a write puts it back as UTF-8.
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class IniFile {

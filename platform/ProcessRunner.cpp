@@ -25,9 +25,7 @@ bool runAndWait(const QString& program, const QStringList& arguments, const QStr
     return true;
 }
 
-bool onPath(const QString& program) {
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
+bool onPath(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 bool startDetached(const QString& program, const QStringList& arguments) {
     const QString found = QStandardPaths::findExecutable(program);

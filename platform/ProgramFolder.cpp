@@ -28,16 +28,15 @@ bool isWritableFolder(const QString& dir) {
     return probe.open();
 }
 
-QString perUserFolder() {
-    return withSlash(XdgFolders::dataHome()) + QStringLiteral("parlora/");
-}
+QString perUserFolder() { return withSlash(XdgFolders::dataHome()) + QStringLiteral("parlora/"); }
 
 // The entry of dir whose name equals name without regard to case; the exact
 // name is preferred when both spellings exist.
 QString findEntry(const QString& dir, const QString& name) {
     if (QFileInfo::exists(dir + name))
         return name;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
@@ -47,7 +46,8 @@ QString findEntry(const QString& dir, const QString& name) {
 // An installed program finds its shipped files in <prefix>/share/parlora
 // beside <prefix>/bin; empty for a build or an unpacked copy.
 QString installedDataFolder(const QString& exeDir) {
-    const QString dir = withSlash(QDir::cleanPath(QFileInfo(exeDir).absoluteFilePath() + QStringLiteral("/../share/parlora")));
+    const QString dir =
+        withSlash(QDir::cleanPath(QFileInfo(exeDir).absoluteFilePath() + QStringLiteral("/../share/parlora")));
     return QFileInfo::exists(dir + QStringLiteral("Config.ini")) ? dir : QString();
 }
 
@@ -71,17 +71,11 @@ QString init(const QString& exeDir) {
     return g_folder;
 }
 
-void setPath(const QString& dir) {
-    g_folder = withSlash(QFileInfo(dir).absoluteFilePath());
-}
+void setPath(const QString& dir) { g_folder = withSlash(QFileInfo(dir).absoluteFilePath()); }
 
-QString path() {
-    return g_folder;
-}
+QString path() { return g_folder; }
 
-bool makeCurrent() {
-    return !g_folder.isEmpty() && QDir::setCurrent(g_folder);
-}
+bool makeCurrent() { return !g_folder.isEmpty() && QDir::setCurrent(g_folder); }
 
 QString resolveIn(const QString& baseDir, const QString& name) {
     QString relative = name;
@@ -102,9 +96,7 @@ QString resolveIn(const QString& baseDir, const QString& name) {
     return current;
 }
 
-QString resolve(const QString& name) {
-    return resolveIn(g_folder, name);
-}
+QString resolve(const QString& name) { return resolveIn(g_folder, name); }
 
 QStringList matchingIn(const QString& baseDir, const QString& pattern) {
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
@@ -118,9 +110,7 @@ QStringList matchingIn(const QString& baseDir, const QString& pattern) {
     return out;
 }
 
-QStringList matching(const QString& pattern) {
-    return matchingIn(g_folder, pattern);
-}
+QStringList matching(const QString& pattern) { return matchingIn(g_folder, pattern); }
 
 bool removeFile(const QString& name) {
     const QString full = resolve(name);
@@ -131,9 +121,7 @@ bool removeFile(const QString& name) {
     return file.remove();
 }
 
-QString ownFilesListPath() {
-    return withSlash(XdgFolders::stateHome()) + QStringLiteral("parlora/own-files");
-}
+QString ownFilesListPath() { return withSlash(XdgFolders::stateHome()) + QStringLiteral("parlora/own-files"); }
 
 namespace {
 
@@ -149,9 +137,7 @@ void writeOwnFiles(const QStringList& files) {
     files::ReplaceFile(ownFilesListPath(), (files.join(u'\n') + u'\n').toUtf8());
 }
 
-QString absolute(const QString& file) {
-    return QFileInfo(file).absoluteFilePath();
-}
+QString absolute(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
 
 } // namespace
 
@@ -169,9 +155,7 @@ void forgetOwnFile(const QString& file) {
         writeOwnFiles(files);
 }
 
-bool isOwnFile(const QString& file) {
-    return readOwnFiles().contains(absolute(file));
-}
+bool isOwnFile(const QString& file) { return readOwnFiles().contains(absolute(file)); }
 
 void forgetMissingOwnFiles() {
     const QStringList files = readOwnFiles();
@@ -184,8 +168,8 @@ void forgetMissingOwnFiles() {
 }
 
 QStringList shippedEntries() {
-    return {QStringLiteral("Config.ini"), QStringLiteral("00.Wav"), QStringLiteral("beep.wav"),
-            QStringLiteral("Lame.exe"), QStringLiteral("Languages"), QStringLiteral("help"),
+    return {QStringLiteral("Config.ini"), QStringLiteral("00.Wav"),    QStringLiteral("beep.wav"),
+            QStringLiteral("Lame.exe"),   QStringLiteral("Languages"), QStringLiteral("help"),
             QStringLiteral("PRL-Photo")};
 }
 

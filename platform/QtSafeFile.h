@@ -16,8 +16,8 @@ namespace files {
 inline std::string LocalName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 inline bool ReplaceFile(const QString& target, const QByteArray& content, Failure* problem = nullptr) {
-    return ReplaceFile(LocalName(target), std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
-                       problem);
+    return ReplaceFile(LocalName(target),
+                       std::string_view(content.constData(), static_cast<std::size_t>(content.size())), problem);
 }
 
 } // namespace files

@@ -70,15 +70,11 @@ void refreshFile(const QString& shipped, const QString& copy, const QString& nam
         addMissingKeys(copy, shipped);
 }
 
-QString withSlash(const QString& dir) {
-    return dir.endsWith(u'/') ? dir : dir + u'/';
-}
+QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
 
 } // namespace
 
-QString recordPath(const QString& targetDir) {
-    return withSlash(targetDir) + QStringLiteral(".seeded");
-}
+QString recordPath(const QString& targetDir) { return withSlash(targetDir) + QStringLiteral(".seeded"); }
 
 bool addMissingKeys(const QString& path, const QString& shipped) {
     IniFile copy(path);

@@ -1,7 +1,7 @@
 #include "SettingsRegistry.h"
 
-#include "QtSafeFile.h"
 #include "IniFile.h"
+#include "QtSafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,12 +22,11 @@ QString normalisedKey(QString key) {
     return key;
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool isBelow(const QString& section, const QString& key) {
-    return section.size() > key.size() + 1 && section.startsWith(key, Qt::CaseInsensitive) && section[key.size()] == u'\\';
+    return section.size() > key.size() + 1 && section.startsWith(key, Qt::CaseInsensitive) &&
+           section[key.size()] == u'\\';
 }
 
 } // namespace
@@ -92,7 +91,8 @@ QStringList SettingsRegistry::subKeyNames(const QString& key) const {
         if (!isBelow(section, parent))
             continue;
         const QString child = section.mid(parent.size() + 1).section(u'\\', 0, 0);
-        const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return sameName(n, child); });
+        const bool known =
+            std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return sameName(n, child); });
         if (!child.isEmpty() && !known)
             names.append(child);
     }

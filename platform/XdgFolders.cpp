@@ -26,25 +26,15 @@ QStringList pathList(const char* variable, const char* fallback) {
 
 } // namespace
 
-QString dataHome() {
-    return homeRelative("XDG_DATA_HOME", "/.local/share");
-}
+QString dataHome() { return homeRelative("XDG_DATA_HOME", "/.local/share"); }
 
-QString configHome() {
-    return homeRelative("XDG_CONFIG_HOME", "/.config");
-}
+QString configHome() { return homeRelative("XDG_CONFIG_HOME", "/.config"); }
 
-QString cacheHome() {
-    return homeRelative("XDG_CACHE_HOME", "/.cache");
-}
+QString cacheHome() { return homeRelative("XDG_CACHE_HOME", "/.cache"); }
 
-QString stateHome() {
-    return homeRelative("XDG_STATE_HOME", "/.local/state");
-}
+QString stateHome() { return homeRelative("XDG_STATE_HOME", "/.local/state"); }
 
-QStringList configDirs() {
-    return pathList("XDG_CONFIG_DIRS", "/etc/xdg");
-}
+QStringList configDirs() { return pathList("XDG_CONFIG_DIRS", "/etc/xdg"); }
 
 QStringList dataDirs() {
     QStringList dirs{dataHome()};

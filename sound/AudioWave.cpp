@@ -1,8 +1,8 @@
 #include "AudioWave.h"
 
-#include "platform/QtSafeFile.h"
 #include "audio/ByteStream.h"
 #include "audio/UDSWaveStream.h"
+#include "platform/QtSafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +107,9 @@ std::optional<PcmWave> readPcmWave(const QString& fileName, QString* error) {
     file.close();
     QString reason;
     auto wave = readGuarded(
-        [&] { return pcmWaveOf(TDSMMIOWaveStream::OpenForReading(QFile::encodeName(fileName).toStdString()), &reason); },
+        [&] {
+            return pcmWaveOf(TDSMMIOWaveStream::OpenForReading(QFile::encodeName(fileName).toStdString()), &reason);
+        },
         &reason);
     if (!wave)
         *error = QStringLiteral("The file \"%1\" cannot be used: %2.").arg(fileName, reason);

@@ -1,8 +1,8 @@
 #include "RecordingDevice.h"
 
+#include "TakeJournal.h"
 #include "sound/pulse/AudioServer.h"
 #include "sound/pulse/PulseStream.h"
-#include "TakeJournal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -97,7 +97,8 @@ void RecordingDevice::record() {
     }
     const AudioServer::Device microphone = AudioServer::defaultInput();
     if (microphone.isNull()) {
-        fail(Failure::NoMicrophone, QStringLiteral("No microphone is available: the sound server is not running or has no input device."));
+        fail(Failure::NoMicrophone,
+             QStringLiteral("No microphone is available: the sound server is not running or has no input device."));
         return;
     }
     if (!capture_->startCapture(microphone.name, format_, static_cast<int>(format_.msToBytes(kCaptureFragmentMs)))) {
@@ -142,7 +143,8 @@ void RecordingDevice::play() {
     }
     const AudioServer::Device output = AudioServer::defaultOutput();
     if (output.isNull()) {
-        fail(Failure::NoOutput, QStringLiteral("No sound output is available: the sound server is not running or has no output device."));
+        fail(Failure::NoOutput,
+             QStringLiteral("No sound output is available: the sound server is not running or has no output device."));
         return;
     }
     if (!playback_->startPlayback(output.name, format_, take_.mid(positionBytes_))) {

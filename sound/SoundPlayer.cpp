@@ -1,7 +1,7 @@
 #include "SoundPlayer.h"
 
-#include "sound/pulse/AudioServer.h"
 #include "AudioWave.h"
+#include "sound/pulse/AudioServer.h"
 #include "sound/pulse/PulseStream.h"
 
 #include <QApplication>

@@ -21,16 +21,36 @@ constexpr uint32_t kNormalVolume = 0x10000u;
 
 // The server's port types (pa_device_port_type_t), those the mapping uses.
 enum class PortType : int {
-    Unknown = 0, Aux = 1, Speaker = 2, Headphones = 3, Line = 4, Mic = 5, Headset = 6, Handset = 7,
-    Earpiece = 8, Spdif = 9, Hdmi = 10, Tv = 11, Radio = 12, Video = 13, Usb = 14, Bluetooth = 15,
-    Portable = 16, Handsfree = 17, Car = 18, Hifi = 19, Phone = 20, Network = 21, Analog = 22,
+    Unknown = 0,
+    Aux = 1,
+    Speaker = 2,
+    Headphones = 3,
+    Line = 4,
+    Mic = 5,
+    Headset = 6,
+    Handset = 7,
+    Earpiece = 8,
+    Spdif = 9,
+    Hdmi = 10,
+    Tv = 11,
+    Radio = 12,
+    Video = 13,
+    Usb = 14,
+    Bluetooth = 15,
+    Portable = 16,
+    Handsfree = 17,
+    Car = 18,
+    Hifi = 19,
+    Phone = 20,
+    Network = 21,
+    Analog = 22,
 };
 
 struct Port {
-    QByteArray name;        // "analog-input-mic"
-    QString description;    // "Microphone"
+    QByteArray name;     // "analog-input-mic"
+    QString description; // "Microphone"
     PortType type = PortType::Unknown;
-    bool available = true;  // false: the server knows nothing is plugged in
+    bool available = true; // false: the server knows nothing is plugged in
 };
 
 enum class DeviceKind { Sink, Source };
@@ -39,12 +59,12 @@ enum class DeviceKind { Sink, Source };
 struct Device {
     DeviceKind kind = DeviceKind::Source;
     uint32_t index = 0;
-    QByteArray name;             // stable name: "alsa_input.pci-0000_00_1f.3.analog-stereo"
-    QString description;         // "Built-in Audio Analog Stereo"
+    QByteArray name;     // stable name: "alsa_input.pci-0000_00_1f.3.analog-stereo"
+    QString description; // "Built-in Audio Analog Stereo"
     uint32_t card = kNoCard;
-    bool monitor = false;        // a source that listens to a sink
-    QByteArray formFactor;       // device.form_factor: "microphone", "webcam", ...
-    QList<uint32_t> volumes;     // one per channel, in server units
+    bool monitor = false;    // a source that listens to a sink
+    QByteArray formFactor;   // device.form_factor: "microphone", "webcam", ...
+    QList<uint32_t> volumes; // one per channel, in server units
     bool mute = false;
     QList<Port> ports;
     QByteArray activePort;
@@ -52,18 +72,18 @@ struct Device {
 
 struct Card {
     uint32_t index = 0;
-    QByteArray name;             // "alsa_card.pci-0000_00_1f.3"
-    QString description;         // "Built-in Audio"
+    QByteArray name;     // "alsa_card.pci-0000_00_1f.3"
+    QString description; // "Built-in Audio"
 };
 
 struct Image {
-    QString serverName;          // "pulseaudio", "PulseAudio (on PipeWire 1.0.5)"
-    QString serverVersion;       // "16.1"
+    QString serverName;    // "pulseaudio", "PulseAudio (on PipeWire 1.0.5)"
+    QString serverVersion; // "16.1"
     QByteArray defaultSink;
     QByteArray defaultSource;
-    QList<Card> cards;           // in the server's order
-    QList<Device> sinks;         // in the server's order
-    QList<Device> sources;       // in the server's order, monitors included
+    QList<Card> cards;     // in the server's order
+    QList<Device> sinks;   // in the server's order
+    QList<Device> sources; // in the server's order, monitors included
 
     const Device* find(DeviceKind kind, const QByteArray& name) const;
     Device* find(DeviceKind kind, const QByteArray& name);

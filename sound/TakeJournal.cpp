@@ -1,8 +1,8 @@
 #include "TakeJournal.h"
 
-#include "platform/XdgFolders.h"
 #include "audio/TakeJournalFile.h"
 #include "audio/UDSThreadStream.h"
+#include "platform/XdgFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +46,8 @@ std::shared_ptr<int> lockFile(const QString& path) {
 class FolderLock {
 public:
     explicit FolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder + QStringLiteral("journals.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : fd_(::open(QFile::encodeName(folder + QStringLiteral("journals.lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX);
     }
@@ -91,9 +92,7 @@ TakeJournal::~TakeJournal() {
     closeFile();
 }
 
-QString TakeJournal::defaultFolder() {
-    return XdgFolders::stateHome() + QStringLiteral("/parlora/");
-}
+QString TakeJournal::defaultFolder() { return XdgFolders::stateHome() + QStringLiteral("/parlora/"); }
 
 void TakeJournal::prepare(const PcmFormat& format, const QByteArray& head) {
     if (!(file_ && isProtected() && fedBytes_ == head.size() && format == format_))
@@ -216,8 +215,8 @@ QList<TakeJournal::Leftover> TakeJournal::claimLeftovers() {
     if (!QFileInfo(folder_).isDir())
         return found;
     FolderLock folderLock(folder_);
-    const QFileInfoList candidates =
-        QDir(folder_).entryInfoList({QString::fromLatin1(kJournalPattern)}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    const QFileInfoList candidates = QDir(folder_).entryInfoList(
+        {QString::fromLatin1(kJournalPattern)}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
     for (const QFileInfo& candidate : candidates) {
         const QString path = candidate.absoluteFilePath();
         if (path == this->path())
@@ -250,6 +249,4 @@ void TakeJournal::restore(const Leftover& leftover) {
         QFile::remove(leftover.path);
 }
 
-void TakeJournal::discard(const Leftover& leftover) {
-    QFile::remove(leftover.path);
-}
+void TakeJournal::discard(const Leftover& leftover) { QFile::remove(leftover.path); }

@@ -7,8 +7,7 @@ namespace {
 
 // A whole decimal number in [1, max], nothing else.
 template <typename T>
-std::optional<T> ParseNumber(const std::string& text, uint64_t max)
-{
+std::optional<T> ParseNumber(const std::string& text, uint64_t max) {
     uint64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -19,8 +18,7 @@ std::optional<T> ParseNumber(const std::string& text, uint64_t max)
 
 } // namespace
 
-const char* ConvertUsage()
-{
+const char* ConvertUsage() {
     return "usage: parlora-convert IN.wav OUT.wav --tag 1|34|49 [--rate R] [--channels C] [--bits B]\n"
            "       parlora-convert IN.wav OUT.opus --opus\n"
            "  Converts a WAVE file into the format with that tag (1 PCM, 34 TrueSpeech, 49 GSM 6.10);\n"
@@ -28,8 +26,7 @@ const char* ConvertUsage()
            "  --opus makes the program's Opus voice file instead: mono, about 11 kbit/s.\n";
 }
 
-std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>& args, std::string& error)
-{
+std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>& args, std::string& error) {
     ConvertOptions options;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -11,16 +11,14 @@ namespace {
 
 constexpr uint16_t TagPCM = WaveFormatRecord::TagPCM;
 
-std::unique_ptr<TDSWaveFormat> PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits)
-{
+std::unique_ptr<TDSWaveFormat> PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
     auto format = std::make_unique<TDSWaveFormat>();
     format->SetFormatTag(TagPCM).SetChannels(channels).SetSamplesPerSec(rate).SetBitsPerSample(bits);
     return format;
 }
 
 // True when the target's codec takes mono 16-bit PCM of `rate` directly.
-bool CodecTakes(uint32_t rate, const TDSWaveFormat& target)
-{
+bool CodecTakes(uint32_t rate, const TDSWaveFormat& target) {
     auto pcm = PcmFormat(1, rate, 16);
     return HDSACMFormat::AcmSuggest(*pcm, target) != nullptr;
 }
@@ -29,8 +27,7 @@ bool CodecTakes(uint32_t rate, const TDSWaveFormat& target)
 
 void InstallResampling() { acm::installDriver(acm::anyRatePcmDriver()); }
 
-std::optional<uint32_t> ResampleRateFor(TDSWaveFormat& input, const TDSWaveFormat& target)
-{
+std::optional<uint32_t> ResampleRateFor(TDSWaveFormat& input, const TDSWaveFormat& target) {
     if (!input.IsComplete() || input.GetFormatTag() != TagPCM || !target.HasFormatTag() ||
         target.GetFormatTag() == TagPCM)
         return std::nullopt;
@@ -52,8 +49,7 @@ std::optional<uint32_t> ResampleRateFor(TDSWaveFormat& input, const TDSWaveForma
     return std::nullopt;
 }
 
-std::unique_ptr<TDSWaveFormat> ResampleStepFor(const std::string& input, const TDSWaveFormat& target)
-{
+std::unique_ptr<TDSWaveFormat> ResampleStepFor(const std::string& input, const TDSWaveFormat& target) {
     auto reader = TDSMMIOWaveStream::OpenForReading(input);
     if (!reader)
         return nullptr;

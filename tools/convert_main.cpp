@@ -17,13 +17,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace {
 
-std::unique_ptr<TDSWaveFormat> TargetFormat(const ConvertOptions& options)
-{
+std::unique_ptr<TDSWaveFormat> TargetFormat(const ConvertOptions& options) {
     auto target = std::make_unique<TDSWaveFormat>();
     target->SetFormatTag(options.tag);
     if (options.rate)
@@ -36,15 +35,13 @@ std::unique_ptr<TDSWaveFormat> TargetFormat(const ConvertOptions& options)
 }
 
 // The program's Opus voice file, as the compression job makes it.
-bool EncodeOpus(const ConvertOptions& options, std::string& error)
-{
+bool EncodeOpus(const ConvertOptions& options, std::string& error) {
     TDSOpusVoiceSettings settings;
     settings.EncoderName = "Parlora " PARLORA_VERSION;
     return EncodeOpusFile(options.input, options.output, settings, error);
 }
 
-bool ConvertToTag(const ConvertOptions& options, std::string& error)
-{
+bool ConvertToTag(const ConvertOptions& options, std::string& error) {
     const auto target = TargetFormat(options);
     const auto resample = ResampleStepFor(options.input, *target);
     std::vector<const TDSWaveFormat*> road;
@@ -54,16 +51,14 @@ bool ConvertToTag(const ConvertOptions& options, std::string& error)
     return ConvertWaveFile(options.input, options.output, road, error);
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
+bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(ConvertUsage(), stdout);

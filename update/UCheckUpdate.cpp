@@ -21,9 +21,7 @@ namespace {
 
 constexpr int kInitialProgress = 10;
 
-QString webSiteHost() {
-    return QStringLiteral(PARLORA_WEBSITE_HOST);
-}
+QString webSiteHost() { return QStringLiteral(PARLORA_WEBSITE_HOST); }
 
 } // namespace
 
@@ -64,7 +62,8 @@ TFCheckUpdate::TFCheckUpdate(QWidget* parent) : QDialog(parent) {
 }
 
 void TFCheckUpdate::buildTitle() {
-    const TitleStrip strip = MakeTitleStrip(this, "JvXPContainer1", QStringLiteral("Checking for updates"), Icons::update());
+    const TitleStrip strip =
+        MakeTitleStrip(this, "JvXPContainer1", QStringLiteral("Checking for updates"), Icons::update());
     JvXPContainer1 = strip.container;
     stTitle = strip.title;
 }
@@ -72,7 +71,8 @@ void TFCheckUpdate::buildTitle() {
 void TFCheckUpdate::buildButtons() {
     // Each button comes with what a screen reader says it does; the
     // language file replaces these texts.
-    auto makeButton = [this](const char* name, const char* caption, const char* description, void (TFCheckUpdate::*handler)()) {
+    auto makeButton = [this](const char* name, const char* caption, const char* description,
+                             void (TFCheckUpdate::*handler)()) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
         button->setAccessibleDescription(QString::fromUtf8(description));
@@ -81,7 +81,8 @@ void TFCheckUpdate::buildButtons() {
         return button;
     };
     xpbtYes = makeButton("xpbtYes", "&Yes", "Opens the download page of the new version", &TFCheckUpdate::xpbtYesClick);
-    xpbtNo = makeButton("xpbtNo", "&No", "Closes the window without opening the download page", &TFCheckUpdate::xpbtNoClick);
+    xpbtNo =
+        makeButton("xpbtNo", "&No", "Closes the window without opening the download page", &TFCheckUpdate::xpbtNoClick);
     xpbtOk = makeButton("xpbtOk", "&Ok", "Closes the window", &TFCheckUpdate::xpbtOkClick);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -149,9 +150,7 @@ void TFCheckUpdate::WebGetDoneFile(const QString& FileName, qint64) {
     xpbtOk->setVisible(!outcome.newVersion);
 }
 
-void TFCheckUpdate::WebGetError(const THTTPGet::Failure& failure) {
-    tellAndClose(UpdateCheck::FailureText(failure));
-}
+void TFCheckUpdate::WebGetError(const THTTPGet::Failure& failure) { tellAndClose(UpdateCheck::FailureText(failure)); }
 
 void TFCheckUpdate::tellAndClose(const QString& text) {
     UserDialogs::current().error(this, text);
@@ -163,13 +162,9 @@ void TFCheckUpdate::xpbtYesClick() {
     accept();
 }
 
-void TFCheckUpdate::xpbtNoClick() {
-    reject();
-}
+void TFCheckUpdate::xpbtNoClick() { reject(); }
 
-void TFCheckUpdate::xpbtOkClick() {
-    accept();
-}
+void TFCheckUpdate::xpbtOkClick() { accept(); }
 
 // A transfer still running is stopped: its answer would otherwise arrive
 // on the hidden dialog, or as an error box after the user has gone on.

@@ -10,16 +10,13 @@
 namespace UpdateCheck {
 
 QString InstalledVersion() {
-    return IniFile(ProgramFolder::resolve(QStringLiteral("Config.ini"))).readString(QStringLiteral("PRL"), QStringLiteral("VersionCode"), QStringLiteral("0"));
+    return IniFile(ProgramFolder::resolve(QStringLiteral("Config.ini")))
+        .readString(QStringLiteral("PRL"), QStringLiteral("VersionCode"), QStringLiteral("0"));
 }
 
-QString VersionFile() {
-    return ProgramFolder::resolve(QStringLiteral("version.upd"));
-}
+QString VersionFile() { return ProgramFolder::resolve(QStringLiteral("version.upd")); }
 
-QString VersionFileAddress(const QString& webSiteHost) {
-    return webSiteHost + QStringLiteral("/version.upd");
-}
+QString VersionFileAddress(const QString& webSiteHost) { return webSiteHost + QStringLiteral("/version.upd"); }
 
 QString DownloadPage(const QString& webSiteHost) {
     return QStringLiteral("http://") + webSiteHost + QStringLiteral("/download.html");
@@ -47,24 +44,25 @@ Outcome Compare(const QString& installed, const QString& published) {
 QString FailureText(const THTTPGet::Failure& failure) {
     switch (failure.kind) {
     case THTTPGet::Failure::ServerStatus:
-        return LookupMessage(QStringLiteral("The update server answered with error %1."), QStringLiteral("UpdateStatus"))
+        return LookupMessage(QStringLiteral("The update server answered with error %1."),
+                             QStringLiteral("UpdateStatus"))
             .arg(failure.status);
     case THTTPGet::Failure::TooLarge:
         return LookupMessage(QStringLiteral("The update server's answer is too large to be a version file."),
                              QStringLiteral("UpdateTooLarge"));
     case THTTPGet::Failure::TimedOut:
-        return LookupMessage(QStringLiteral("The update server did not answer in time."), QStringLiteral("UpdateTimeout"));
-    case THTTPGet::Failure::Unreadable:
-        return UnreadableAnswerText();
+        return LookupMessage(QStringLiteral("The update server did not answer in time."),
+                             QStringLiteral("UpdateTimeout"));
+    case THTTPGet::Failure::Unreadable: return UnreadableAnswerText();
     case THTTPGet::Failure::NoConnection:
-    case THTTPGet::Failure::NotWritten:
-        break;
+    case THTTPGet::Failure::NotWritten: break;
     }
     return LookupMessage(QStringLiteral("You are not connected to internet"), QStringLiteral("UpdateError"));
 }
 
 QString UnreadableAnswerText() {
-    return LookupMessage(QStringLiteral("The update server's answer could not be read."), QStringLiteral("UpdateUnread"));
+    return LookupMessage(QStringLiteral("The update server's answer could not be read."),
+                         QStringLiteral("UpdateUnread"));
 }
 
 } // namespace UpdateCheck

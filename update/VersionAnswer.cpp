@@ -8,9 +8,7 @@ namespace UpdateCheck {
 
 namespace {
 
-bool isTextControl(char ch) {
-    return ch == '\t' || ch == '\r' || ch == '\n';
-}
+bool isTextControl(char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; }
 
 bool isText(const QByteArray& bytes) {
     const bool noControls = std::none_of(bytes.cbegin(), bytes.cend(), [](char ch) {

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <memory>
-#include <vector>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -367,7 +367,8 @@ bool ReadTxtRows(TMlb2& table, TxtCharReader& reader) {
             if (token.complete) {
                 if (++position == 1) {
                     table.AddRow();
-                    if (!TMlb2::WithinBudget(static_cast<size_t>(table.FieldCount()), static_cast<size_t>(table.RowCount())))
+                    if (!TMlb2::WithinBudget(static_cast<size_t>(table.FieldCount()),
+                                             static_cast<size_t>(table.RowCount())))
                         return false;
                     TypeFirstFieldBy(table, token);
                 }
@@ -801,7 +802,8 @@ bool TMlb2::LoadFromCSV(const std::string& fileName) {
     }
     const char separator = Separator();
     const std::vector<std::string_view> lines = SplitLines(*text);
-    const std::vector<std::string> names = lines.empty() ? std::vector<std::string>() : SplitCsvLine(lines[0], separator);
+    const std::vector<std::string> names =
+        lines.empty() ? std::vector<std::string>() : SplitCsvLine(lines[0], separator);
     const auto rows = static_cast<size_t>(std::count_if(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
                                                         [](std::string_view line) { return !IsBlank(line); }));
     if (!WithinBudget(names.size(), rows)) {

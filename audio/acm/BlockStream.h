@@ -15,14 +15,12 @@ namespace acm {
 
 class BlockStream : public CodecStream {
 public:
-    uint32_t destinationSizeFor(uint32_t sourceBytes) const final
-    {
+    uint32_t destinationSizeFor(uint32_t sourceBytes) const final {
         const uint64_t blocks = (static_cast<uint64_t>(sourceBytes) + sourceBlock_ - 1) / sourceBlock_;
         return static_cast<uint32_t>(std::min<uint64_t>(blocks * destinationBlock_, UINT32_MAX));
     }
 
-    uint32_t sourceSizeFor(uint32_t destinationBytes) const final
-    {
+    uint32_t sourceSizeFor(uint32_t destinationBytes) const final {
         const uint64_t blocks = destinationBytes / destinationBlock_;
         return static_cast<uint32_t>(std::min<uint64_t>(blocks * sourceBlock_, UINT32_MAX));
     }
@@ -31,8 +29,7 @@ public:
     // remainder shorter than a block goes to convertTail when a destination
     // block is still free.
     bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
-                 bool blockAlign, Used& used) final
-    {
+                 bool blockAlign, Used& used) final {
         used = {};
         const uint32_t room = destinationLength / destinationBlock_;
         const uint32_t whole = std::min(sourceLength / sourceBlock_, room);
@@ -49,14 +46,11 @@ public:
 
 protected:
     BlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
-        : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock)
-    {
-    }
+        : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock) {}
 
     // The whole block at `offset` of the source into one destination block;
     // the source bytes after it are there for a codec that looks ahead.
-    virtual bool convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset,
-                              uint8_t* destination) = 0;
+    virtual bool convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset, uint8_t* destination) = 0;
 
     // A remainder shorter than a block, handed over at the end of the data:
     // adds what it took and made to `used`.

@@ -47,8 +47,7 @@ enum Restrict : uint32_t {
 // True when `value` is acceptable for a field whose restriction bit is
 // `bit`: either the field is free or it equals the template's value.
 template <typename T>
-bool honours(uint32_t restrict, uint32_t bit, T templateValue, T value)
-{
+bool honours(uint32_t restrict, uint32_t bit, T templateValue, T value) {
     return (restrict & bit) == 0 || templateValue == value;
 }
 
@@ -74,8 +73,7 @@ public:
     // destinationLength bytes. With blockAlign, only whole source blocks are
     // taken; without it a remainder shorter than one block is converted too
     // (a codec pads it to a whole block). Returns false on a codec failure.
-    virtual bool convert(const uint8_t* source, uint32_t sourceLength,
-                         uint8_t* destination, uint32_t destinationLength,
+    virtual bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
                          bool blockAlign, Used& used) = 0;
 
     // Called at the end of the data, after the last conversion: writes what
@@ -83,8 +81,7 @@ public:
     // `destination`, at most destinationLength bytes, and reports the count
     // in `produced`. Called again while it produces bytes. Codecs that hold
     // nothing back keep this default.
-    virtual bool finish(uint8_t* /*destination*/, uint32_t /*destinationLength*/, uint32_t& produced)
-    {
+    virtual bool finish(uint8_t* /*destination*/, uint32_t /*destinationLength*/, uint32_t& produced) {
         produced = 0;
         return true;
     }
@@ -102,7 +99,7 @@ public:
 
     // Completes `templ` for `source` (see the rule in the header comment).
     virtual std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
-                                                uint32_t restrict) const = 0;
+                                                     uint32_t restrict) const = 0;
 
     // Opens a conversion between two complete formats, or nothing.
     virtual std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,

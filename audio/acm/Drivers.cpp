@@ -13,8 +13,7 @@ const CodecDriver& trueSpeechDriver();
 
 namespace {
 
-std::vector<const CodecDriver*>& driverList()
-{
+std::vector<const CodecDriver*>& driverList() {
     static std::vector<const CodecDriver*> drivers = {
         &pcmDriver(),
         &gsm610Driver(),
@@ -27,8 +26,7 @@ std::vector<const CodecDriver*>& driverList()
 
 const std::vector<const CodecDriver*>& installedDrivers() { return driverList(); }
 
-void installDriver(const CodecDriver& driver)
-{
+void installDriver(const CodecDriver& driver) {
     auto& drivers = driverList();
     if (std::find(drivers.begin(), drivers.end(), &driver) == drivers.end())
         drivers.push_back(&driver);

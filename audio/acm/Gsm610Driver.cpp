@@ -20,29 +20,23 @@ constexpr int kFrameSamples = kGsmSamplesPerBlock / 2;
 constexpr int kEncoderSecondFrameOffset = 32;
 constexpr int kDecoderSecondFrameOffset = 33;
 
-bool isGsmPcm(const TWaveFormatRecord& f)
-{
+bool isGsmPcm(const TWaveFormatRecord& f) {
     return isSupportedPcm(f) && f.channels == 1 && f.samplesPerSec == kGsmRate;
 }
 
-bool isGsm(const TWaveFormatRecord& f)
-{
-    return f == gsm610Format();
-}
+bool isGsm(const TWaveFormatRecord& f) { return f == gsm610Format(); }
 
 // A libgsm handle set up for WAV49 blocks; one per stream and direction.
 class GsmHandle {
 public:
-    GsmHandle() : handle_(gsm_create())
-    {
+    GsmHandle() : handle_(gsm_create()) {
         int one = 1;
         if (handle_ && gsm_option(handle_, GSM_OPT_WAV49, &one) == -1) {
             gsm_destroy(handle_);
             handle_ = nullptr;
         }
     }
-    ~GsmHandle()
-    {
+    ~GsmHandle() {
         if (handle_)
             gsm_destroy(handle_);
     }
@@ -57,15 +51,11 @@ private:
 
 class GsmEncoder final : public BlockStream {
 public:
-    explicit GsmEncoder(uint16_t bits)
-        : BlockStream(kGsmSamplesPerBlock * (bits / 8), kGsmBlockBytes), bits_(bits)
-    {
-    }
+    explicit GsmEncoder(uint16_t bits) : BlockStream(kGsmSamplesPerBlock * (bits / 8), kGsmBlockBytes), bits_(bits) {}
     bool valid() const { return handle_.get() != nullptr; }
 
 private:
-    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
-    {
+    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override {
         for (size_t i = 0; i < samples_.size(); ++i)
             samples_[i] = readPcmSample(source + offset, bits_, i);
         encodePair(destination);
@@ -74,8 +64,7 @@ private:
 
     // The last partial block is completed with silence, as players only
     // decode whole blocks.
-    bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override
-    {
+    bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override {
         const size_t count = length / (bits_ / 8);
         samples_.fill(0);
         for (size_t i = 0; i < count; ++i)
@@ -86,8 +75,7 @@ private:
         return true;
     }
 
-    void encodePair(uint8_t* block)
-    {
+    void encodePair(uint8_t* block) {
         gsm_encode(handle_.get(), samples_.data(), block);
         gsm_encode(handle_.get(), samples_.data() + kFrameSamples, block + kEncoderSecondFrameOffset);
     }
@@ -99,15 +87,11 @@ private:
 
 class GsmDecoder final : public BlockStream {
 public:
-    explicit GsmDecoder(uint16_t bits)
-        : BlockStream(kGsmBlockBytes, kGsmSamplesPerBlock * (bits / 8)), bits_(bits)
-    {
-    }
+    explicit GsmDecoder(uint16_t bits) : BlockStream(kGsmBlockBytes, kGsmSamplesPerBlock * (bits / 8)), bits_(bits) {}
     bool valid() const { return handle_.get() != nullptr; }
 
 private:
-    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
-    {
+    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override {
         // libgsm's decoder takes a non-const block pointer but only reads it.
         std::copy_n(source + offset, kGsmBlockBytes, block_.begin());
         if (gsm_decode(handle_.get(), block_.data(), samples_.data()) != 0 ||
@@ -119,8 +103,7 @@ private:
     }
 
     // A partial block cannot be decoded; its bytes are dropped.
-    bool convertTail(const uint8_t*, uint32_t length, uint8_t*, Used& used) override
-    {
+    bool convertTail(const uint8_t*, uint32_t length, uint8_t*, Used& used) override {
         used.source += length;
         return true;
     }
@@ -144,14 +127,12 @@ public:
     // 6.10 format; the result is 8000 Hz mono PCM of 16 bits, or of 8 bits
     // when the template restricts the sample size to 8.
     std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
-                                        uint32_t restrict) const override
-    {
+                                             uint32_t restrict) const override {
         return suggestForOneCodedFormat(source, templ, restrict, gsm610Format(), isGsmPcm, isGsm);
     }
 
     std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
-                                      bool /*nonRealTime*/) const override
-    {
+                                      bool /*nonRealTime*/) const override {
         if (isGsmPcm(source) && isGsm(destination)) {
             auto encoder = std::make_unique<GsmEncoder>(source.bitsPerSample);
             return encoder->valid() ? std::move(encoder) : nullptr;
@@ -166,8 +147,7 @@ public:
 
 } // namespace
 
-TWaveFormatRecord gsm610Format()
-{
+TWaveFormatRecord gsm610Format() {
     TWaveFormatRecord r;
     r.formatTag = kTagGsm610;
     r.channels = 1;
@@ -179,8 +159,7 @@ TWaveFormatRecord gsm610Format()
     return r;
 }
 
-const CodecDriver& gsm610Driver()
-{
+const CodecDriver& gsm610Driver() {
     static const Gsm610Driver driver;
     return driver;
 }

@@ -27,36 +27,28 @@ constexpr std::array<uint32_t, 5> kRates = {8000, 11025, 22050, 44100, 48000};
 constexpr uint32_t kLowestRate = 1000;
 constexpr uint32_t kHighestRate = 192000;
 
-bool isSupportedRate(uint32_t rate)
-{
-    return std::find(kRates.begin(), kRates.end(), rate) != kRates.end();
-}
+bool isSupportedRate(uint32_t rate) { return std::find(kRates.begin(), kRates.end(), rate) != kRates.end(); }
 
 // The supported formats' rules for channels, sample size and consistent
 // fields, at any rate.
-bool isConsistentPcm(const TWaveFormatRecord& f)
-{
+bool isConsistentPcm(const TWaveFormatRecord& f) {
     return f.formatTag == kTagPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * (f.bitsPerSample / 8) && f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.blockAlign == f.channels * (f.bitsPerSample / 8) &&
+           f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
 }
 
 class PcmStream final : public CodecStream {
 public:
     PcmStream(const TWaveFormatRecord& source, const TWaveFormatRecord& destination)
         : src_(source), dst_(destination), mixChannels_(std::min(source.channels, destination.channels)),
-          ratio_(static_cast<double>(destination.samplesPerSec) / source.samplesPerSec)
-    {
-    }
+          ratio_(static_cast<double>(destination.samplesPerSec) / source.samplesPerSec) {}
 
-    ~PcmStream() override
-    {
+    ~PcmStream() override {
         if (resampler_)
             soxr_delete(resampler_);
     }
 
-    bool init()
-    {
+    bool init() {
         if (src_.samplesPerSec == dst_.samplesPerSec)
             return true;
         soxr_error_t error = nullptr;
@@ -66,14 +58,12 @@ public:
         return error == nullptr && resampler_ != nullptr;
     }
 
-    uint32_t destinationSizeFor(uint32_t sourceBytes) const override
-    {
+    uint32_t destinationSizeFor(uint32_t sourceBytes) const override {
         const uint64_t frames = (sourceBytes + src_.blockAlign - 1) / src_.blockAlign;
         return clamp32(outputFramesBound(frames) * dst_.blockAlign);
     }
 
-    uint32_t sourceSizeFor(uint32_t destinationBytes) const override
-    {
+    uint32_t sourceSizeFor(uint32_t destinationBytes) const override {
         const uint64_t outFrames = destinationBytes / dst_.blockAlign;
         return clamp32(inputFramesFor(outFrames) * src_.blockAlign);
     }
@@ -82,8 +72,7 @@ public:
     // queue, so that a burst of the resampler larger than the destination
     // is delivered by the next conversions.
     bool convert(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
-                 bool blockAlign, Used& used) override
-    {
+                 bool blockAlign, Used& used) override {
         used = {};
         const uint32_t frames = sourceLength / src_.blockAlign;
         if (frames > 0 && !process(source, frames))
@@ -97,8 +86,7 @@ public:
     }
 
     // Releases the resampler's tail once, then what is still waiting.
-    bool finish(uint8_t* destination, uint32_t destinationLength, uint32_t& produced) override
-    {
+    bool finish(uint8_t* destination, uint32_t destinationLength, uint32_t& produced) override {
         if (resampler_ && !drained_) {
             drained_ = true;
             for (;;) {
@@ -121,16 +109,14 @@ private:
     // Output frames that `frames` input frames can give, with room for the
     // few frames that the resampler may hold back from one call and release
     // in the next.
-    uint64_t outputFramesBound(uint64_t frames) const
-    {
+    uint64_t outputFramesBound(uint64_t frames) const {
         if (!resampler_)
             return frames;
         return static_cast<uint64_t>(std::ceil(frames * ratio_)) + kSlackFrames;
     }
 
     // Input frames whose output surely fits into `outFrames` frames.
-    uint64_t inputFramesFor(uint64_t outFrames) const
-    {
+    uint64_t inputFramesFor(uint64_t outFrames) const {
         if (!resampler_)
             return outFrames;
         if (outFrames <= kSlackFrames)
@@ -140,8 +126,7 @@ private:
 
     // Converts `frames` whole source frames and appends the result to the
     // pending output.
-    bool process(const uint8_t* source, uint32_t frames)
-    {
+    bool process(const uint8_t* source, uint32_t frames) {
         decode(source, frames);
         if (!resampler_) {
             encode(mixIn_.data(), frames);
@@ -164,8 +149,7 @@ private:
     }
 
     // Source frames → 16-bit samples at the mixing channel count.
-    void decode(const uint8_t* source, uint32_t frames)
-    {
+    void decode(const uint8_t* source, uint32_t frames) {
         const uint16_t bytesPerSample = src_.bitsPerSample / 8;
         mixIn_.resize(static_cast<size_t>(frames) * mixChannels_);
         for (uint32_t f = 0; f < frames; ++f) {
@@ -183,8 +167,7 @@ private:
 
     // 16-bit samples at the mixing channel count → destination frames,
     // appended to the pending output.
-    void encode(const int16_t* samples, size_t frames)
-    {
+    void encode(const int16_t* samples, size_t frames) {
         compactPending();
         const uint16_t bytesPerSample = dst_.bitsPerSample / 8;
         const size_t start = pending_.size();
@@ -198,16 +181,15 @@ private:
         }
     }
 
-    void compactPending()
-    {
+    void compactPending() {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_));
         pendingPos_ = 0;
     }
 
-    uint32_t deliver(uint8_t* destination, uint32_t capacity)
-    {
+    uint32_t deliver(uint8_t* destination, uint32_t capacity) {
         const size_t waiting = pending_.size() - pendingPos_;
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(waiting, capacity / dst_.blockAlign * dst_.blockAlign));
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<size_t>(waiting, capacity / dst_.blockAlign * dst_.blockAlign));
         std::copy_n(pending_.data() + pendingPos_, n, destination);
         pendingPos_ += n;
         return n;
@@ -240,24 +222,22 @@ public:
     // other field the source's; the block align and byte rate follow. No
     // format fits when the result is not a supported PCM format.
     std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
-                                        uint32_t restrict) const override
-    {
+                                             uint32_t restrict) const override {
         if (!converts(source) || !honours(restrict, kRestrictTag, templ.formatTag, kTagPcm))
             return std::nullopt;
         auto pick = [restrict](uint32_t bit, auto templateValue, auto sourceValue) {
             return (restrict & bit) ? templateValue : sourceValue;
         };
         TWaveFormatRecord result = makePcm(pick(kRestrictChannels, templ.channels, source.channels),
-                                      pick(kRestrictSamplesPerSec, templ.samplesPerSec, source.samplesPerSec),
-                                      pick(kRestrictBitsPerSample, templ.bitsPerSample, source.bitsPerSample));
+                                           pick(kRestrictSamplesPerSec, templ.samplesPerSec, source.samplesPerSec),
+                                           pick(kRestrictBitsPerSample, templ.bitsPerSample, source.bitsPerSample));
         if (!converts(result))
             return std::nullopt;
         return result;
     }
 
     std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
-                                      bool /*nonRealTime*/) const override
-    {
+                                      bool /*nonRealTime*/) const override {
         if (!converts(source) || !converts(destination))
             return nullptr;
         auto stream = std::make_unique<PcmStream>(source, destination);
@@ -267,8 +247,7 @@ public:
     }
 
 private:
-    bool converts(const TWaveFormatRecord& f) const
-    {
+    bool converts(const TWaveFormatRecord& f) const {
         if (!anyRate_)
             return isSupportedPcm(f);
         return isConsistentPcm(f) && f.samplesPerSec >= kLowestRate && f.samplesPerSec <= kHighestRate;
@@ -279,8 +258,7 @@ private:
 
 } // namespace
 
-TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample)
-{
+TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample) {
     TWaveFormatRecord r;
     r.formatTag = kTagPcm;
     r.channels = channels;
@@ -291,18 +269,19 @@ TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bi
     return r;
 }
 
-std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
-                                                          uint32_t restrict, const TWaveFormatRecord& coded,
+std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecord& source,
+                                                          const TWaveFormatRecord& templ, uint32_t restrict,
+                                                          const TWaveFormatRecord& coded,
                                                           bool (*takesPcm)(const TWaveFormatRecord&),
-                                                          bool (*isCoded)(const TWaveFormatRecord&))
-{
+                                                          bool (*isCoded)(const TWaveFormatRecord&)) {
     if ((restrict & kRestrictTag) == 0)
         return std::nullopt;
     TWaveFormatRecord result;
     if (takesPcm(source) && templ.formatTag == coded.formatTag)
         result = coded;
     else if (isCoded(source) && templ.formatTag == kTagPcm)
-        result = makePcm(coded.channels, coded.samplesPerSec, (restrict & kRestrictBitsPerSample) ? templ.bitsPerSample : 16);
+        result = makePcm(coded.channels, coded.samplesPerSec,
+                         (restrict & kRestrictBitsPerSample) ? templ.bitsPerSample : 16);
     else
         return std::nullopt;
     const bool honoured = honours(restrict, kRestrictChannels, templ.channels, result.channels) &&
@@ -313,25 +292,19 @@ std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecor
     return result;
 }
 
-bool isSupportedPcm(const TWaveFormatRecord& f)
-{
-    return isConsistentPcm(f) && isSupportedRate(f.samplesPerSec);
-}
+bool isSupportedPcm(const TWaveFormatRecord& f) { return isConsistentPcm(f) && isSupportedRate(f.samplesPerSec); }
 
-const std::vector<uint32_t>& supportedPcmRates()
-{
+const std::vector<uint32_t>& supportedPcmRates() {
     static const std::vector<uint32_t> rates(kRates.begin(), kRates.end());
     return rates;
 }
 
-const CodecDriver& pcmDriver()
-{
+const CodecDriver& pcmDriver() {
     static const PcmDriver driver(false);
     return driver;
 }
 
-const CodecDriver& anyRatePcmDriver()
-{
+const CodecDriver& anyRatePcmDriver() {
     static const PcmDriver driver(true);
     return driver;
 }

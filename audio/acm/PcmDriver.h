@@ -34,8 +34,9 @@ TWaveFormatRecord makePcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bi
 //    (isCoded); the result is PCM of 16 bits, or of the template's size when
 //    it restricts it, and must be PCM the codec gives (takesPcm).
 // Either way a restricted field must hold the result's value.
-std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
-                                                          uint32_t restrict, const TWaveFormatRecord& coded,
+std::optional<TWaveFormatRecord> suggestForOneCodedFormat(const TWaveFormatRecord& source,
+                                                          const TWaveFormatRecord& templ, uint32_t restrict,
+                                                          const TWaveFormatRecord& coded,
                                                           bool (*takesPcm)(const TWaveFormatRecord&),
                                                           bool (*isCoded)(const TWaveFormatRecord&));
 

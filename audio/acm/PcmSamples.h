@@ -10,16 +10,14 @@ namespace acm {
 
 // The index-th sample of 8-bit (unsigned) or 16-bit (signed, little-endian)
 // PCM as a 16-bit value.
-inline int16_t readPcmSample(const uint8_t* pcm, uint16_t bits, size_t index)
-{
+inline int16_t readPcmSample(const uint8_t* pcm, uint16_t bits, size_t index) {
     if (bits == 8)
         return static_cast<int16_t>((static_cast<int>(pcm[index]) - 128) * 256);
     return static_cast<int16_t>(static_cast<uint16_t>(pcm[2 * index] | (pcm[2 * index + 1] << 8)));
 }
 
 // Stores a 16-bit value as the index-th sample; 8 bits round to nearest.
-inline void writePcmSample(int16_t sample, uint16_t bits, uint8_t* pcm, size_t index)
-{
+inline void writePcmSample(int16_t sample, uint16_t bits, uint8_t* pcm, size_t index) {
     if (bits == 8) {
         pcm[index] = static_cast<uint8_t>(std::min((static_cast<int>(sample) + 128) >> 8, 127) + 128);
         return;

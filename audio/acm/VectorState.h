@@ -9,8 +9,7 @@
 
 namespace acm {
 
-inline void ClearUpperVectorState()
-{
+inline void ClearUpperVectorState() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool hasAvx = __builtin_cpu_supports("avx");
     if (hasAvx)

@@ -18,8 +18,7 @@ constexpr double kLagWindowHz = 160.0;
 constexpr double kMaxReflection = 0.999;
 constexpr double kQ12Limit = 8.0; // the decoder's Q12 coefficients wrap beyond this
 
-std::array<double, kOrder + 1> autocorrelation(const double* samples, int count)
-{
+std::array<double, kOrder + 1> autocorrelation(const double* samples, int count) {
     static thread_local std::vector<double> window;
     if (int(window.size()) != count) {
         window.resize(size_t(count));
@@ -48,8 +47,7 @@ std::array<double, kOrder + 1> autocorrelation(const double* samples, int count)
 
 // The step-up in floating point: false when any stage leaves the range the
 // decoder's Q12 integers can hold.
-bool stepUpFits(const std::array<int16_t, kOrder>& k)
-{
+bool stepUpFits(const std::array<int16_t, kOrder>& k) {
     std::array<double, kOrder> p{};
     for (int i = 0; i < kOrder; ++i) {
         std::array<double, kOrder> previous = p;
@@ -64,8 +62,7 @@ bool stepUpFits(const std::array<int16_t, kOrder>& k)
     return true;
 }
 
-int nearestEntry(int i, double value)
-{
+int nearestEntry(int i, double value) {
     const int16_t* book = kReflectionCodebooks[size_t(i)];
     int best = 0;
     for (int e = 1; e < kReflectionCodebookSizes[size_t(i)]; ++e)
@@ -76,8 +73,7 @@ int nearestEntry(int i, double value)
 
 // One codebook step toward the entry of smallest magnitude; false when
 // already there.
-bool stepTowardZero(int i, uint8_t& index)
-{
+bool stepTowardZero(int i, uint8_t& index) {
     int target = nearestEntry(i, 0.0);
     if (index == target)
         return false;
@@ -87,8 +83,7 @@ bool stepTowardZero(int i, uint8_t& index)
 
 } // namespace
 
-LinearPrediction analyseWindow(const double* samples, int count)
-{
+LinearPrediction analyseWindow(const double* samples, int count) {
     LinearPrediction lp;
     const auto r = autocorrelation(samples, count);
     if (r[0] <= 0.0)
@@ -111,8 +106,7 @@ LinearPrediction analyseWindow(const double* samples, int count)
     return lp;
 }
 
-std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>& reflection)
-{
+std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>& reflection) {
     std::array<uint8_t, kOrder> index{};
     for (int i = 0; i < kOrder; ++i)
         index[size_t(i)] = uint8_t(nearestEntry(i, reflection[size_t(i)]));
@@ -131,8 +125,7 @@ std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>&
     return index;
 }
 
-int openLoopPitch(const double* residual, int count, int minLag, int maxLag)
-{
+int openLoopPitch(const double* residual, int count, int minLag, int maxLag) {
     // Correlations of every lag at once, one residual sample at a time: the
     // inner loop then runs over contiguous memory (a reversed copy of the
     // past) and the compiler can vectorise it.

@@ -2,13 +2,9 @@
 
 namespace truespeech {
 
-void Decoder::decodeFrame(const uint8_t* frame, int16_t* samples)
-{
-    decodeFrame(unpackFrame(frame), samples);
-}
+void Decoder::decodeFrame(const uint8_t* frame, int16_t* samples) { decodeFrame(unpackFrame(frame), samples); }
 
-void Decoder::decodeFrame(const FrameParameters& frame, int16_t* samples)
-{
+void Decoder::decodeFrame(const FrameParameters& frame, int16_t* samples) {
     const FrameFilters filters = frameFilters(frame.reflectionIndex, frame.interpolate, state_.previousPredictor);
     for (int q = 0; q < kSubframes; ++q) {
         int16_t prediction[kSubframeSamples];

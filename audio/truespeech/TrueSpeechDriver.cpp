@@ -15,15 +15,13 @@ namespace {
 using truespeech::kFrameBytes;
 using truespeech::kFrameSamples;
 
-bool isTrueSpeechPcm(const TWaveFormatRecord& f)
-{
+bool isTrueSpeechPcm(const TWaveFormatRecord& f) {
     return isSupportedPcm(f) && f.channels == truespeech::kChannels && f.samplesPerSec == truespeech::kSampleRate;
 }
 
 // Files from other writers may differ in the byte rate or the extra bytes;
 // what decoding needs is mono, 8000 Hz and 32-byte blocks.
-bool isTrueSpeech(const TWaveFormatRecord& f)
-{
+bool isTrueSpeech(const TWaveFormatRecord& f) {
     return f.formatTag == kTagTrueSpeech && f.channels == truespeech::kChannels &&
            f.samplesPerSec == truespeech::kSampleRate && f.blockAlign == truespeech::kBlockAlign;
 }
@@ -33,8 +31,7 @@ public:
     explicit TrueSpeechEncoding(uint16_t bits) : BlockStream(kFrameSamples * (bits / 8), kFrameBytes), bits_(bits) {}
 
 private:
-    bool convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset, uint8_t* destination) override
-    {
+    bool convertBlock(const uint8_t* source, uint32_t sourceLength, uint32_t offset, uint8_t* destination) override {
         const int bytesPerSample = bits_ / 8;
         const int available = int((sourceLength - offset) / uint32_t(bytesPerSample));
         const int count = std::min(available, kFrameSamples + truespeech::Encoder::kLookahead);
@@ -45,8 +42,7 @@ private:
     }
 
     // The end of a take: the last samples, completed with silence.
-    bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override
-    {
+    bool convertTail(const uint8_t* source, uint32_t length, uint8_t* destination, Used& used) override {
         const size_t count = length / uint32_t(bits_ / 8);
         samples_.fill(0);
         for (size_t i = 0; i < count; ++i)
@@ -67,8 +63,7 @@ public:
     explicit TrueSpeechDecoding(uint16_t bits) : BlockStream(kFrameBytes, kFrameSamples * (bits / 8)), bits_(bits) {}
 
 private:
-    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override
-    {
+    bool convertBlock(const uint8_t* source, uint32_t, uint32_t offset, uint8_t* destination) override {
         std::array<int16_t, kFrameSamples> samples;
         decoder_.decodeFrame(source + offset, samples.data());
         for (size_t i = 0; i < samples.size(); ++i)
@@ -77,8 +72,7 @@ private:
     }
 
     // A partial frame cannot be decoded; its bytes are dropped.
-    bool convertTail(const uint8_t*, uint32_t length, uint8_t*, Used& used) override
-    {
+    bool convertTail(const uint8_t*, uint32_t length, uint8_t*, Used& used) override {
         used.source += length;
         return true;
     }
@@ -100,14 +94,12 @@ public:
     // (mono, 8000 Hz, 32-byte blocks); the result is 8000 Hz mono PCM of 16
     // bits, or of 8 bits when the template restricts the sample size to 8.
     std::optional<TWaveFormatRecord> suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
-                                        uint32_t restrict) const override
-    {
+                                             uint32_t restrict) const override {
         return suggestForOneCodedFormat(source, templ, restrict, trueSpeechFormat(), isTrueSpeechPcm, isTrueSpeech);
     }
 
     std::unique_ptr<CodecStream> open(const TWaveFormatRecord& source, const TWaveFormatRecord& destination,
-                                      bool /*nonRealTime*/) const override
-    {
+                                      bool /*nonRealTime*/) const override {
         if (isTrueSpeechPcm(source) && destination == trueSpeechFormat())
             return std::make_unique<TrueSpeechEncoding>(source.bitsPerSample);
         if (isTrueSpeech(source) && isTrueSpeechPcm(destination))
@@ -118,8 +110,7 @@ public:
 
 } // namespace
 
-TWaveFormatRecord trueSpeechFormat()
-{
+TWaveFormatRecord trueSpeechFormat() {
     TWaveFormatRecord r;
     r.formatTag = kTagTrueSpeech;
     r.channels = truespeech::kChannels;
@@ -132,8 +123,7 @@ TWaveFormatRecord trueSpeechFormat()
     return r;
 }
 
-const CodecDriver& trueSpeechDriver()
-{
+const CodecDriver& trueSpeechDriver() {
     static const TrueSpeechDriver driver;
     return driver;
 }

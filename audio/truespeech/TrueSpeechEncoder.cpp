@@ -14,15 +14,11 @@ constexpr int kHalfSamples = 2 * kSubframeSamples;
 constexpr int kMinPitch = kLtpLagOffset;
 constexpr int kMaxCoarseLag = 127; // keeps every lag the frame can send at most 145
 
-SearchDepth depthOf(const EncoderOptions& options)
-{
-    return {options.ltpCandidates, options.pulseSearches};
-}
+SearchDepth depthOf(const EncoderOptions& options) { return {options.ltpCandidates, options.pulseSearches}; }
 
 // Coarse lags to try for an open-loop pitch estimate: the one whose five
 // reachable lags centre on it first, then one shifted down and one up.
-std::vector<int> coarseLagCandidates(int pitch, int count)
-{
+std::vector<int> coarseLagCandidates(int pitch, int count) {
     std::vector<int> lags;
     const int offsets[] = {20, 22, 18};
     for (int i = 0; i < std::min(count, 3); ++i) {
@@ -54,15 +50,13 @@ struct HalfTrial {
 
 // A half frame whose decoded output holds beats one that runs away, however
 // near the latter came to the input elsewhere.
-bool isBetter(const HalfTrial& trial, const HalfTrial& best)
-{
+bool isBetter(const HalfTrial& trial, const HalfTrial& best) {
     if (trial.holds != best.holds)
         return trial.holds;
     return trial.error < best.error;
 }
 
-HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coarseLag, const SearchDepth& depth)
-{
+HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coarseLag, const SearchDepth& depth) {
     HalfTrial trial;
     trial.state = start;
     trial.coarseLag = coarseLag;
@@ -70,8 +64,8 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
     trial.holds = true;
     for (size_t i = 0; i < 2; ++i) {
         int16_t* decoded = trial.decoded.data() + i * kSubframeSamples;
-        trial.error += codeSubframe(trial.state, *half.models[i], coarseLag, depth,
-                                    half.samples + i * kSubframeSamples, half.peakLimits[i], trial.subframe[i], decoded);
+        trial.error += codeSubframe(trial.state, *half.models[i], coarseLag, depth, half.samples + i * kSubframeSamples,
+                                    half.peakLimits[i], trial.subframe[i], decoded);
         trial.holds = trial.holds && !runsAway(decoded, half.peakLimits[i]);
     }
     return trial;
@@ -79,8 +73,7 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
 
 // The best of coding a half frame at each of the coarse lags.
 HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, const std::vector<int>& lags,
-                            const SearchDepth& depth)
-{
+                            const SearchDepth& depth) {
     HalfTrial best;
     for (int lag : lags) {
         HalfTrial trial = codeHalf(start, half, lag, depth);
@@ -98,8 +91,8 @@ struct FirstHalf {
 // Subframes 0-1 coded with the filters of one interpolation choice (the
 // flag's value indexes `filters`).
 HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& filters, const double* input,
-                            const std::array<int, 2>& peakLimits, const std::vector<int>& lags, const SearchDepth& depth)
-{
+                            const std::array<int, 2>& peakLimits, const std::vector<int>& lags,
+                            const SearchDepth& depth) {
     FilterModel models[2];
     buildFilterModel(filters.subframe[0], filters.k1, models[0]);
     const bool shared = filters.subframe[1] == filters.subframe[0]; // always so without interpolation
@@ -115,8 +108,7 @@ HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& fil
 // stable filters coefficient by coefficient can give an unstable one).
 FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& options,
                         const std::array<FrameFilters, 2>& filters, bool mixedPredictsBetter, const double* input,
-                        const std::array<int, 2>& peakLimits, const std::vector<int>& lags)
-{
+                        const std::array<int, 2>& peakLimits, const std::vector<int>& lags) {
     const SearchDepth depth = depthOf(options);
     if (options.chooseInterpolation) {
         FirstHalf best{codeFirstHalfWith(start, filters[0], input, peakLimits, lags, depth), false};
@@ -128,7 +120,8 @@ FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& optio
     FirstHalf best{codeFirstHalfWith(start, filters[mixedPredictsBetter ? 1 : 0], input, peakLimits, lags, depth),
                    mixedPredictsBetter};
     if (!best.trial.holds) {
-        HalfTrial other = codeFirstHalfWith(start, filters[mixedPredictsBetter ? 0 : 1], input, peakLimits, lags, depth);
+        HalfTrial other =
+            codeFirstHalfWith(start, filters[mixedPredictsBetter ? 0 : 1], input, peakLimits, lags, depth);
         if (isBetter(other, best.trial))
             best = {other, !mixedPredictsBetter};
     }
@@ -137,16 +130,14 @@ FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& optio
 
 } // namespace
 
-void Encoder::reset()
-{
+void Encoder::reset() {
     state_ = SynthesisState{};
     pastInput_.fill(0.0);
     residual_.fill(0.0);
     decoded_.fill(0);
 }
 
-LinearPrediction Encoder::analyse(const double* frame, int available)
-{
+LinearPrediction Encoder::analyse(const double* frame, int available) {
     // The window ends where the known signal ends, lookahead included;
     // where the lookahead is short it reaches further back into the past.
     std::array<double, kAnalysisHistory + kFrameSamples + kLookahead> signal{};
@@ -156,8 +147,7 @@ LinearPrediction Encoder::analyse(const double* frame, int available)
     return analyseWindow(signal.data() + end - kAnalysisWindow, kAnalysisWindow);
 }
 
-void Encoder::updateResidual(const double* frame, const LinearPrediction& lp)
-{
+void Encoder::updateResidual(const double* frame, const LinearPrediction& lp) {
     std::copy(residual_.end() - kResidualHistory, residual_.end(), residual_.begin());
     double* out = residual_.data() + kResidualHistory;
     // The frame after the end of the past input, so that every sum reads
@@ -174,8 +164,7 @@ void Encoder::updateResidual(const double* frame, const LinearPrediction& lp)
     }
 }
 
-bool Encoder::mixedPredictsBetter(const std::array<FrameFilters, 2>& filters, const double* frame) const
-{
+bool Encoder::mixedPredictsBetter(const std::array<FrameFilters, 2>& filters, const double* frame) const {
     // The prediction error of subframes 0-1 with the previous frame's filter
     // and with the mixed ones: the interpolation flag chosen this way
     // instead of always set gains 0.07 dB on the speech set at no cost in
@@ -202,8 +191,7 @@ bool Encoder::mixedPredictsBetter(const std::array<FrameFilters, 2>& filters, co
     return error[1] <= error[0];
 }
 
-std::array<int, kSubframes> Encoder::peakLimits(const double* frame) const
-{
+std::array<int, kSubframes> Encoder::peakLimits(const double* frame) const {
     static_assert(kAnalysisHistory >= kSubframeSamples);
     std::array<int, kSubframes> limits{};
     for (int q = 0; q < kSubframes; ++q) {
@@ -215,8 +203,7 @@ std::array<int, kSubframes> Encoder::peakLimits(const double* frame) const
     return limits;
 }
 
-void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int lookaheadCount, uint8_t* frame)
-{
+void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int lookaheadCount, uint8_t* frame) {
     lookaheadCount = std::clamp(lookahead ? lookaheadCount : 0, 0, kLookahead);
     std::array<double, kFrameSamples + kLookahead> input{};
     std::copy(samples, samples + kFrameSamples, input.begin());
@@ -241,12 +228,11 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
 
     // First half: interpolation choice and coarse lag. Subframes 2-3 use
     // this frame's filter whatever the choice.
-    const std::array<FrameFilters, 2> filters = {
-        frameFilters(params.reflectionIndex, false, state_.previousPredictor),
-        frameFilters(params.reflectionIndex, true, state_.previousPredictor)};
-    const FirstHalf first = codeFirstHalf(state_, options_, filters, mixedPredictsBetter(filters, input.data()),
-                                          input.data(), {limits[0], limits[1]},
-                                          coarseLagCandidates(pitch[0], options_.coarseLagCandidates));
+    const std::array<FrameFilters, 2> filters = {frameFilters(params.reflectionIndex, false, state_.previousPredictor),
+                                                 frameFilters(params.reflectionIndex, true, state_.previousPredictor)};
+    const FirstHalf first =
+        codeFirstHalf(state_, options_, filters, mixedPredictsBetter(filters, input.data()), input.data(),
+                      {limits[0], limits[1]}, coarseLagCandidates(pitch[0], options_.coarseLagCandidates));
     params.interpolate = first.interpolate;
     params.coarseLag[0] = uint8_t(first.trial.coarseLag);
     std::copy(first.trial.decoded.begin(), first.trial.decoded.end(), decoded_.begin());
@@ -258,9 +244,8 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     FilterModel currentModel;
     buildFilterModel(current.subframe[2], current.k1, currentModel);
     const HalfInput secondHalf{input.data() + kHalfSamples, {&currentModel, &currentModel}, {limits[2], limits[3]}};
-    const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf,
-                                               coarseLagCandidates(pitch[1], options_.coarseLagCandidates),
-                                               depthOf(options_));
+    const HalfTrial second = codeHalfAtBestLag(
+        first.trial.state, secondHalf, coarseLagCandidates(pitch[1], options_.coarseLagCandidates), depthOf(options_));
     params.coarseLag[1] = uint8_t(second.coarseLag);
     std::copy(second.decoded.begin(), second.decoded.end(), decoded_.begin() + kHalfSamples);
     for (int q = 2; q < 4; ++q)
@@ -272,8 +257,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     packFrame(params, frame);
 }
 
-std::vector<uint8_t> encodeTake(const int16_t* samples, size_t count, const EncoderOptions& options)
-{
+std::vector<uint8_t> encodeTake(const int16_t* samples, size_t count, const EncoderOptions& options) {
     const size_t frames = (count + kFrameSamples - 1) / kFrameSamples;
     std::vector<uint8_t> out(frames * kFrameBytes);
     Encoder encoder(options);

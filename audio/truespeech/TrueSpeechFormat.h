@@ -21,8 +21,7 @@ constexpr uint16_t kRevision = 1;
 constexpr int kExtraBytes = 32;
 
 // The cbSize extra bytes: wRevision, nSamplesPerBlock, abReserved[28].
-inline std::array<uint8_t, kExtraBytes> formatExtraBytes()
-{
+inline std::array<uint8_t, kExtraBytes> formatExtraBytes() {
     std::array<uint8_t, kExtraBytes> extra{};
     extra[0] = uint8_t(kRevision);
     extra[1] = uint8_t(kRevision >> 8);

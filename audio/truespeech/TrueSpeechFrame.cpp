@@ -4,13 +4,11 @@ namespace truespeech {
 
 namespace {
 
-uint32_t loadWord(const uint8_t* b)
-{
+uint32_t loadWord(const uint8_t* b) {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-void storeWord(uint32_t w, uint8_t* b)
-{
+void storeWord(uint32_t w, uint8_t* b) {
     b[0] = uint8_t(w);
     b[1] = uint8_t(w >> 8);
     b[2] = uint8_t(w >> 16);
@@ -21,8 +19,7 @@ void storeWord(uint32_t w, uint8_t* b)
 class FieldReader {
 public:
     explicit FieldReader(uint32_t word) : word_(word) {}
-    uint32_t take(int bits)
-    {
+    uint32_t take(int bits) {
         used_ += bits;
         return (word_ >> (32 - used_)) & ((1u << bits) - 1);
     }
@@ -35,8 +32,7 @@ private:
 // Puts fields into a word from the top downwards.
 class FieldWriter {
 public:
-    void put(uint32_t value, int bits)
-    {
+    void put(uint32_t value, int bits) {
         used_ += bits;
         word_ |= (value & ((1u << bits) - 1)) << (32 - used_);
     }
@@ -52,8 +48,7 @@ int firstRow(int count) { return 4 - count; }
 
 } // namespace
 
-FrameParameters unpackFrame(const uint8_t* bytes)
-{
+FrameParameters unpackFrame(const uint8_t* bytes) {
     FrameParameters f;
     FieldReader w0(loadWord(bytes));
     for (int i = kOrder - 1; i >= 0; --i)
@@ -86,8 +81,7 @@ FrameParameters unpackFrame(const uint8_t* bytes)
     return f;
 }
 
-void packFrame(const FrameParameters& f, uint8_t* bytes)
-{
+void packFrame(const FrameParameters& f, uint8_t* bytes) {
     FieldWriter w0;
     for (int i = kOrder - 1; i >= 0; --i)
         w0.put(f.reflectionIndex[i], kReflectionIndexBits[i]);
@@ -120,8 +114,7 @@ void packFrame(const FrameParameters& f, uint8_t* bytes)
     }
 }
 
-uint32_t rankPositions(const int* sortedPositions, int count)
-{
+uint32_t rankPositions(const int* sortedPositions, int count) {
     // Walk the same table as the decoder: every column skipped before a
     // pulse adds the number of sets that would have had a pulse there.
     uint32_t rank = 0;
@@ -135,8 +128,7 @@ uint32_t rankPositions(const int* sortedPositions, int count)
     return rank;
 }
 
-int placePositions(uint32_t rank, int count, int* positions)
-{
+int placePositions(uint32_t rank, int count, int* positions) {
     int row = firstRow(count);
     int placed = 0;
     for (int column = 0; column < kHalfPositions && placed < count; ++column) {

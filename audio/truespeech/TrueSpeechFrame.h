@@ -11,13 +11,13 @@
 namespace truespeech {
 
 struct FrameParameters {
-    std::array<uint8_t, kOrder> reflectionIndex{};   // idx1..idx8
-    bool interpolate = false;                        // mix old and new filters in subframes 0 and 1
-    std::array<uint8_t, 2> coarseLag{};              // first and second half of the frame
-    std::array<uint8_t, kSubframes> ltpCode{};       // 7 bits; 127 = no prediction
-    std::array<uint16_t, kSubframes> pulseLevels{};  // 7 two-bit level codes, first pulse highest
+    std::array<uint8_t, kOrder> reflectionIndex{};     // idx1..idx8
+    bool interpolate = false;                          // mix old and new filters in subframes 0 and 1
+    std::array<uint8_t, 2> coarseLag{};                // first and second half of the frame
+    std::array<uint8_t, kSubframes> ltpCode{};         // 7 bits; 127 = no prediction
+    std::array<uint16_t, kSubframes> pulseLevels{};    // 7 two-bit level codes, first pulse highest
     std::array<uint32_t, kSubframes> pulsePositions{}; // 12-bit rank << 15 | 15-bit rank
-    std::array<uint8_t, kSubframes> pulseScale{};    // row of kPulseLevels
+    std::array<uint8_t, kSubframes> pulseScale{};      // row of kPulseLevels
 
     bool operator==(const FrameParameters&) const = default;
 };

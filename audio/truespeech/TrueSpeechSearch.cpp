@@ -15,10 +15,10 @@ constexpr int kFirstHalfPulses = 3;
 constexpr int kSecondHalfPulses = 4;
 constexpr int kDescentRounds = 2;
 constexpr int kRefineRounds = 2;
-constexpr int kRowsRefined = 2;    // scale rows whose pulse positions are refined
-constexpr int kScaleRowsTried = 1; // on each side of the likely pulse scale row
-constexpr int kExtraRefined = 2;   // LTP codes scored exactly beyond those kept
-constexpr int kMaxLtpRefined = 16; // LTP codes scored exactly at most
+constexpr int kRowsRefined = 2;       // scale rows whose pulse positions are refined
+constexpr int kScaleRowsTried = 1;    // on each side of the likely pulse scale row
+constexpr int kExtraRefined = 2;      // LTP codes scored exactly beyond those kept
+constexpr int kMaxLtpRefined = 16;    // LTP codes scored exactly at most
 constexpr Real kCloseRanking = 1.05f; // greedy estimates this near the best's are searched to the end too
 
 constexpr Real kResponseLimit = 1e6f;
@@ -35,8 +35,7 @@ using Signal = std::array<Real, N>;
 // so that the inner loop runs over contiguous memory, four response samples
 // per pass over y; u is read from a copy with zeros in front for the
 // samples before it.
-void convolve(const Signal& h, const Real* u, Real* y)
-{
+void convolve(const Signal& h, const Real* u, Real* y) {
     constexpr int kPad = 4;
     Real padded[kPad + N] = {};
     std::copy(u, u + N, padded + kPad);
@@ -63,8 +62,7 @@ void convolve(const Signal& h, const Real* u, Real* y)
 }
 
 // Sum of products with four partial sums (independent additions pipeline).
-Real dot(const Real* a, const Real* b, int count = N)
-{
+Real dot(const Real* a, const Real* b, int count = N) {
     Real s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -78,8 +76,7 @@ Real dot(const Real* a, const Real* b, int count = N)
     return (s0 + s1) + (s2 + s3);
 }
 
-void responseOf(const Coefficients& filter, int16_t k1, Signal& h)
-{
+void responseOf(const Coefficients& filter, int16_t k1, Signal& h) {
     std::array<Real, kOrder> synthesis{}, zeros{}, poles{};
     for (int j = 0; j < kOrder; ++j) {
         synthesis[size_t(j)] = filter[size_t(j)] / 4096.0f;
@@ -114,8 +111,7 @@ void responseOf(const Coefficients& filter, int16_t k1, Signal& h)
 
 // Output of the decoder's filters from their current state with no
 // excitation.
-void zeroInputResponse(const SynthesisState& state, const FilterModel& model, Real* out)
-{
+void zeroInputResponse(const SynthesisState& state, const FilterModel& model, Real* out) {
     SynthesisState copy = state;
     int16_t silence[N] = {};
     int16_t synthesis[N];
@@ -139,8 +135,7 @@ class BestCandidates {
 public:
     explicit BestCandidates(int capacity) : capacity_(capacity) {}
 
-    void offer(int code, Real error)
-    {
+    void offer(int code, Real error) {
         if (count_ == capacity_ && !(error < kept_[size_t(count_ - 1)].error))
             return;
         int i = count_ < capacity_ ? count_++ : count_ - 1;
@@ -167,8 +162,7 @@ struct LtpChoice {
 
 // Exact error of one LTP code: the decoder's prediction through the model.
 Real ltpError(const std::array<int32_t, kLtpMemory>& memory, const FilterModel& model, int coarseLag, int code,
-                const Real* target, Real* filtered)
-{
+              const Real* target, Real* filtered) {
     int16_t prediction[N];
     ltpPrediction(memory, coarseLag, code, prediction);
     Real v[N];
@@ -190,8 +184,7 @@ struct TapPairs {
     Real ab2[kLtpTapPairs]; // 2ab
     Real bb[kLtpTapPairs];  // b^2
 
-    TapPairs()
-    {
+    TapPairs() {
         for (int r = 0; r < kLtpTapPairs; ++r) {
             a[r] = kLtpTaps[r][0] / 16384.0f;
             b[r] = kLtpTaps[r][1] / 16384.0f;
@@ -209,8 +202,7 @@ const TapPairs tapPairs; // kLtpTaps is constant-initialised before this
 // three correlations per lag; the best scores are then made exact with the
 // decoder's own prediction.
 std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel& model, int coarseLag,
-                                 const Real* target, int keep)
-{
+                                 const Real* target, int keep) {
     const Real energy = dot(target, target);
     BestCandidates candidates(std::min(keep + kExtraRefined, kMaxLtpRefined));
     candidates.offer(kLtpNoPrediction, energy);
@@ -305,8 +297,7 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
 }
 
 // Solves the small symmetric positive definite system m g = b (Cholesky).
-void solve(int size, const Real m[7][7], const Real* b, Real* g)
-{
+void solve(int size, const Real m[7][7], const Real* b, Real* g) {
     Real l[7][7] = {};
     for (int i = 0; i < size; ++i) {
         for (int j = 0; j <= i; ++j) {
@@ -346,8 +337,7 @@ struct PulseSystem {
     Real b[7];
 };
 
-PulseSystem pulseSystem(const FilterModel& model, const Real* backward, const PulseSet& set)
-{
+PulseSystem pulseSystem(const FilterModel& model, const Real* backward, const PulseSet& set) {
     PulseSystem system;
     for (int i = 0; i < kPulsesPerSubframe; ++i) {
         system.b[i] = backward[set.position[i]];
@@ -360,8 +350,7 @@ PulseSystem pulseSystem(const FilterModel& model, const Real* backward, const Pu
 // The first index in [from, to) whose score is the highest there and above
 // `floor`; -1 when none is (NaN scores never are). Running maxima in four
 // lanes compile to max instructions instead of branches.
-int firstHighest(const Real* score, int from, int to, Real floor)
-{
+int firstHighest(const Real* score, int from, int to, Real floor) {
     Real lane[4] = {floor, floor, floor, floor};
     int n = from;
     for (; n + 3 < to; n += 4)
@@ -384,8 +373,7 @@ int firstHighest(const Real* score, int from, int to, Real floor)
 // LTP code carried on. Returns the positions (the amplitudes are left to
 // the caller) and the error the pulses remove at those sequential
 // amplitudes, which ranks LTP codes as well as the joint amplitudes' did.
-PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward, Real& removed)
-{
+PulseSet placePulsesGreedily(const FilterModel& model, const Real* backward, Real& removed) {
     PulseSet set;
     removed = 0.0f;
     bool used[N] = {};
@@ -431,8 +419,7 @@ struct QuantisedPulses {
 
 // Best level codes for one scale row: nearest levels, then coordinate
 // descent on the model error.
-QuantisedPulses quantiseRow(int scale, const PulseSet& set, const Real m[7][7], const Real* b)
-{
+QuantisedPulses quantiseRow(int scale, const PulseSet& set, const Real m[7][7], const Real* b) {
     QuantisedPulses q;
     q.scale = scale;
     Real level[4];
@@ -486,8 +473,7 @@ QuantisedPulses quantiseRow(int scale, const PulseSet& set, const Real m[7][7], 
 }
 
 // Encodes positions and level codes the way the decoder reads them.
-void encodePulses(const PulseSet& set, const QuantisedPulses& q, SubframeChoice& choice)
-{
+void encodePulses(const PulseSet& set, const QuantisedPulses& q, SubframeChoice& choice) {
     int order[kPulsesPerSubframe];
     for (int k = 0; k < kPulsesPerSubframe; ++k)
         order[k] = k;
@@ -512,8 +498,7 @@ void encodePulses(const PulseSet& set, const QuantisedPulses& q, SubframeChoice&
 // Quantised levels shift the best places away from where the greedy
 // placement with free amplitudes put them. Returns the model error
 // relative to the unpulsed target.
-Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& q)
-{
+Real refinePositions(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& q) {
     const auto& phi = model.correlation;
     Real level[4];
     for (int c = 0; c < 4; ++c)
@@ -592,8 +577,7 @@ struct PulseStart {
     Real estimate = 0.0f; // model error after the greedy placement
 };
 
-void startPulses(const FilterModel& model, const Real* target, PulseStart& start)
-{
+void startPulses(const FilterModel& model, const Real* target, PulseStart& start) {
     std::copy(target, target + N, start.target);
     // backward(n) = sum over i >= n of target(i) * response(i - n), summed
     // one target sample after the other over the reversed response
@@ -622,8 +606,7 @@ void startPulses(const FilterModel& model, const Real* target, PulseStart& start
 
 // The scale row (the one given or a neighbour) and levels chosen again for
 // the pulses where they are, from their optimal amplitudes there.
-void requantise(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& best)
-{
+void requantise(const FilterModel& model, const Real* backward, PulseSet& set, QuantisedPulses& best) {
     const PulseSystem system = pulseSystem(model, backward, set);
     const auto& m = system.m;
     const auto& b = system.b;
@@ -639,8 +622,7 @@ void requantise(const FilterModel& model, const Real* backward, PulseSet& set, Q
 // Quantises the greedy pulses of `start` to a scale row and levels and
 // moves them where the quantised levels fit better; returns the model's
 // squared error with them.
-Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeChoice& choice)
-{
+Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeChoice& choice) {
     const Real* backward = start.backward;
     PulseSet set = start.set;
     const PulseSystem system = pulseSystem(model, backward, set);
@@ -668,7 +650,8 @@ Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeCho
     // that quantised best.
     QuantisedPulses rows[2 * kScaleRowsTried + 1];
     int rowCount = 0;
-    for (int scale = std::max(0, centre - kScaleRowsTried); scale <= std::min(kPulseScaleRows - 1, centre + kScaleRowsTried); ++scale)
+    for (int scale = std::max(0, centre - kScaleRowsTried);
+         scale <= std::min(kPulseScaleRows - 1, centre + kScaleRowsTried); ++scale)
         rows[rowCount++] = quantiseRow(scale, set, m, b);
     for (int i = 1; i < rowCount; ++i) // a handful of rows: insertion sort by error
         for (int j = i; j > 0 && rows[j].error < rows[j - 1].error; --j)
@@ -704,8 +687,7 @@ Real finishPulses(const FilterModel& model, const PulseStart& start, SubframeCho
 
 // Chooses pulses for the target left after the prediction; returns the
 // model's squared error with them.
-Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& choice)
-{
+Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& choice) {
     PulseStart start;
     startPulses(model, target, start);
     return finishPulses(model, start, choice);
@@ -713,8 +695,7 @@ Real searchPulses(const FilterModel& model, const Real* target, SubframeChoice& 
 
 // True when the decoder's 16-bit excitation and predictor memory hold these
 // parameters without wrapping (which would derail the following subframes).
-bool fitsSixteenBits(const SynthesisState& state, int coarseLag, const SubframeChoice& choice)
-{
+bool fitsSixteenBits(const SynthesisState& state, int coarseLag, const SubframeChoice& choice) {
     int16_t prediction[N];
     int16_t pulses[N];
     ltpPrediction(state.ltpMemory, coarseLag, choice.ltpCode, prediction);
@@ -734,10 +715,9 @@ bool fitsSixteenBits(const SynthesisState& state, int coarseLag, const SubframeC
 // when asked (finish), for when the better ones run away.
 class RankedChoices {
 public:
-    RankedChoices(const SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates,
-                  int finished, const Real* target)
-        : model_(model)
-    {
+    RankedChoices(const SynthesisState& state, const FilterModel& model, int coarseLag, int ltpCandidates, int finished,
+                  const Real* target)
+        : model_(model) {
         const std::vector<LtpChoice> codes = searchLtp(state, model, coarseLag, target, std::max(ltpCandidates, 1));
         options_.resize(codes.size());
         Real remainder[N];
@@ -765,8 +745,7 @@ public:
     size_t size() const { return options_.size(); }
 
     // The i-th choice, best first among those searched to the end.
-    const SubframeChoice& operator[](size_t i)
-    {
+    const SubframeChoice& operator[](size_t i) {
         finish(i);
         return options_[i].choice;
     }
@@ -779,8 +758,7 @@ private:
         bool finished = false;
     };
 
-    void finish(size_t i)
-    {
+    void finish(size_t i) {
         Option& option = options_[i];
         if (option.finished)
             return;
@@ -805,8 +783,7 @@ struct KeptChoice {
 // candidate tried is kept, and a later one replaces it only when its output
 // holds where the kept one's ran away. Returns whether it holds.
 bool tryChoice(const SynthesisState& start, const FilterModel& model, int coarseLag, int peakLimit,
-               const SubframeChoice& candidate, KeptChoice& kept)
-{
+               const SubframeChoice& candidate, KeptChoice& kept) {
     SynthesisState after = start;
     int16_t output[N];
     runSubframe(after, model, coarseLag, candidate, output);
@@ -823,18 +800,13 @@ bool tryChoice(const SynthesisState& start, const FilterModel& model, int coarse
 
 } // namespace
 
-int runawayLimit(int inputPeak)
-{
-    return 2 * inputPeak + kRunawayMargin;
-}
+int runawayLimit(int inputPeak) { return 2 * inputPeak + kRunawayMargin; }
 
-bool runsAway(const int16_t* decoded, int peakLimit)
-{
+bool runsAway(const int16_t* decoded, int peakLimit) {
     return std::any_of(decoded, decoded + N, [peakLimit](int16_t s) { return std::abs(int(s)) > peakLimit; });
 }
 
-void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model)
-{
+void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model) {
     model.filter = filter;
     model.k1 = k1;
     responseOf(filter, k1, model.response);
@@ -863,8 +835,7 @@ void buildFilterModel(const Coefficients& filter, int16_t k1, FilterModel& model
 }
 
 void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SubframeChoice& choice,
-                 int16_t* decoded)
-{
+                 int16_t* decoded) {
     int16_t prediction[N], pulses[N], excitation[N], synthesis[N];
     ltpPrediction(state.ltpMemory, coarseLag, choice.ltpCode, prediction);
     placePulses(choice.pulseLevels, choice.pulsePositions, choice.pulseScale, pulses);
@@ -874,8 +845,7 @@ void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag,
 }
 
 double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SearchDepth& depth,
-                    const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded)
-{
+                    const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded) {
     Real target[N];
     zeroInputResponse(state, model, target);
     for (int n = 0; n < N; ++n)
@@ -885,7 +855,8 @@ double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseL
     RankedChoices ranked(state, model, coarseLag, depth.ltpCandidates, depth.pulseSearches, target);
     for (size_t i = 0; i < ranked.size(); ++i) {
         const SubframeChoice& candidate = ranked[i];
-        if (fitsSixteenBits(state, coarseLag, candidate) && tryChoice(state, model, coarseLag, peakLimit, candidate, kept))
+        if (fitsSixteenBits(state, coarseLag, candidate) &&
+            tryChoice(state, model, coarseLag, peakLimit, candidate, kept))
             break;
     }
     if (!kept.holds) {
@@ -904,8 +875,7 @@ double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseL
     return error;
 }
 
-void setSubframe(FrameParameters& frame, int q, const SubframeChoice& choice)
-{
+void setSubframe(FrameParameters& frame, int q, const SubframeChoice& choice) {
     frame.ltpCode[size_t(q)] = uint8_t(choice.ltpCode);
     frame.pulseLevels[size_t(q)] = choice.pulseLevels;
     frame.pulsePositions[size_t(q)] = choice.pulsePositions;

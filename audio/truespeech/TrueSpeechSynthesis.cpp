@@ -20,8 +20,7 @@ int16_t scaleQ15(int32_t value, int32_t weight) { return wrap16((value * weight)
 int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // The coefficients last first, in the order of a history kept oldest first.
-Coefficients reversed(const Coefficients& coefficient)
-{
+Coefficients reversed(const Coefficients& coefficient) {
     Coefficients r;
     std::reverse_copy(coefficient.begin(), coefficient.end(), r.begin());
     return r;
@@ -31,23 +30,20 @@ Coefficients reversed(const Coefficients& coefficient)
 // that the newest sample meets the first coefficient) with 32-bit
 // wrap-around; each product fits, only the sum wraps. Both run forward,
 // which the compiler turns into a few multiply-add instructions.
-int32_t dotQ12(const int16_t* past, const Coefficients& reversedCoefficient)
-{
+int32_t dotQ12(const int16_t* past, const Coefficients& reversedCoefficient) {
     uint32_t acc = 0;
     for (int i = 0; i < kOrder; ++i)
         acc += uint32_t(int32_t(past[i]) * reversedCoefficient[size_t(i)]);
     return int32_t(acc);
 }
 
-int16_t mixQ15(int32_t a, int32_t weightA, int32_t b, int32_t weightB)
-{
+int16_t mixQ15(int32_t a, int32_t weightA, int32_t b, int32_t weightB) {
     return wrap16((a * weightA + b * weightB + 16384) >> 15);
 }
 
 } // namespace
 
-Coefficients predictorFromReflection(const std::array<int16_t, kOrder>& k)
-{
+Coefficients predictorFromReflection(const std::array<int16_t, kOrder>& k) {
     Coefficients p{};
     for (int i = 0; i < kOrder; ++i) {
         Coefficients previous = p;
@@ -61,8 +57,7 @@ Coefficients predictorFromReflection(const std::array<int16_t, kOrder>& k)
 }
 
 FrameFilters frameFilters(const std::array<uint8_t, kOrder>& reflectionIndex, bool interpolate,
-                          const Coefficients& previousPredictor)
-{
+                          const Coefficients& previousPredictor) {
     std::array<int16_t, kOrder> k{};
     for (int i = 0; i < kOrder; ++i)
         k[i] = kReflectionCodebooks[i][reflectionIndex[i]];
@@ -86,8 +81,7 @@ FrameFilters frameFilters(const std::array<uint8_t, kOrder>& reflectionIndex, bo
 }
 
 void ltpPrediction(const std::array<int32_t, kLtpMemory>& memory, int coarseLag, int code,
-                   int16_t prediction[kSubframeSamples])
-{
+                   int16_t prediction[kSubframeSamples]) {
     if (code == kLtpNoPrediction) {
         std::fill(prediction, prediction + kSubframeSamples, int16_t(0));
         return;
@@ -107,8 +101,7 @@ void ltpPrediction(const std::array<int32_t, kLtpMemory>& memory, int coarseLag,
     }
 }
 
-void placePulses(uint16_t levels, uint32_t positions, int scale, int16_t pulses[kSubframeSamples])
-{
+void placePulses(uint16_t levels, uint32_t positions, int scale, int16_t pulses[kSubframeSamples]) {
     std::fill(pulses, pulses + kSubframeSamples, int16_t(0));
     int16_t amplitude[kPulsesPerSubframe];
     for (int m = 0; m < kPulsesPerSubframe; ++m)
@@ -126,8 +119,7 @@ void placePulses(uint16_t levels, uint32_t positions, int scale, int16_t pulses[
 }
 
 void excite(std::array<int32_t, kLtpMemory>& memory, const int16_t prediction[kSubframeSamples],
-            const int16_t pulses[kSubframeSamples], int16_t excitation[kSubframeSamples])
-{
+            const int16_t pulses[kSubframeSamples], int16_t excitation[kSubframeSamples]) {
     std::copy(memory.begin() + kSubframeSamples, memory.end(), memory.begin());
     int32_t* fresh = memory.data() + kLtpMemory - kSubframeSamples;
     for (int n = 0; n < kSubframeSamples; ++n) {
@@ -138,8 +130,7 @@ void excite(std::array<int32_t, kLtpMemory>& memory, const int16_t prediction[kS
 }
 
 void synthesise(std::array<int16_t, kOrder>& history, const Coefficients& filter,
-                const int16_t excitation[kSubframeSamples], int16_t output[kSubframeSamples])
-{
+                const int16_t excitation[kSubframeSamples], int16_t output[kSubframeSamples]) {
     // The history oldest first, then the outputs as they come: every sum
     // reads a contiguous window instead of the history being shifted.
     int16_t past[kOrder + kSubframeSamples];
@@ -152,9 +143,8 @@ void synthesise(std::array<int16_t, kOrder>& history, const Coefficients& filter
     std::reverse_copy(past + kSubframeSamples, past + kSubframeSamples + kOrder, history.begin());
 }
 
-void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1,
-                const int16_t input[kSubframeSamples], int16_t output[kSubframeSamples])
-{
+void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1, const int16_t input[kSubframeSamples],
+                int16_t output[kSubframeSamples]) {
     Coefficients zeros{};
     Coefficients poles{};
     for (int j = 0; j < kOrder; ++j) {
@@ -185,10 +175,8 @@ void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1,
         const int32_t scaled = int32_t(uint32_t(tilted) - uint32_t(tilted >> 3));
         output[n] = saturate(wrapAdd(scaled, 2048) >> 12);
     }
-    std::reverse_copy(zeroPast + kSubframeSamples, zeroPast + kSubframeSamples + kOrder,
-                      state.postZeroHistory.begin());
-    std::reverse_copy(polePast + kSubframeSamples, polePast + kSubframeSamples + kOrder,
-                      state.postPoleHistory.begin());
+    std::reverse_copy(zeroPast + kSubframeSamples, zeroPast + kSubframeSamples + kOrder, state.postZeroHistory.begin());
+    std::reverse_copy(polePast + kSubframeSamples, polePast + kSubframeSamples + kOrder, state.postPoleHistory.begin());
 }
 
 } // namespace truespeech

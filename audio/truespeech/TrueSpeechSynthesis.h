@@ -29,9 +29,9 @@ struct SynthesisState {
 
 // The filters of one frame, derived from its reflection indices.
 struct FrameFilters {
-    Coefficients predictor{};                         // bandwidth-expanded, used by subframes 2, 3 and the next frame
-    std::array<Coefficients, kSubframes> subframe{};  // filter of each subframe
-    int16_t k1 = 0;                                   // first reflection coefficient (post-filter tilt)
+    Coefficients predictor{};                        // bandwidth-expanded, used by subframes 2, 3 and the next frame
+    std::array<Coefficients, kSubframes> subframe{}; // filter of each subframe
+    int16_t k1 = 0;                                  // first reflection coefficient (post-filter tilt)
 };
 
 // Step-up from reflection coefficients (Q15) to predictor coefficients (Q12),
@@ -61,7 +61,7 @@ void synthesise(std::array<int16_t, kOrder>& history, const Coefficients& filter
 
 // The adaptive post-filter: zeros at 0.55, poles at 0.75, a first-order tilt
 // from k1 and a gain of 7/8.
-void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1,
-                const int16_t input[kSubframeSamples], int16_t output[kSubframeSamples]);
+void postFilter(SynthesisState& state, const Coefficients& filter, int16_t k1, const int16_t input[kSubframeSamples],
+                int16_t output[kSubframeSamples]);
 
 } // namespace truespeech

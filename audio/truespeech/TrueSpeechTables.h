@@ -14,15 +14,15 @@ constexpr int kSubframes = 4;
 constexpr int kSubframeSamples = 60;
 constexpr int kOrder = 8;
 constexpr int kPulsesPerSubframe = 7;
-constexpr int kHalfPositions = 30;        // pulse positions per half subframe
-constexpr int kLtpMemory = 146;           // long-term predictor memory length
-constexpr int kLtpLagOffset = 18;         // lag = coarse lag + 18 + fine step
+constexpr int kHalfPositions = 30; // pulse positions per half subframe
+constexpr int kLtpMemory = 146;    // long-term predictor memory length
+constexpr int kLtpLagOffset = 18;  // lag = coarse lag + 18 + fine step
 constexpr int kLtpMaxLag = 145;
 constexpr int kLtpTapPairs = 25;
-constexpr int kLtpNoPrediction = 127;     // LTP code meaning "no prediction"
+constexpr int kLtpNoPrediction = 127; // LTP code meaning "no prediction"
 constexpr int kPulseScaleRows = 16;
-constexpr int kFirstHalfRanks = 4060;     // C(30,3): valid ranks of 3 positions
-constexpr int kSecondHalfRanks = 27405;   // C(30,4): valid ranks of 4 positions
+constexpr int kFirstHalfRanks = 4060;   // C(30,3): valid ranks of 3 positions
+constexpr int kSecondHalfRanks = 27405; // C(30,4): valid ranks of 4 positions
 
 // Reflection coefficient codebooks k1..k8 (Q15), each sorted ascending.
 extern const std::array<const int16_t*, kOrder> kReflectionCodebooks;

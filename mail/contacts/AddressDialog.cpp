@@ -17,8 +17,9 @@
 #include <memory>
 
 AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
-    : QDialog(parent), texts_(texts), search_(new QLineEdit(this)), list_(new QListWidget(this)), notes_(new QLabel(this)),
-      busy_(new QProgressBar(this)), buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+    : QDialog(parent), texts_(texts), search_(new QLineEdit(this)), list_(new QListWidget(this)),
+      notes_(new QLabel(this)), busy_(new QProgressBar(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setWindowTitle(texts.caption);
     setObjectName(QStringLiteral("AddressDialog"));
     WindowHints::Dialog(this);
@@ -73,7 +74,8 @@ AddressDialog::AddressDialog(const AddressDialogTexts& texts, QWidget* parent)
     });
     connect(list_, &QListWidget::currentRowChanged, this,
             [this](int row) { buttons_->button(QDialogButtonBox::Ok)->setEnabled(row >= 0); });
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { chooseRow(list_->row(item)); });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { chooseRow(list_->row(item)); });
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] { chooseRow(list_->currentRow()); });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(openFile, &QPushButton::clicked, this, &AddressDialog::askForVCardFile);
@@ -100,9 +102,7 @@ void AddressDialog::readInBackground(std::function<AddressBookContents()> read) 
     thread->start();
 }
 
-void AddressDialog::openVCardFile(const QString& path) {
-    addBooks(readVCardFile(path));
-}
+void AddressDialog::openVCardFile(const QString& path) { addBooks(readVCardFile(path)); }
 
 void AddressDialog::askForVCardFile() {
     const QString path = QFileDialog::getOpenFileName(this, texts_.openFile, QString(), texts_.fileFilter);
@@ -131,12 +131,9 @@ void AddressDialog::showNotes() {
 
 QString AddressDialog::problemText(BookProblem problem) const {
     switch (problem) {
-    case BookProblem::NoAccess:
-        return texts_.bookNoAccess;
-    case BookProblem::TooLarge:
-        return texts_.bookTooLarge;
-    case BookProblem::Unreadable:
-        break;
+    case BookProblem::NoAccess: return texts_.bookNoAccess;
+    case BookProblem::TooLarge: return texts_.bookTooLarge;
+    case BookProblem::Unreadable: break;
     }
     return texts_.bookUnreadable;
 }

@@ -3,8 +3,8 @@
 // one list with a search field; a double click (or OK) chooses the line,
 // "Open vCard file..." adds the cards of a file. The logic is AddressPicker's.
 
-#include "AddressPicker.h"
 #include "AddressDialogTexts.h"
+#include "AddressPicker.h"
 
 #include <QDialog>
 

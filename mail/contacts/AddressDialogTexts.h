@@ -18,7 +18,8 @@ struct AddressDialogTexts {
     QString bookTooLarge = QStringLiteral("reading it took too long; the file may be damaged");
     // What a screen reader says the search field, the list and the buttons do.
     QString searchDescription = QStringLiteral("Shows only the addresses that contain this text");
-    QString listDescription = QStringLiteral("The people of your address books; Enter or a double click chooses the selected one");
+    QString listDescription =
+        QStringLiteral("The people of your address books; Enter or a double click chooses the selected one");
     QString openFileDescription = QStringLiteral("Adds the addresses of a vCard file to the list");
     QString okDescription = QStringLiteral("Chooses the selected address");
     QString cancelDescription = QStringLiteral("Closes the window without choosing an address");

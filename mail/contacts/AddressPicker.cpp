@@ -9,9 +9,7 @@ namespace {
 
 // The same person from two books: the same name and the same address,
 // whatever the address's case.
-QString keyOf(const DesktopAddress& address) {
-    return address.name + QChar(0) + address.address.toCaseFolded();
-}
+QString keyOf(const DesktopAddress& address) { return address.name + QChar(0) + address.address.toCaseFolded(); }
 
 // The user's language's order of names. The C locale (no language set)
 // would compare code points and put "Émile" after "Zoë"; without a
@@ -55,7 +53,8 @@ void AddressPicker::sortByName() {
     std::vector<SortEntry> entries;
     entries.reserve(all_.size());
     for (qsizetype i = 0; i < all_.size(); ++i)
-        entries.push_back({all_[i].name.isEmpty(), collator.sortKey(all_[i].name), collator.sortKey(all_[i].address), i});
+        entries.push_back(
+            {all_[i].name.isEmpty(), collator.sortKey(all_[i].name), collator.sortKey(all_[i].address), i});
     std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
         if (a.nameless != b.nameless)
             return b.nameless;
@@ -80,7 +79,8 @@ void AddressPicker::refilter() {
     const QString wanted = search_.trimmed();
     for (qsizetype i = 0; i < all_.size(); ++i) {
         const DesktopAddress& a = all_[i];
-        if (wanted.isEmpty() || a.name.contains(wanted, Qt::CaseInsensitive) || a.address.contains(wanted, Qt::CaseInsensitive))
+        if (wanted.isEmpty() || a.name.contains(wanted, Qt::CaseInsensitive) ||
+            a.address.contains(wanted, Qt::CaseInsensitive))
             visible_.append(i);
     }
 }

@@ -70,8 +70,6 @@ StagedFiles stageAttachments(const QStringList& attachments, const QString& outb
     return staged;
 }
 
-QString outboxFolder() {
-    return XdgFolders::cacheHome() + QStringLiteral("/parlora/outbox");
-}
+QString outboxFolder() { return XdgFolders::cacheHome() + QStringLiteral("/parlora/outbox"); }
 
 } // namespace MailHandover

@@ -30,9 +30,7 @@ const std::vector<std::unique_ptr<ComposeCommand>>& knownFamilies() {
     return commands;
 }
 
-QString programName(const QString& argument) {
-    return QFileInfo(argument).fileName().toLower();
-}
+QString programName(const QString& argument) { return QFileInfo(argument).fileName().toLower(); }
 
 // Index of the client program among the Exec arguments: the first one,
 // the first after "env" and its VAR=value assignments, or the app id of

@@ -25,7 +25,10 @@ QString unescapeDesktopString(const QString& value) {
         case 't': out.append(u'\t'); break;
         case 'r': out.append(u'\r'); break;
         case '\\': out.append(u'\\'); break;
-        default: out.append(u'\\'); out.append(next); break;
+        default:
+            out.append(u'\\');
+            out.append(next);
+            break;
         }
     }
     return out;
@@ -77,9 +80,7 @@ std::optional<QString> readMainGroupKey(const QString& path, const QString& key)
     return std::nullopt;
 }
 
-std::optional<QString> readExec(const QString& path) {
-    return readMainGroupKey(path, QStringLiteral("Exec"));
-}
+std::optional<QString> readExec(const QString& path) { return readMainGroupKey(path, QStringLiteral("Exec")); }
 
 QStringList splitExec(const QString& exec) {
     const QString text = unescapeDesktopString(exec);

@@ -1,6 +1,5 @@
 #include "DesktopMailClient.h"
 
-#include "mail/contacts/AddressDialog.h"
 #include "AttachmentOutbox.h"
 #include "ClientLauncher.h"
 #include "ComposeCommand.h"
@@ -10,6 +9,7 @@
 #include "MailEncoding.h"
 #include "MailtoHandler.h"
 #include "SandboxedClient.h"
+#include "mail/contacts/AddressDialog.h"
 #include "mail/contacts/readers/AddressBookReader.h"
 
 #include <QApplication>
@@ -58,7 +58,8 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     const QStringList& execArguments = handler.execArguments;
     // Inside a sandbox only the portal reaches the user's client; a
     // sandboxed client of no known family takes attachments only from it.
-    const bool portalFirst = runsInFlatpak() || (handler.sandbox.kind != Sandbox::None && identify(execArguments).isEmpty());
+    const bool portalFirst =
+        runsInFlatpak() || (handler.sandbox.kind != Sandbox::None && identify(execArguments).isEmpty());
     if (execArguments.isEmpty() && !portalFirst) {
         result.code = MailCode::NoClient;
         return result;
@@ -89,7 +90,8 @@ MailHandoverResult DesktopMailClient::compose(const MailMessage& message) {
     }
     const auto plan = planLaunch(execArguments, handed);
     LateWatch late;
-    const LaunchOutcome outcome = plan ? launch(plan->program, plan->arguments, kClientGraceMs, &late) : LaunchOutcome::NotStarted;
+    const LaunchOutcome outcome =
+        plan ? launch(plan->program, plan->arguments, kClientGraceMs, &late) : LaunchOutcome::NotStarted;
     // A client still running may yet fail with the message: its end is heard.
     if (outcome == LaunchOutcome::Running)
         LateOutcomes::instance().watch(late);

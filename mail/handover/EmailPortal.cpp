@@ -84,8 +84,8 @@ std::optional<int> composeThroughPortal(const MailMessage& message) {
     const QString token = QStringLiteral("parlora") + QUuid::createUuid().toString(QUuid::Id128);
     PortalResponse answer;
     const QString path = requestPath(bus, token);
-    bus.connect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), &answer,
-                SLOT(received(uint, QVariantMap)));
+    bus.connect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                &answer, SLOT(received(uint, QVariantMap)));
 
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
@@ -95,13 +95,13 @@ std::optional<int> composeThroughPortal(const MailMessage& message) {
     options.insert(QStringLiteral("subject"), message.subject);
     options.insert(QStringLiteral("body"), message.body);
     options.insert(QStringLiteral("attachment_fds"), QVariant::fromValue(*attachments));
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Email"),
-                                                       QStringLiteral("ComposeEmail"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Email"), QStringLiteral("ComposeEmail"));
     call << QString() << options;
     const QDBusMessage reply = bus.call(call, QDBus::Block, kResponseMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        bus.disconnect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), &answer,
-                       SLOT(received(uint, QVariantMap)));
+        bus.disconnect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"),
+                       QStringLiteral("Response"), &answer, SLOT(received(uint, QVariantMap)));
         // A portal without the Email interface is as good as none.
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
@@ -113,8 +113,8 @@ std::optional<int> composeThroughPortal(const MailMessage& message) {
         QTimer::singleShot(kResponseMs, &answer.loop, &QEventLoop::quit);
         answer.loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    bus.disconnect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), &answer,
-                   SLOT(received(uint, QVariantMap)));
+    bus.disconnect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                   &answer, SLOT(received(uint, QVariantMap)));
     return answer.response ? codeOfResponse(*answer.response) : MailCode::Failure;
 }
 

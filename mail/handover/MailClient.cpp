@@ -15,7 +15,4 @@ MailClient& MailClient::current() {
     return g_installed ? *g_installed : desktop;
 }
 
-void MailClient::install(MailClient* client) {
-    g_installed = client;
-}
-
+void MailClient::install(MailClient* client) { g_installed = client; }

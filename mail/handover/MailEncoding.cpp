@@ -132,8 +132,8 @@ QString encodeComponent(const QString& text, const QString& keep) {
     QString out;
     for (const char ch : text.toUtf8()) {
         const auto byte = static_cast<unsigned char>(ch);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
                            (byte < 0x80 && keep.contains(QLatin1Char(static_cast<char>(byte))));
         if (plain) {
             out.append(QLatin1Char(static_cast<char>(byte)));

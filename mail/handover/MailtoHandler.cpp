@@ -23,7 +23,8 @@ QStringList mimeappsLists() {
 std::optional<QString> askXdgMime() {
     QProcess process;
     process.setProgram(QStringLiteral("xdg-mime"));
-    process.setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    process.setArguments(
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(5000))
@@ -43,7 +44,8 @@ std::optional<QString> askXdgMime() {
 
 std::optional<QString> readMimeappsLists() {
     for (const QString& file : mimeappsLists()) {
-        const QString value = IniFile(file).readString(QStringLiteral("Default Applications"), QStringLiteral("x-scheme-handler/mailto"), {});
+        const QString value = IniFile(file).readString(QStringLiteral("Default Applications"),
+                                                       QStringLiteral("x-scheme-handler/mailto"), {});
         for (const QString& id : value.split(u';', Qt::SkipEmptyParts)) {
             const QString trimmed = id.trimmed();
             if (isPlainDesktopId(trimmed) && desktopFilePath(trimmed))

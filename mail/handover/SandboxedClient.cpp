@@ -20,9 +20,7 @@ bool isPlainName(const QString& name) {
     return plain.match(name).hasMatch() && !name.contains(QLatin1String(".."));
 }
 
-QString homeOr(const QString& home) {
-    return home.isEmpty() ? QDir::homePath() : home;
-}
+QString homeOr(const QString& home) { return home.isEmpty() ? QDir::homePath() : home; }
 
 std::optional<QString> snapOfProgram(const QStringList& execArguments) {
     if (execArguments.isEmpty() || !execArguments.first().startsWith(QLatin1String("/snap/bin/")))
@@ -75,8 +73,7 @@ QString outboxFolderFor(const SandboxOfClient& sandbox, const QString& home) {
         return homeOr(home) + QStringLiteral("/.var/app/") + sandbox.name + QStringLiteral("/cache/") + kSandboxOutbox;
     case Sandbox::Snap:
         return homeOr(home) + QStringLiteral("/snap/") + sandbox.name + QStringLiteral("/common/") + kSandboxOutbox;
-    case Sandbox::None:
-        break;
+    case Sandbox::None: break;
     }
     return outboxFolder();
 }

@@ -45,13 +45,13 @@ struct Caps {
     uint16_t wMid = 0;
     uint16_t wPid = 0;
     uint32_t vDriverVersion = 0;
-    QString szPname;          // up to 31 characters
+    QString szPname; // up to 31 characters
     uint32_t cDestinations = 0;
 };
 
 struct Target {
     uint32_t dwType = kTargetUndefined;
-    QString szPname;          // up to 31 characters
+    QString szPname; // up to 31 characters
 };
 
 struct Line {
@@ -62,7 +62,7 @@ struct Line {
     uint32_t cChannels = 0;
     uint32_t cConnections = 0;
     uint32_t cControls = 0;
-    QString szName;           // up to 63 characters
+    QString szName; // up to 63 characters
     Target target;
 };
 
@@ -75,7 +75,7 @@ struct Control {
 };
 
 struct ListText {
-    uint32_t dwParam1 = 0;    // the line ID of the item's source line
+    uint32_t dwParam1 = 0; // the line ID of the item's source line
     uint32_t dwParam2 = 0;
     QString szName;
 };

@@ -53,11 +53,13 @@ void ServerMixer::refreshIfStale() {
 
 uint32_t ServerMixer::toServerVolume(uint32_t mixerVolume) {
     const uint64_t clamped = std::min(mixerVolume, Mixer::kVolumeMaximum);
-    return static_cast<uint32_t>((clamped * SoundServer::kNormalVolume + Mixer::kVolumeMaximum / 2) / Mixer::kVolumeMaximum);
+    return static_cast<uint32_t>((clamped * SoundServer::kNormalVolume + Mixer::kVolumeMaximum / 2) /
+                                 Mixer::kVolumeMaximum);
 }
 
 uint32_t ServerMixer::toMixerVolume(uint32_t serverVolume) {
-    const uint64_t scaled = (uint64_t{serverVolume} * Mixer::kVolumeMaximum + SoundServer::kNormalVolume / 2) / SoundServer::kNormalVolume;
+    const uint64_t scaled =
+        (uint64_t{serverVolume} * Mixer::kVolumeMaximum + SoundServer::kNormalVolume / 2) / SoundServer::kNormalVolume;
     return static_cast<uint32_t>(std::min<uint64_t>(scaled, Mixer::kVolumeMaximum));
 }
 
@@ -67,27 +69,20 @@ uint32_t ServerMixer::portComponentType(const Port& port) {
     case PortType::Headset:
     case PortType::Handset:
     case PortType::Handsfree:
-    case PortType::Earpiece:
-        return Mixer::kSrcMicrophone;
-    case PortType::Line:
-        return Mixer::kSrcLine;
-    case PortType::Aux:
-        return Mixer::kSrcAuxiliary;
-    case PortType::Phone:
-        return Mixer::kSrcTelephone;
+    case PortType::Earpiece: return Mixer::kSrcMicrophone;
+    case PortType::Line: return Mixer::kSrcLine;
+    case PortType::Aux: return Mixer::kSrcAuxiliary;
+    case PortType::Phone: return Mixer::kSrcTelephone;
     case PortType::Spdif:
     case PortType::Hdmi:
     case PortType::Usb:
     case PortType::Bluetooth:
-    case PortType::Network:
-        return Mixer::kSrcDigital;
+    case PortType::Network: return Mixer::kSrcDigital;
     case PortType::Analog:
     case PortType::Tv:
     case PortType::Radio:
-    case PortType::Video:
-        return Mixer::kSrcAnalog;
-    default:
-        break;
+    case PortType::Video: return Mixer::kSrcAnalog;
+    default: break;
     }
     // Older servers and some drivers leave the type unknown; their port
     // names still say what the port is ("analog-input-mic", "...-linein").
@@ -149,8 +144,15 @@ ServerMixer::MappedDevice ServerMixer::mapDevice(const Group& group) const {
         std::vector<MappedLine>& list = mapped.connections[d];
         MappedLine line;
         const uint32_t s = static_cast<uint32_t>(list.size());
-        line.line = {d, s, sourceLineId(d, s), type, channelCount(device), 0, kLineControlCount,
-                     name.left(kLineNameLength), mapped.destinations[d].line.target};
+        line.line = {d,
+                     s,
+                     sourceLineId(d, s),
+                     type,
+                     channelCount(device),
+                     0,
+                     kLineControlCount,
+                     name.left(kLineNameLength),
+                     mapped.destinations[d].line.target};
         addVolumeAndMute(line, device);
         list.push_back(std::move(line));
     };
@@ -158,13 +160,21 @@ ServerMixer::MappedDevice ServerMixer::mapDevice(const Group& group) const {
         const bool recording = device.kind == DeviceKind::Source;
         const uint32_t d = static_cast<uint32_t>(mapped.destinations.size());
         MappedLine line;
-        line.line = {d, 0, destinationLineId(d), recording ? Mixer::kDstWaveIn : Mixer::kDstSpeakers, channelCount(device),
-                     0, 0, device.description.left(kLineNameLength),
-                     {recording ? Mixer::kTargetWaveIn : Mixer::kTargetWaveOut, group.description.left(kProductNameLength)}};
+        line.line = {
+            d,
+            0,
+            destinationLineId(d),
+            recording ? Mixer::kDstWaveIn : Mixer::kDstSpeakers,
+            channelCount(device),
+            0,
+            0,
+            device.description.left(kLineNameLength),
+            {recording ? Mixer::kTargetWaveIn : Mixer::kTargetWaveOut, group.description.left(kProductNameLength)}};
         addVolumeAndMute(line, device);
         if (recording && device.ports.size() >= 2)
             addControl(line, Mixer::kControlMux, Mixer::kControlUniform | Mixer::kControlMultiple,
-                       static_cast<uint32_t>(device.ports.size()), QStringLiteral("Recording Source"), device, Role::Mux);
+                       static_cast<uint32_t>(device.ports.size()), QStringLiteral("Recording Source"), device,
+                       Role::Mux);
         mapped.destinations.push_back(std::move(line));
         mapped.connections.emplace_back();
         if (!recording)
@@ -173,7 +183,8 @@ ServerMixer::MappedDevice ServerMixer::mapDevice(const Group& group) const {
             addConnection(d, device, formFactorComponentType(device.formFactor), device.description);
         else
             for (const Port& port : device.ports)
-                addConnection(d, device, portComponentType(port), port.description.isEmpty() ? QString::fromUtf8(port.name) : port.description);
+                addConnection(d, device, portComponentType(port),
+                              port.description.isEmpty() ? QString::fromUtf8(port.name) : port.description);
         MappedLine& added = mapped.destinations.back();
         added.line.cConnections = static_cast<uint32_t>(mapped.connections[d].size());
         added.line.cControls = static_cast<uint32_t>(added.controls.size());
@@ -272,7 +283,8 @@ const Device* ServerMixer::boundDevice(const Binding& binding) const {
 
 // --- Values ---------------------------------------------------------------------
 
-std::optional<std::vector<uint32_t>> ServerMixer::values(int device, uint32_t controlId, uint32_t channels, uint32_t items) {
+std::optional<std::vector<uint32_t>> ServerMixer::values(int device, uint32_t controlId, uint32_t channels,
+                                                         uint32_t items) {
     refreshIfStale();
     const Binding* bound = binding(device, controlId);
     const Device* target = bound ? boundDevice(*bound) : nullptr;
@@ -293,9 +305,7 @@ std::optional<std::vector<uint32_t>> ServerMixer::values(int device, uint32_t co
             result.push_back(toMixerVolume(volume));
         }
         break;
-    case Role::Mute:
-        result.assign(channels, target->mute ? 1 : 0);
-        break;
+    case Role::Mute: result.assign(channels, target->mute ? 1 : 0); break;
     case Role::Mux:
         for (uint32_t item = 0; item < items; ++item) {
             const Port port = target->ports.value(static_cast<qsizetype>(item));
@@ -308,14 +318,15 @@ std::optional<std::vector<uint32_t>> ServerMixer::values(int device, uint32_t co
 }
 
 std::optional<std::vector<Mixer::ListText>> ServerMixer::listTexts(int device, uint32_t controlId, uint32_t channels,
-                                                                     uint32_t items) {
+                                                                   uint32_t items) {
     const Binding* bound = binding(device, controlId);
     if (!bound || bound->role != Role::Mux || channels == 0)
         return std::nullopt;
     // The items are the connections of the MUX's destination, in order.
     for (size_t d = 0; d < mapped_.destinations.size(); ++d) {
         const std::vector<Mixer::Control>& controls = mapped_.destinations[d].controls;
-        if (std::none_of(controls.begin(), controls.end(), [&](const Mixer::Control& c) { return c.dwControlID == controlId; }))
+        if (std::none_of(controls.begin(), controls.end(),
+                         [&](const Mixer::Control& c) { return c.dwControlID == controlId; }))
             continue;
         std::vector<Mixer::ListText> texts;
         for (uint32_t item = 0; item < items; ++item) {

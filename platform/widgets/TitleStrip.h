@@ -18,7 +18,8 @@ struct TitleStrip {
 };
 
 // With an icon, the dialog's picture stands at 32 by 32 left of the title.
-TitleStrip MakeTitleStrip(QWidget* window, const char* containerName, const QString& title, const QIcon& icon = QIcon());
+TitleStrip MakeTitleStrip(QWidget* window, const char* containerName, const QString& title,
+                          const QIcon& icon = QIcon());
 
 // Black on white whatever the desktop's colours, as the title strips and the
 // main window's display are.

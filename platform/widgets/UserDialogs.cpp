@@ -49,13 +49,15 @@ public:
         QMessageBox::critical(parent, QApplication::applicationName(), text);
     }
     Answer askYesNo(QWidget* parent, const QString& text) override {
-        return QMessageBox::question(parent, QApplication::applicationName(), text) == QMessageBox::Yes ? Answer::Yes : Answer::No;
+        return QMessageBox::question(parent, QApplication::applicationName(), text) == QMessageBox::Yes ? Answer::Yes
+                                                                                                        : Answer::No;
     }
     int askChoice(QWidget* parent, const QString& text, const QStringList& buttons, int safe) override {
         QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::NoButton, parent);
         QList<QPushButton*> added;
         for (const QString& caption : buttons)
-            added.append(box.addButton(caption, added.size() == safe ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+            added.append(
+                box.addButton(caption, added.size() == safe ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
         if (safe >= 0 && safe < added.size()) {
             box.setDefaultButton(added[safe]);
             box.setEscapeButton(added[safe]);
@@ -65,8 +67,8 @@ public:
         return chosen >= 0 ? chosen : safe;
     }
     Answer askOkCancel(QWidget* parent, const QString& text) override {
-        return QMessageBox::question(parent, QApplication::applicationName(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Ok) == QMessageBox::Ok
+        return QMessageBox::question(parent, QApplication::applicationName(), text,
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok
                    ? Answer::Ok
                    : Answer::Cancel;
     }
@@ -108,6 +110,4 @@ UserDialogs& UserDialogs::current() {
     return g_installed ? *g_installed : real;
 }
 
-void UserDialogs::install(UserDialogs* dialogs) {
-    g_installed = dialogs;
-}
+void UserDialogs::install(UserDialogs* dialogs) { g_installed = dialogs; }

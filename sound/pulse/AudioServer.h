@@ -12,11 +12,11 @@ namespace AudioServer {
 
 // What the server says about its devices right now.
 struct Devices {
-    bool answered = false;         // false: no server within the time allowed
-    QByteArray defaultSource;      // "alsa_input...", "mic"
+    bool answered = false;    // false: no server within the time allowed
+    QByteArray defaultSource; // "alsa_input...", "mic"
     QByteArray defaultSink;
-    QList<QByteArray> sources;     // names, monitors included
-    QList<QByteArray> monitors;    // the sources that only echo a sink
+    QList<QByteArray> sources;  // names, monitors included
+    QList<QByteArray> monitors; // the sources that only echo a sink
     QList<QByteArray> sinks;
     QHash<QByteArray, QString> descriptions; // of sources and sinks, by name
 };

@@ -150,15 +150,17 @@ bool Writer::setVolumes(DeviceKind kind, const QByteArray& device, const QList<u
     for (uint8_t c = 0; c < volume.channels; ++c)
         volume.values[c] = volumes[c];
     return request(timeoutMs_, [&](pa_context* context, pa_context_success_cb_t done, void* answer) {
-        return kind == DeviceKind::Sink ? pa_context_set_sink_volume_by_name(context, device.constData(), &volume, done, answer)
-                                        : pa_context_set_source_volume_by_name(context, device.constData(), &volume, done, answer);
+        return kind == DeviceKind::Sink
+                   ? pa_context_set_sink_volume_by_name(context, device.constData(), &volume, done, answer)
+                   : pa_context_set_source_volume_by_name(context, device.constData(), &volume, done, answer);
     });
 }
 
 bool Writer::setMute(DeviceKind kind, const QByteArray& device, bool mute) {
     return request(timeoutMs_, [&](pa_context* context, pa_context_success_cb_t done, void* answer) {
-        return kind == DeviceKind::Sink ? pa_context_set_sink_mute_by_name(context, device.constData(), mute, done, answer)
-                                        : pa_context_set_source_mute_by_name(context, device.constData(), mute, done, answer);
+        return kind == DeviceKind::Sink
+                   ? pa_context_set_sink_mute_by_name(context, device.constData(), mute, done, answer)
+                   : pa_context_set_source_mute_by_name(context, device.constData(), mute, done, answer);
     });
 }
 
@@ -193,16 +195,19 @@ void onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t index, voi
     const bool controlOnly = (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE;
     QPointer<Events> owner = listener->owner;
     // Called on the server's thread: the report is posted to the owner's.
-    QMetaObject::invokeMethod(owner.data(), [owner, facility, index, controlOnly] {
-        if (!owner)
-            return;
-        if (facility == PA_SUBSCRIPTION_EVENT_SINK)
-            emit owner->deviceChanged(DeviceKind::Sink, index, controlOnly);
-        else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE)
-            emit owner->deviceChanged(DeviceKind::Source, index, controlOnly);
-        else if (facility == PA_SUBSCRIPTION_EVENT_CARD)
-            emit owner->cardChanged(index);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner.data(),
+        [owner, facility, index, controlOnly] {
+            if (!owner)
+                return;
+            if (facility == PA_SUBSCRIPTION_EVENT_SINK)
+                emit owner->deviceChanged(DeviceKind::Sink, index, controlOnly);
+            else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE)
+                emit owner->deviceChanged(DeviceKind::Source, index, controlOnly);
+            else if (facility == PA_SUBSCRIPTION_EVENT_CARD)
+                emit owner->cardChanged(index);
+        },
+        Qt::QueuedConnection);
 }
 
 void onContextState(pa_context* context, void* userdata) {
@@ -225,8 +230,8 @@ Events::Events(QObject* parent) : QObject(parent), listener_(std::make_unique<Li
     if (!listener_->loop)
         return;
     // The connection completes on the server's thread: nothing here waits.
-    listener_->context =
-        PulseContext::open(pa_threaded_mainloop_get_api(listener_->loop), "Parlora mixer", onContextState, listener_.get());
+    listener_->context = PulseContext::open(pa_threaded_mainloop_get_api(listener_->loop), "Parlora mixer",
+                                            onContextState, listener_.get());
     if (!listener_->context)
         return;
     pa_threaded_mainloop_start(listener_->loop);

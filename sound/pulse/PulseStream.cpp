@@ -106,7 +106,10 @@ bool PulseStream::connectContext() {
         errorText_ = QStringLiteral("The sound server cannot be reached: %1.").arg(serverError(nullptr));
         return false;
     }
-    if (!waitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }) ||
+    if (!waitFor([this] {
+            return pa_context_get_state(context_) == PA_CONTEXT_READY ||
+                   !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+        }) ||
         pa_context_get_state(context_) != PA_CONTEXT_READY) {
         errorText_ = QStringLiteral("The sound server cannot be reached: %1.").arg(serverError(context_));
         return false;
@@ -137,12 +140,13 @@ bool PulseStream::connectStream(const QByteArray& device, int fragmentBytes) {
     } else {
         attributes.tlength = static_cast<uint32_t>(format_.msToBytes(kPlaybackQueueMs));
         pa_stream_set_write_callback(stream_, &PulseStream::onWritable, this);
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                          PA_STREAM_ADJUST_LATENCY);
         result = pa_stream_connect_playback(stream_, name, &attributes, flags, nullptr, nullptr);
     }
-    if (result < 0 ||
-        !waitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); }) ||
+    if (result < 0 || !waitFor([this] {
+            return pa_stream_get_state(stream_) == PA_STREAM_READY || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+        }) ||
         pa_stream_get_state(stream_) != PA_STREAM_READY) {
         errorText_ = QStringLiteral("The sound server refuses the stream: %1.").arg(serverError(context_));
         return false;

@@ -87,8 +87,8 @@ private:
     bool stopping_ = false; // our own stop: no signal
     quint64 run_ = 0;       // counts the starts; see postEnd
 
-    QByteArray captured_;   // capture: received, not read yet
-    QByteArray samples_;    // playback: the whole sound
-    qint64 written_ = 0;    // playback: bytes handed to the server
+    QByteArray captured_; // capture: received, not read yet
+    QByteArray samples_;  // playback: the whole sound
+    qint64 written_ = 0;  // playback: bytes handed to the server
     std::atomic<bool> readyReadPosted_{false};
 };

@@ -60,8 +60,8 @@ TEST_F(AddressBookPagesTest, EachPageShowsItsTenRowsAndTheButtonsFollowTheRowsLe
         int firstShown, shownCount;
         bool next, previous;
     } cases[] = {
-        {0, 1, 0, 0, false, false},  {1, 1, 1, 1, false, false},  {10, 1, 1, 10, false, false},
-        {11, 1, 1, 10, true, false}, {11, 2, 11, 1, false, true}, {12, 2, 11, 2, false, true},
+        {0, 1, 0, 0, false, false},   {1, 1, 1, 1, false, false},  {10, 1, 1, 10, false, false},
+        {11, 1, 1, 10, true, false},  {11, 2, 11, 1, false, true}, {12, 2, 11, 2, false, true},
         {20, 2, 11, 10, false, true}, {21, 2, 11, 10, true, true}, {21, 3, 21, 1, false, true},
     };
     for (const auto& c : cases) {

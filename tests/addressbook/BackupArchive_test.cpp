@@ -3,9 +3,9 @@
 
 #include "addressbook/storage/JPGyZIP.h"
 
-#include "tests/support/TempDir.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LittleEndianBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -183,11 +183,8 @@ TEST_F(BackupArchive, NamesAreReducedToTheirFinalComponent) {
         std::string stored, written;
     };
     const Case cases[] = {
-        {"..\\..\\evil.jpg", "evil.jpg"},
-        {"../../../tmp/evil2.jpg", "evil2.jpg"},
-        {"C:evil3.jpg", "evil3.jpg"},
-        {"/etc/evil4.jpg", "evil4.jpg"},
-        {"sub\\dir/evil5.jpg", "evil5.jpg"},
+        {"..\\..\\evil.jpg", "evil.jpg"}, {"../../../tmp/evil2.jpg", "evil2.jpg"}, {"C:evil3.jpg", "evil3.jpg"},
+        {"/etc/evil4.jpg", "evil4.jpg"},  {"sub\\dir/evil5.jpg", "evil5.jpg"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Restore(I32(1) + Entry(c.stored, "x"))) << c.stored;

@@ -67,8 +67,8 @@ protected:
     }
 };
 
-using kill_inside_write::KillAt;
 using files::WriteStage;
+using kill_inside_write::KillAt;
 
 // Where the kill lands, and which table the file holds afterwards.
 struct KillCase {
@@ -152,8 +152,8 @@ TEST_F(CrashSafety, RestoreCutShortInsideTheSecondOrFirstEntry) {
         SetUp();
         elsewhere.write("cut.plo", archive.substr(0, c.cut));
         std::vector<UnpackFailure> reported;
-        EXPECT_FALSE(UnpackFiles(elsewhere.path("cut.plo"), folder.dir(),
-                                 [&](UnpackFailure why) { reported.push_back(why); }));
+        EXPECT_FALSE(
+            UnpackFiles(elsewhere.path("cut.plo"), folder.dir(), [&](UnpackFailure why) { reported.push_back(why); }));
         EXPECT_EQ(reported, std::vector<UnpackFailure>{UnpackFailure::RestoreError});
         EXPECT_EQ(WhichTable(book, oldTable, newTable), c.expected) << c.cut;
         EXPECT_FALSE(folder.exists("photo.jpg"));

@@ -46,9 +46,9 @@ TEST(TableFields, AddFieldRefusesBlankAndRepeatedNames) {
         bool added;
     };
     const Case cases[] = {
-        {"Name", true},     {"", false},          {"   ", false},           {"NAME", false}, {"name", false},
-        {" Name", true},    {"\xC9tat", true},    {"\xE9TAT", false}, // E acute in both cases
-        {"\x8Ale", true},   {"\x9ALE", false},    {"Email", true},        {"EMail", false},
+        {"Name", true},   {"", false},       {"   ", false},    {"NAME", false},
+        {"name", false},  {" Name", true},   {"\xC9tat", true}, {"\xE9TAT", false}, // E acute in both cases
+        {"\x8Ale", true}, {"\x9ALE", false}, {"Email", true},   {"EMail", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(table.AddField(c.name), c.added) << '"' << c.name << '"';
@@ -232,9 +232,9 @@ TEST(TableEscaper, EscapeValueFollowsTheBackslashRules) {
         const char *value, *separator, *escaped;
     };
     const Case cases[] = {
-        {"plain", ";", "plain"},      {"a\\b", ";", "a\\\\b"},   {"a;b", ";", "a\\;b"},
-        {"a\r\nb", ";", "a\\nb"},     {"a\nb", ";", "ab"},       {"a\rb", ";", "a\\nb"},
-        {"a,b;c", ",", "a\\,b;c"},    {"", ";", ""},            {"\\;\r\n", ";", "\\\\\\;\\n"},
+        {"plain", ";", "plain"},   {"a\\b", ";", "a\\\\b"}, {"a;b", ";", "a\\;b"},
+        {"a\r\nb", ";", "a\\nb"},  {"a\nb", ";", "ab"},     {"a\rb", ";", "a\\nb"},
+        {"a,b;c", ",", "a\\,b;c"}, {"", ";", ""},           {"\\;\r\n", ";", "\\\\\\;\\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(escaper.EscapeValue(c.value, c.separator), c.escaped) << c.value;

@@ -3,9 +3,9 @@
 
 #include "addressbook/storage/mlb2.h"
 
-#include "tests/support/TempDir.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LittleEndianBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,9 @@ TEST_F(TableFiles, MlbBigEndianNumbersAndTrailingBytesAreRead) {
         std::string le = I32(v);
         return std::string(le.rbegin(), le.rend());
     };
-    std::string body = "\0\0"s + Str("BE") + be32(1) + be32(1) + "\x01"s + Str("Age") + be32(9) + Str("4\0" "2"s);
+    std::string body = "\0\0"s + Str("BE") + be32(1) + be32(1) + "\x01"s + Str("Age") + be32(9) +
+                       Str("4\0"
+                           "2"s);
     const std::string file =
         "MLB\x02\x02\x00"s + "\x00\x01"s + "\0\0"s + "\0\0"s + be32(static_cast<int32_t>(body.size())) + body + "junk";
     dir.write("be.mlb", file);
@@ -249,8 +251,8 @@ TEST_F(TableFiles, TheLastThreeLettersChooseTheFormat) {
         const char* startsWith;
     };
     const Case cases[] = {
-        {"a.Mlb", "MLB"},       {"b.MLB", "MLB"},         {"cmlb", "MLB"},     {"d.dat", "Name;Age\r\n"},
-        {"e", "Name;Age\r\n"},  {"f.csv", "Name;Age\r\n"}, {"g.TxT", "\"Name\";"},
+        {"a.Mlb", "MLB"},      {"b.MLB", "MLB"},          {"cmlb", "MLB"},        {"d.dat", "Name;Age\r\n"},
+        {"e", "Name;Age\r\n"}, {"f.csv", "Name;Age\r\n"}, {"g.TxT", "\"Name\";"},
     };
     for (const auto& c : cases) {
         TMlb2 table = SmallTable();

@@ -86,7 +86,8 @@ TEST_F(CopyMessageTest, CopyGivesTheSavedMessage) {
     EXPECT_TRUE(QFileInfo(copied).fileName().startsWith(QStringLiteral("PLO_")));
     EXPECT_TRUE(copied.endsWith(QStringLiteral(".wav")));
     EXPECT_EQ(bytesOf(copied), bytesOf(saved));
-    EXPECT_EQ(clipboard->data(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + QUrl::fromLocalFile(copied).toEncoded());
+    EXPECT_EQ(clipboard->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + QUrl::fromLocalFile(copied).toEncoded());
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "app/UMain.h"
 #include "i18n/IniLang.h"
 #include "sound/AudioWave.h"
+#include "support/AudioTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/AudioTestSupport.h"
 
 #include <QProcess>
 #include <QTest>
@@ -20,7 +20,8 @@
 namespace {
 
 // Pearson correlation of two equally long runs of values.
-double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t aFrom, size_t bFrom, size_t count) {
+double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t aFrom, size_t bFrom,
+                   size_t count) {
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     for (size_t i = 0; i < count; ++i) {
         const double x = a[aFrom + i], y = b[bFrom + i];
@@ -114,7 +115,8 @@ TEST_F(CrashRecoveryTest, TakeKilledFiveSecondsIntoTheRecordingIsOfferedAndHolds
     const qint64 length = window.MediaPlayer1->length();
     EXPECT_GE(length, 4000);
     const QString seconds = QString::number(length / 1000);
-    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral(" of %1 seconds ").arg(seconds))) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral(" of %1 seconds ").arg(seconds)))
+        << dialogs.shown[0].toStdString();
     const double match = bestSampleCorrelation(window.MediaPlayer1->samples(), speech->samples);
     std::printf("restored %lld ms, correlation with the speech %.3f\n", static_cast<long long>(length), match);
     EXPECT_GE(match, 0.8);

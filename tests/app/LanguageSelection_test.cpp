@@ -31,8 +31,14 @@ QString storedLanguage(const TestFolder& folder) {
 
 class LanguageSelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
-    void TearDown() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
+    void SetUp() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
+    void TearDown() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
 
     void writeConfig(const char* userLanguage) {
         ASSERT_TRUE(folder.write("Config.ini", QByteArray("[PRL]\nVersion=1.0\nUserLanguage=") + userLanguage + "\n"));
@@ -61,12 +67,25 @@ TEST_F(LanguageSelectionTest, FirstRunTakesTheRecordedOrDesktopLanguageAndTellsI
         const char* recCaption;
         const char* notice; // nullptr: none
     } cases[] = {
-        {"Italian record", "Lang=1040\n", {}, Env("de_DE.UTF-8"), "Italian.ini", "Registra", "Italiano\nTradotto da:\nIl team di Parlora\n"},
+        {"Italian record",
+         "Lang=1040\n",
+         {},
+         Env("de_DE.UTF-8"),
+         "Italian.ini",
+         "Registra",
+         "Italiano\nTradotto da:\nIl team di Parlora\n"},
         {"English record", "Lang=1033\n", {}, {}, "English.ini", "Rec", nullptr},
         {"record outside the table", "Lang=2057\n", {}, {}, "English.ini", "Rec", nullptr},
         {"no record, LANG=C", std::nullopt, {}, Env("C"), "English.ini", "Rec", nullptr},
-        {"no record, German desktop", std::nullopt, {}, Env("de_DE.UTF-8"), "German.ini", "Aufnahme", "Deutsch\n\u00dcbersetzt von:\nDas Parlora-Team\n"},
-        {"no record, LANGUAGE list", std::nullopt, Env("pt_BR:pt"), Env("C"), "Portuguese.ini", "Gravar", "Portugu\u00eas\nTraduzido por:\nA equipe do Parlora\n"},
+        {"no record, German desktop",
+         std::nullopt,
+         {},
+         Env("de_DE.UTF-8"),
+         "German.ini",
+         "Aufnahme",
+         "Deutsch\n\u00dcbersetzt von:\nDas Parlora-Team\n"},
+        {"no record, LANGUAGE list", std::nullopt, Env("pt_BR:pt"), Env("C"), "Portuguese.ini", "Gravar",
+         "Portugu\u00eas\nTraduzido por:\nA equipe do Parlora\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,13 +143,15 @@ TEST_F(LanguageSelectionTest, ChoosingSpanishChangesTheMainWindowAtOnceAndTheCod
     const OpenDialogSetup& setup = dialogs.openSetups.constFirst();
     EXPECT_EQ(setup.title, "Select Your Language");
     EXPECT_EQ(setup.filters, QStringList{"Language ini file (*.ini)"});
-    EXPECT_EQ(QFileInfo(setup.initialFolder).canonicalFilePath(), QFileInfo(folder.file("Languages")).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(setup.initialFolder).canonicalFilePath(),
+              QFileInfo(folder.file("Languages")).canonicalFilePath());
 
     EXPECT_EQ(storedLanguage(folder), "Spanish.ini");
     EXPECT_EQ(ActiveLanguage, "Spanish.ini");
     EXPECT_EQ(window->xpbRec->text(), "Grabar");
     EXPECT_EQ(window->menuAction("Salir1")->text(), "&Salir");
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Espa\u00f1ol\nTraducido por:\nEl equipo de Parlora\n") + kMail});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("Espa\u00f1ol\nTraducido por:\nEl equipo de Parlora\n") + kMail});
     EXPECT_EQ(codec.stTitle->text(), englishCodecTitle) << "other windows follow when shown";
     codec.FormShow();
     EXPECT_NE(codec.stTitle->text(), englishCodecTitle);

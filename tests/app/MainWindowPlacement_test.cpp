@@ -18,8 +18,14 @@ namespace {
 
 class MainWindowPlacementTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
-    void TearDown() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
+    void SetUp() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
+    void TearDown() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
 
     TestFolder folder;
     ScriptedDialogs dialogs;
@@ -40,14 +46,15 @@ TEST_F(MainWindowPlacementTest, AStoredPlaceOffTheScreenIsPulledBackAndStoredSo)
         ASSERT_TRUE(folder.write("Config.ini", c.position));
         auto window = std::make_unique<TFMain>();
         window->show();
-        EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->x() << "," << window->y() << " "
-                                                              << window->width() << "x" << window->height();
+        EXPECT_TRUE(screen.contains(window->frameGeometry()))
+            << window->x() << "," << window->y() << " " << window->width() << "x" << window->height();
         window->close();
         IniFile ini(folder.file("Config.ini"));
-        const QRect stored(ini.readString("Position", "Left", "").toInt(), ini.readString("Position", "Top", "").toInt(),
-                           ini.readString("Position", "Width", "").toInt(), ini.readString("Position", "Height", "").toInt());
-        EXPECT_TRUE(screen.contains(stored)) << stored.x() << "," << stored.y() << " " << stored.width() << "x"
-                                             << stored.height();
+        const QRect stored(
+            ini.readString("Position", "Left", "").toInt(), ini.readString("Position", "Top", "").toInt(),
+            ini.readString("Position", "Width", "").toInt(), ini.readString("Position", "Height", "").toInt());
+        EXPECT_TRUE(screen.contains(stored))
+            << stored.x() << "," << stored.y() << " " << stored.width() << "x" << stored.height();
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }

@@ -4,9 +4,9 @@
 #include "app/UMain.h"
 #include "i18n/IniLang.h"
 #include "sound/RecordingDevice.h"
+#include "support/AudioTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/AudioTestSupport.h"
 
 #include <QLabel>
 #include <QTest>
@@ -22,7 +22,8 @@ const bool g_serverGone = [] {
     return true;
 }();
 
-const QString kNoMicrophone = QStringLiteral("No microphone can be used: the sound server is not running or has no input device.");
+const QString kNoMicrophone =
+    QStringLiteral("No microphone can be used: the sound server is not running or has no input device.");
 
 class MainWindowWithoutSoundServer : public ::testing::Test {
 protected:
@@ -87,7 +88,8 @@ TEST_F(MainWindowWithoutSoundServer, TellsItInTheUsersLanguage) {
     ASSERT_TRUE(folder.write("Config.ini", "[PRL]\nUserLanguage=German.ini\n"));
     TFMain window;
     window.show();
-    const QString german = QString::fromUtf8("Es kann kein Mikrofon verwendet werden: Der Soundserver läuft nicht oder hat kein Eingabegerät.");
+    const QString german = QString::fromUtf8(
+        "Es kann kein Mikrofon verwendet werden: Der Soundserver läuft nicht oder hat kein Eingabegerät.");
     EXPECT_EQ(nextMessage(), german);
     window.xpbRecClick();
     EXPECT_EQ(nextMessage(), german);

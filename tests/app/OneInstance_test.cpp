@@ -31,11 +31,13 @@ class OneInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(runtime_.isValid());
-        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime_.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // Chosen language and microphone set-up, so that the program opens
         // no message over its window.
-        ASSERT_TRUE(folder_.write(QStringLiteral("Config.ini"),
-                                  "[PRL]\nUserLanguage=English.ini\n[Controls]\nMic=1\n[Compressor]\nCodec=GSM 6.10\n"));
+        ASSERT_TRUE(
+            folder_.write(QStringLiteral("Config.ini"),
+                          "[PRL]\nUserLanguage=English.ini\n[Controls]\nMic=1\n[Compressor]\nCodec=GSM 6.10\n"));
         // The program takes the folder it lies in: a link to the built one
         // (a copy where links cannot be made) lies in the test's folder.
         std::error_code linkError;
@@ -65,7 +67,8 @@ protected:
     QProcess* start(const char* tokenVariable = nullptr, const QString& token = {}, const QString& x11Display = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), x11Display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           x11Display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
         if (!x11Display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), x11Display);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
@@ -142,7 +145,8 @@ TEST_F(OneInstanceTest, LaterStartsHandTheirRequestToTheRunningProgramAndEnd) {
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << later.token;
         EXPECT_EQ(second->exitCode(), 0) << later.token << second->readAllStandardError().constData();
 
-        const QString expected = QStringLiteral("activation request (token \"%1\"): window FMain, shown, active").arg(QString::fromUtf8(later.token));
+        const QString expected = QStringLiteral("activation request (token \"%1\"): window FMain, shown, active")
+                                     .arg(QString::fromUtf8(later.token));
         EXPECT_TRUE(waitForOutput(first, firstOutput, expected).contains(expected)) << firstOutput.toStdString();
         EXPECT_EQ(first->state(), QProcess::Running) << later.token;
     }
@@ -178,13 +182,16 @@ QString run(const QString& tool, const QStringList& arguments) {
 
 // The _NET_STARTUP_ID values of the top-level windows of a display.
 QStringList startupIds(const QString& display) {
-    static const QRegularExpression windowId(QStringLiteral(R"(^\s*(0x[0-9a-f]+))"), QRegularExpression::MultilineOption);
+    static const QRegularExpression windowId(QStringLiteral(R"(^\s*(0x[0-9a-f]+))"),
+                                             QRegularExpression::MultilineOption);
     static const QRegularExpression value(QStringLiteral(R"re(_NET_STARTUP_ID\(UTF8_STRING\) = "(.*)")re"));
     QStringList ids;
-    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-children")});
+    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                                                          QStringLiteral("-children")});
     for (auto windows = windowId.globalMatch(tree); windows.hasNext();) {
-        const QString property = run(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-id"),
-                                                               windows.next().captured(1), QStringLiteral("_NET_STARTUP_ID")});
+        const QString property =
+            run(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-id"),
+                                          windows.next().captured(1), QStringLiteral("_NET_STARTUP_ID")});
         if (const auto found = value.match(property); found.hasMatch())
             ids.append(found.captured(1));
     }

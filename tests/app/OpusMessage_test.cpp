@@ -4,9 +4,9 @@
 // dialog's sixth choice beside the five older ones.
 #include "VoiceMessageFixture.h"
 #include "platform/ProgramFolder.h"
+#include "support/MailTestSupport.h"
 #include "support/Media.h"
 #include "tests/audio/support/SpeechQuality.h"
-#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QLabel>
@@ -53,7 +53,8 @@ TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerTh
     const QString opus = saveAs("Opus (voice)", "message");
     ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(dialogs.saveSetups.size(), 1);
-    EXPECT_EQ(dialogs.saveSetups[0].filters, QStringList({"wav file (*.wav)", "mp3 file (*.mp3)", "opus file (*.opus)"}));
+    EXPECT_EQ(dialogs.saveSetups[0].filters,
+              QStringList({"wav file (*.wav)", "mp3 file (*.mp3)", "opus file (*.opus)"}));
     EXPECT_EQ(dialogs.saveSetups[0].selectedFilter, 3);
     EXPECT_EQ(dialogs.saveSetups[0].defaultSuffix, "opus");
     const QString saved = opus + ".opus";
@@ -88,7 +89,8 @@ TEST_F(OpusMessageTest, MicrophoneTakeSavedAsOpusDecodesToTheTakeAndIsNoLargerTh
     ASSERT_TRUE(QFile::exists(gsm));
     EXPECT_LE(QFile(saved).size(), QFile(gsm).size());
     std::printf("take %.3f s: opus %lld bytes, decoded %.3f s, correlation %.4f; gsm %lld bytes\n", takeSeconds,
-                static_cast<long long>(QFile(saved).size()), probed.seconds, correlation, static_cast<long long>(QFile(gsm).size()));
+                static_cast<long long>(QFile(saved).size()), probed.seconds, correlation,
+                static_cast<long long>(QFile(gsm).size()));
 }
 
 TEST_F(OpusMessageTest, SendingHandsTheOpusAttachmentToTheMailClientAndOpensANewTake) {
@@ -107,7 +109,8 @@ TEST_F(OpusMessageTest, SendingHandsTheOpusAttachmentToTheMailClientAndOpensANew
     const ComposedMail mail = readAs(ClientKind::Thunderbird, *args);
     ASSERT_EQ(mail.attachments.size(), 1);
     const QString attachment = mail.attachments[0];
-    EXPECT_TRUE(QRegularExpression("/PLO_\\d\\d\\p{L}+\\d\\d_\\d{6}\\.opus$").match(attachment).hasMatch()) << attachment.toStdString();
+    EXPECT_TRUE(QRegularExpression("/PLO_\\d\\d\\p{L}+\\d\\d_\\d{6}\\.opus$").match(attachment).hasMatch())
+        << attachment.toStdString();
     const ProbedAudio probed = ProbeAudio(attachment);
     ASSERT_TRUE(probed.ok) << attachment.toStdString();
     EXPECT_EQ(probed.codec, "opus");
@@ -138,8 +141,9 @@ TEST_F(OpusMessageTest, CodecDialogKeepsTheOlderChoicesAndStoresOpusAsItsOwnValu
     const struct {
         const char* stored;
         QRadioButton* TFSetCodec::*button;
-    } cases[] = {{"DSP TrueSpeech", &TFSetCodec::rbTrue}, {"GSM 6.10", &TFSetCodec::rbGsm},   {"MP3 LQ", &TFSetCodec::rbMP3lq},
-                 {"MP3 MQ", &TFSetCodec::rbMP3mq},         {"MP3 HQ", &TFSetCodec::rbMP3hq}, {"Opus (voice)", &TFSetCodec::rbOpus}};
+    } cases[] = {{"DSP TrueSpeech", &TFSetCodec::rbTrue}, {"GSM 6.10", &TFSetCodec::rbGsm},
+                 {"MP3 LQ", &TFSetCodec::rbMP3lq},        {"MP3 MQ", &TFSetCodec::rbMP3mq},
+                 {"MP3 HQ", &TFSetCodec::rbMP3hq},        {"Opus (voice)", &TFSetCodec::rbOpus}};
     for (const auto& c : cases) {
         folder.write("Config.ini", QByteArray("[Compressor]\r\nCodec=") + c.stored + "\r\n");
         codecDialog->FormShow();

@@ -15,9 +15,7 @@
 
 namespace {
 
-QImage drawn(const QIcon& icon, int size, qreal scale) {
-    return icon.pixmap(QSize(size, size), scale).toImage();
-}
+QImage drawn(const QIcon& icon, int size, qreal scale) { return icon.pixmap(QSize(size, size), scale).toImage(); }
 
 int opaquePixels(const QImage& image) {
     int count = 0;
@@ -47,7 +45,8 @@ TEST(OwnIconsTest, EveryIconIsBuiltInAndDrawnAtTheScaleAskedFor) {
         const int opaque = opaquePixels(sharp);
         EXPECT_GT(opaque, 64 * 64 / 10) << entry.name;
         EXPECT_LT(opaque, 64 * 64) << entry.name;
-        const QImage enlarged = drawn(entry.icon, 32, 1.0).scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        const QImage enlarged = drawn(entry.icon, 32, 1.0)
+                                    .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_ARGB32);
         EXPECT_NE(sharp, enlarged) << entry.name;
     }

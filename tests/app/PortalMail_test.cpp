@@ -7,10 +7,10 @@
 #include "VoiceMessageFixture.h"
 #include "app/SendCommand.h"
 #include "support/FileContents.h"
+#include "support/MailTestSupport.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
 #include "support/ScopedEnvironment.h"
-#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,8 @@ namespace {
 
 class PortalMailTest : public VoiceMessageTest {
 protected:
-    ScopedEnvironment environment{"PARLORA_FLATPAK_INFO", "XDG_CURRENT_DESKTOP", "GSETTINGS_BACKEND", "DISPLAY", "XDG_DATA_DIRS"};
+    ScopedEnvironment environment{"PARLORA_FLATPAK_INFO", "XDG_CURRENT_DESKTOP", "GSETTINGS_BACKEND", "DISPLAY",
+                                  "XDG_DATA_DIRS"};
     TestDesktop desktop;
     PrivateXServer x;
     QTemporaryDir dir;
@@ -51,7 +52,8 @@ TEST_F(PortalMailTest, SandboxedProgramSendsThroughThePortal) {
     window->xpbSendClick();
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
     const QByteArray compressed = bytesOf(window->sendCommand().lastAttachment());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.recordedArguments().has_value(); }, 20000)) << "the portal started no client";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.recordedArguments().has_value(); }, 20000))
+        << "the portal started no client";
     const ComposedMail mail = readAs(ClientKind::Other, *desktop.recordedArguments());
     EXPECT_TRUE(mail.body.startsWith(QStringLiteral("Hello, open the voice file."))) << mail.body.toStdString();
     ASSERT_EQ(mail.attachments.size(), 1) << desktop.recordedArguments()->join(u' ').toStdString();

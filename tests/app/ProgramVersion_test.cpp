@@ -19,7 +19,8 @@ TEST(ProgramVersionTest, OlderSettingsGetTheRunningVersionAtStart) {
     const QByteArray cases[] = {
         "[PRL]\r\nVersion=0.0.9\r\nVersionCode=9\r\nUserLanguage=Spanish.ini\r\n[Compressor]\r\nCodec=GSM 6.10\r\n",
         "[PRL]\r\nUserLanguage=Spanish.ini\r\n[Compressor]\r\nCodec=GSM 6.10\r\n",
-        "[Compressor]\r\nCodec=GSM 6.10\r\n[PRL]\r\nVersionCode=" PARLORA_VERSION_CODE "\r\nUserLanguage=Spanish.ini\r\n",
+        "[Compressor]\r\nCodec=GSM 6.10\r\n[PRL]\r\nVersionCode=" PARLORA_VERSION_CODE
+        "\r\nUserLanguage=Spanish.ini\r\n",
     };
     for (const QByteArray& before : cases) {
         TestFolder folder(false);

@@ -14,16 +14,16 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mail/USetMail.h"
+#include "mail/contacts/AddressDialog.h"
 #include "mixer/UMicrophone.h"
 #include "platform/ProgramFolder.h"
-#include "mail/contacts/AddressDialog.h"
 #include "support/ContactFixtures.h"
 #include "update/UCheckUpdate.h"
 
 #include <QApplication>
-#include <gtest/gtest.h>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -36,9 +36,7 @@ struct ProgramWindow {
     std::function<std::unique_ptr<QWidget>(TFMain&)> make;
 };
 
-inline void PrintTo(const ProgramWindow& window, std::ostream* out) {
-    *out << window.name;
-}
+inline void PrintTo(const ProgramWindow& window, std::ostream* out) { *out << window.name; }
 
 // Contacts of the address book windows.
 constexpr int kBookContacts = 12;
@@ -78,7 +76,9 @@ inline const std::vector<ProgramWindow>& programWindows() {
         {"AddressDialog",
          [](TFMain& main) {
              auto dialog = std::make_unique<AddressDialog>(
-                 TAFQuickMail::AddressTexts(LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"))), &main);
+                 TAFQuickMail::AddressTexts(
+                     LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"))),
+                 &main);
              AddressBookContents book;
              book.addresses = {{QStringLiteral("Ana"), QStringLiteral("ana@example.org"), QStringLiteral("Test")},
                                {QStringLiteral("Bruno"), QStringLiteral("bruno@example.org"), QStringLiteral("Test")}};
@@ -114,6 +114,4 @@ inline bool showActive(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
-inline std::string windowTestName(const ::testing::TestParamInfo<ProgramWindow>& info) {
-    return info.param.name;
-}
+inline std::string windowTestName(const ::testing::TestParamInfo<ProgramWindow>& info) { return info.param.name; }

@@ -15,22 +15,24 @@ class SizeEstimate : public ::testing::TestWithParam<EstimateCase> {};
 
 TEST_P(SizeEstimate, FollowsTheCodecRule) {
     const EstimateCase& c = GetParam();
-    EXPECT_EQ(RecorderDisplay::sizeEstimateKB(QString::fromUtf8(c.codec), c.lengthMs, c.zeroSecondsShown), c.kb) << c.codec << " " << c.lengthMs;
+    EXPECT_EQ(RecorderDisplay::sizeEstimateKB(QString::fromUtf8(c.codec), c.lengthMs, c.zeroSecondsShown), c.kb)
+        << c.codec << " " << c.lengthMs;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, SizeEstimate,
-                         ::testing::Values(EstimateCase{"DSP TrueSpeech", 30000, false, 31}, EstimateCase{"GSM 6.10", 30000, false, 48},
-                                           EstimateCase{"MP3 LQ", 30000, false, 30}, EstimateCase{"MP3 MQ", 30000, false, 60},
-                                           EstimateCase{"MP3 HQ", 30000, false, 90},
-                                           // Opus at 11 kbit/s: L div 727.
-                                           EstimateCase{"Opus (voice)", 30000, false, 41}, EstimateCase{"Opus (voice)", 726, false, 0},
-                                           EstimateCase{"opus (voice)", 30000, false, std::nullopt},
-                                           // Half a second shows "0 Sec.": TrueSpeech then reads 0, GSM 500 div 625.
-                                           EstimateCase{"DSP TrueSpeech", 500, true, 0}, EstimateCase{"GSM 6.10", 500, true, 0},
-                                           EstimateCase{"DSP TrueSpeech", 1999, false, 2},
-                                           // Names compare exactly; anything else leaves the label alone.
-                                           EstimateCase{"gsm 6.10", 30000, false, std::nullopt}, EstimateCase{"", 30000, false, std::nullopt},
-                                           EstimateCase{"Codec", 30000, false, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, SizeEstimate,
+    ::testing::Values(EstimateCase{"DSP TrueSpeech", 30000, false, 31}, EstimateCase{"GSM 6.10", 30000, false, 48},
+                      EstimateCase{"MP3 LQ", 30000, false, 30}, EstimateCase{"MP3 MQ", 30000, false, 60},
+                      EstimateCase{"MP3 HQ", 30000, false, 90},
+                      // Opus at 11 kbit/s: L div 727.
+                      EstimateCase{"Opus (voice)", 30000, false, 41}, EstimateCase{"Opus (voice)", 726, false, 0},
+                      EstimateCase{"opus (voice)", 30000, false, std::nullopt},
+                      // Half a second shows "0 Sec.": TrueSpeech then reads 0, GSM 500 div 625.
+                      EstimateCase{"DSP TrueSpeech", 500, true, 0}, EstimateCase{"GSM 6.10", 500, true, 0},
+                      EstimateCase{"DSP TrueSpeech", 1999, false, 2},
+                      // Names compare exactly; anything else leaves the label alone.
+                      EstimateCase{"gsm 6.10", 30000, false, std::nullopt},
+                      EstimateCase{"", 30000, false, std::nullopt}, EstimateCase{"Codec", 30000, false, std::nullopt}));
 
 TEST(PlaybackPercent, TruncatesAndGuardsAnEmptyTake) {
     EXPECT_EQ(RecorderDisplay::playbackPercent(0, 0), 0);

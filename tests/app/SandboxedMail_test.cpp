@@ -5,8 +5,8 @@
 // as a readable attachment.
 #include "VoiceMessageFixture.h"
 #include "app/SendCommand.h"
-#include "support/ScopedEnvironment.h"
 #include "support/MailTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +67,8 @@ struct SandboxCase {
 
 const SandboxCase kSandboxes[] = {
     {"Flatpak", "flatpak", &kFlatpak,
-     "flatpak run --branch=stable --arch=x86_64 --command=thunderbird --file-forwarding org.mozilla.Thunderbird @@u %u @@",
+     "flatpak run --branch=stable --arch=x86_64 --command=thunderbird --file-forwarding org.mozilla.Thunderbird @@u %u "
+     "@@",
      "X-Flatpak=org.mozilla.Thunderbird\n"},
     {"FlatpakWithoutItsKey", "flatpak", &kFlatpak, "flatpak run --command=thunderbird org.mozilla.Thunderbird %u", ""},
     {"Snap", "thunderbird", &kSnapWrapper, "thunderbird %u", "X-SnapInstanceName=thunderbird\n"},
@@ -134,7 +135,8 @@ TEST_P(SandboxedClientTest, RecordedMessageReachesTheClientAsAReadableAttachment
 
     // A client still busy when the hand-over's grace time ends counts as
     // started: on a busy machine its record may come later.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record.path() + "/done"); }, 30000)) << "the client did not finish";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record.path() + "/done"); }, 30000))
+        << "the client did not finish";
     const auto arguments = clientArguments();
     ASSERT_TRUE(arguments.has_value()) << "the client was not started";
     const ComposedMail mail = readAs(ClientKind::Thunderbird, *arguments);

@@ -5,13 +5,13 @@
 #include "app/CompressionJob.h"
 #include "app/SaveCommand.h"
 #include "support/FileSizeLimit.h"
-#include "support/ModalCloser.h"
 #include "support/Media.h"
+#include "support/ModalCloser.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,12 +77,12 @@ TEST_P(SaveEachCodec, GivesAFileThatDecodesToTheTake) {
     EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, SaveEachCodec,
-                         ::testing::Values(CodecCase{"DSP TrueSpeech", "truespeech", 8000, 34, 0.03},
-                                           CodecCase{"GSM 6.10", "gsm_ms", 8000, 49, 0.04},
-                                           CodecCase{"MP3 LQ", "mp3", 11025, 0, 0.2}, CodecCase{"MP3 MQ", "mp3", 11025, 0, 0.2},
-                                           CodecCase{"MP3 HQ", "mp3", 22050, 0, 0.2}),
-                         [](const auto& info) { return QString::fromUtf8(info.param.codec).remove(u' ').remove(u'.').toStdString(); });
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, SaveEachCodec,
+    ::testing::Values(CodecCase{"DSP TrueSpeech", "truespeech", 8000, 34, 0.03},
+                      CodecCase{"GSM 6.10", "gsm_ms", 8000, 49, 0.04}, CodecCase{"MP3 LQ", "mp3", 11025, 0, 0.2},
+                      CodecCase{"MP3 MQ", "mp3", 11025, 0, 0.2}, CodecCase{"MP3 HQ", "mp3", 22050, 0, 0.2}),
+    [](const auto& info) { return QString::fromUtf8(info.param.codec).remove(u' ').remove(u'.').toStdString(); });
 
 TEST_F(SaveTest, WithoutCodecSavesGsmAndTheDialogOffersWave) {
     const QString target = destination.filePath("greeting.wav");
@@ -153,7 +153,8 @@ TEST_F(SaveTest, SavedFileEndsInTheCodecsExtension) {
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("the user's file");
     existing.close();
-    dialogs.saveAnswers = {destination.filePath("PLO_16Dez.26_101010"), destination.filePath("taken"), destination.filePath("Upper.WAV")};
+    dialogs.saveAnswers = {destination.filePath("PLO_16Dez.26_101010"), destination.filePath("taken"),
+                           destination.filePath("Upper.WAV")};
     dialogs.answers = {UserDialogs::Answer::No};
     EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Saved);
     EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Cancelled);
@@ -234,7 +235,8 @@ TEST_P(SaveToBadDestination, LosesNothingAndASecondSaveSucceeds) {
         dialogs.beforeSaveDialog = nullptr;
     }
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].contains(GetParam().fullDisk ? "full.wav" : "x.wav")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].contains(GetParam().fullDisk ? "full.wav" : "x.wav"))
+        << dialogs.shown[0].toStdString();
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(window->HasTake);
     EXPECT_GT(window->MediaPlayer1->length(), 0);
@@ -250,7 +252,8 @@ TEST_P(SaveToBadDestination, LosesNothingAndASecondSaveSucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, SaveToBadDestination,
-                         ::testing::Values(FailingDestination{"FullDisk", true}, FailingDestination{"Unwritable", false}),
+                         ::testing::Values(FailingDestination{"FullDisk", true},
+                                           FailingDestination{"Unwritable", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A saved message is private under a private umask, keeps the mode of the
@@ -328,7 +331,8 @@ TEST(SavedMessageName, DayShortMonthYearAndTime) {
 // names carry dots, blanks or apostrophes.
 QList<QLocale> languageFileLocales() {
     QList<QLocale> locales;
-    for (const char* name : {"de_DE", "fr_FR", "nl_NL", "pt_PT", "pt_BR", "hu_HU", "sv_SE", "ru_RU", "uk_UA", "ca_ES", "it_IT", "pl_PL"})
+    for (const char* name :
+         {"de_DE", "fr_FR", "nl_NL", "pt_PT", "pt_BR", "hu_HU", "sv_SE", "ru_RU", "uk_UA", "ca_ES", "it_IT", "pl_PL"})
         locales.append(QLocale(QString::fromUtf8(name)));
     for (const QString& file : QDir(runtimeDir() + "/Languages").entryList({"*.ini"}, QDir::Files)) {
         const QString language = QFileInfo(file).completeBaseName();

@@ -9,15 +9,15 @@
 #include "app/Windows.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "mail/handover/MailClient.h"
 #include "platform/DesktopWindows.h"
 #include "platform/IniFile.h"
-#include "mail/handover/MailClient.h"
 #include "sound/RecordingDevice.h"
+#include "support/ContactFixtures.h"
+#include "support/MailTestSupport.h"
 #include "support/Media.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/ContactFixtures.h"
-#include "support/MailTestSupport.h"
 
 #include <QFile>
 #include <QLabel>
@@ -64,7 +64,8 @@ protected:
     }
     ComposedMail received(ClientKind kind) {
         const auto args = desktop.recordedArguments();
-        return args ? readAs(kind, *args) : ComposedMail{{}, {}, {}, {}, {}, {}, {QStringLiteral("<client not started>")}};
+        return args ? readAs(kind, *args)
+                    : ComposedMail{{}, {}, {}, {}, {}, {}, {QStringLiteral("<client not started>")}};
     }
 
     TestFolder folder;
@@ -75,7 +76,8 @@ protected:
     double takeSeconds = 0;
 };
 
-const QString kNoticeBody = QStringLiteral("Hello, open the voice file.\r\n\r\n\r\n\r\nVoice message made with:\r\nParlora\r\n%1\r\nIt's 100% freeware!\r\n")
+const QString kNoticeBody = QStringLiteral("Hello, open the voice file.\r\n\r\n\r\n\r\nVoice message made "
+                                           "with:\r\nParlora\r\n%1\r\nIt's 100% freeware!\r\n")
                                 .arg(QStringLiteral(PARLORA_WEBSITE_HOST));
 
 class SendToEachClient : public SendTest, public ::testing::WithParamInterface<ClientCase> {};
@@ -105,9 +107,13 @@ TEST_P(SendToEachClient, ReceivesSubjectBodyAndAnAttachmentThatOutlivesTheCleanU
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, SendToEachClient,
-                         ::testing::Values(ClientCase{ClientKind::Thunderbird, "thunderbird"}, ClientCase{ClientKind::Evolution, "evolution"},
-                                           ClientCase{ClientKind::KMail, "kmail"}, ClientCase{ClientKind::ClawsMail, "claws-mail"}),
-                         [](const auto& info) { return QString::fromUtf8(info.param.program).remove(u'-').toStdString(); });
+                         ::testing::Values(ClientCase{ClientKind::Thunderbird, "thunderbird"},
+                                           ClientCase{ClientKind::Evolution, "evolution"},
+                                           ClientCase{ClientKind::KMail, "kmail"},
+                                           ClientCase{ClientKind::ClawsMail, "claws-mail"}),
+                         [](const auto& info) {
+                             return QString::fromUtf8(info.param.program).remove(u'-').toStdString();
+                         });
 
 TEST_F(SendTest, NoticeOffAndTextsFromTheLanguageFile) {
     useClient({ClientKind::Thunderbird, "thunderbird"});
@@ -117,7 +123,7 @@ TEST_F(SendTest, NoticeOffAndTextsFromTheLanguageFile) {
     language.writeString("Misc", "Subject", "Your message");
     language.writeString("Misc", "BodyText", "Hi,*|*listen to this.");
     ActiveLanguage = "English.ini"; // as read at start from "PRL"/"UserLanguage"
-    window->FormShow();               // loads the language
+    window->FormShow();             // loads the language
     ASSERT_TRUE(LanguageTexts.has_value());
     window->Enviar1Click();
     const ComposedMail mail = received(ClientKind::Thunderbird);
@@ -148,7 +154,8 @@ TEST_F(SendTest, AttachmentNameKeepsOnlyTheLettersOfTheMonth) {
     const ComposedMail mail = received(ClientKind::Thunderbird);
     ASSERT_EQ(mail.attachments.size(), 1);
     const QString name = QFileInfo(mail.attachments[0]).fileName();
-    EXPECT_TRUE(QRegularExpression("^PLO_\\d\\d\\p{L}+\\d\\d_\\d{6}\\.wav$").match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(QRegularExpression("^PLO_\\d\\d\\p{L}+\\d\\d_\\d{6}\\.wav$").match(name).hasMatch())
+        << name.toStdString();
 }
 
 // A failed hand-over explains itself and keeps both the take and the
@@ -161,8 +168,9 @@ TEST_F(SendTest, NoMailtoHandlerSaysWhatToDoAndKeepsTheMessageAndTheTake) {
         else
             window->Enviar1Click(); // opens a new take after a hand-over, not after a failure
         const QString attachment = window->sendCommand().lastAttachment();
-        EXPECT_EQ(dialogs.shown, QStringList({"Error sending mail (-1).\n" + TAFQuickMail::FailureReason(MailCode::NoClient) +
-                                              "\nThe voice message was kept in this file:\n" + attachment}));
+        EXPECT_EQ(dialogs.shown,
+                  QStringList({"Error sending mail (-1).\n" + TAFQuickMail::FailureReason(MailCode::NoClient) +
+                               "\nThe voice message was kept in this file:\n" + attachment}));
         EXPECT_TRUE(window->HasTake);
         EXPECT_GT(window->MediaPlayer1->length(), 0);
         EXPECT_EQ(window->lbEstado->text(), "Delete > for New File");
@@ -219,7 +227,10 @@ TEST_F(SendTest, TheRecipientPickerGivesTheClickedContactsAddress) {
         bool click; // contact 12, else the close box
         bool pickerShown;
         QStringList to;
-    } cases[] = {{"1", true, true, {"c12@example.org"}}, {"1", false, true, {}}, {"0", true, false, {}}, {"true", true, false, {}}};
+    } cases[] = {{"1", true, true, {"c12@example.org"}},
+                 {"1", false, true, {}},
+                 {"0", true, false, {}},
+                 {"true", true, false, {}}};
     useClient({ClientKind::Thunderbird, "thunderbird"});
     WriteContacts(folder, 12);
     TFSendMail picker(window.get(), *window->AFQuickMail1);
@@ -249,7 +260,8 @@ TEST_F(SendTest, TheRecipientPickerGivesTheClickedContactsAddress) {
         EXPECT_EQ(pickerShown, c.pickerShown);
         const ComposedMail mail = received(ClientKind::Thunderbird);
         ASSERT_EQ(mail.attachments.size(), 1);
-        EXPECT_EQ(QFileInfo(mail.attachments[0]).fileName(), QFileInfo(window->sendCommand().lastAttachment()).fileName());
+        EXPECT_EQ(QFileInfo(mail.attachments[0]).fileName(),
+                  QFileInfo(window->sendCommand().lastAttachment()).fileName());
         EXPECT_EQ(mail.to, c.to);
         EXPECT_TRUE(window->AFQuickMail1->ToEmail.isEmpty()) << "cleared after the hand-over";
     }
@@ -260,8 +272,9 @@ TEST(MessageBody, NoticeLinesFollowThreeEmptyLines) {
     ActiveLanguage.clear();
     LanguageTexts.reset();
     EXPECT_EQ(MessageBodyLines(false), QStringList({"Hello, open the voice file.", "", "", ""}));
-    EXPECT_EQ(MessageBodyLines(true), QStringList({"Hello, open the voice file.", "", "", "", "Voice message made with:", "Parlora",
-                                                   PARLORA_WEBSITE_HOST, "It's 100% freeware!"}));
+    EXPECT_EQ(MessageBodyLines(true),
+              QStringList({"Hello, open the voice file.", "", "", "", "Voice message made with:", "Parlora",
+                           PARLORA_WEBSITE_HOST, "It's 100% freeware!"}));
 }
 
 } // namespace

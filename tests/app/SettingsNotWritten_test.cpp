@@ -19,7 +19,10 @@ namespace {
 
 class SettingsNotWrittenTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
+    void SetUp() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
     void TearDown() override { SetUp(); }
 
     TestFolder folder;

@@ -58,8 +58,9 @@ TEST_F(MainWindowWithSlowSoundServer, PaintsAtOnceAndFindsTheMicrophoneWhenTheSe
     auto* setUp = window.findChild<BackgroundTask*>(QStringLiteral("MicSetUp"));
     ASSERT_NE(check, nullptr);
     ASSERT_NE(setUp, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.elapsed() > kServerSilentMs && !check->running() && !setUp->running(); },
-                                kServerSilentMs * 4));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return silent.elapsed() > kServerSilentMs && !check->running() && !setUp->running(); },
+                        kServerSilentMs * 4));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     // The set-up ran against the server once it answered, and says so.
     EXPECT_TRUE(folder.read("Config.ini").contains("Mic=1")) << folder.read("Config.ini").toStdString();

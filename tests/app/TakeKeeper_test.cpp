@@ -5,12 +5,12 @@
 #include "i18n/IniLang.h"
 #include "mail/handover/LateOutcomes.h"
 #include "sound/AudioWave.h"
+#include "support/AudioTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/MailTestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/ScopedEnvironment.h"
-#include "support/MailTestSupport.h"
-#include "support/AudioTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +34,20 @@ TEST(SilenceWatch, WarnsOnceWhenTheFirstThreeSecondsStayQuiet) {
         {"silence", std::vector<int>(80, 0), 59},
         {"hiss at 1 %", std::vector<int>(80, 1), 59},
         {"speech at once", std::vector<int>(80, 30), -1},
-        {"a word after 2.9 s", [] { std::vector<int> v(80, 0); v[58] = 12; return v; }(), -1},
-        {"a word after 3 s", [] { std::vector<int> v(80, 0); v[60] = 12; return v; }(), 59},
+        {"a word after 2.9 s",
+         [] {
+             std::vector<int> v(80, 0);
+             v[58] = 12;
+             return v;
+         }(),
+         -1},
+        {"a word after 3 s",
+         [] {
+             std::vector<int> v(80, 0);
+             v[60] = 12;
+             return v;
+         }(),
+         59},
         {"2 % is a sound", std::vector<int>(80, 2), -1},
         {"recording stopped at 2 s", std::vector<int>(40, 0), -1},
     };
@@ -295,13 +307,15 @@ TEST_F(TakeKeeperWindowTest, LeftoverTakeIsOfferedOnceShownAndRestoredOrDiscarde
         QDir().mkpath(journalFolder());
         const QString left = journalFolder() + QStringLiteral("take-left.wav");
         {
-            TakeJournalFile file(QFile::encodeName(left).toStdString(), {1, 8000, 16}, std::string_view(tone.constData(), size_t(tone.size())));
+            TakeJournalFile file(QFile::encodeName(left).toStdString(), {1, 8000, 16},
+                                 std::string_view(tone.constData(), size_t(tone.size())));
         }
         dialogs.shown.clear();
         dialogs.choices = {restore};
         auto window = open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 10000));
-        EXPECT_TRUE(dialogs.shown[0].startsWith("Recovered an unsaved message of 4 seconds from ")) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith("Recovered an unsaved message of 4 seconds from "))
+            << dialogs.shown[0].toStdString();
         EXPECT_EQ(dialogs.choiceButtons.last(), QStringList({"Restore it", "Discard it"}));
         EXPECT_FALSE(QFile::exists(left));
         if (restore == 0) {
@@ -313,7 +327,8 @@ TEST_F(TakeKeeperWindowTest, LeftoverTakeIsOfferedOnceShownAndRestoredOrDiscarde
             // Recording more adds to its end, and the journal follows.
             record(*window, 600);
             EXPECT_EQ(window->MediaPlayer1->samples().left(tone.size()), tone);
-            const auto journal = TakeJournalFile::Read(QFile::encodeName(journalFolder() + journalsIn(journalFolder())[0]).toStdString());
+            const auto journal = TakeJournalFile::Read(
+                QFile::encodeName(journalFolder() + journalsIn(journalFolder())[0]).toStdString());
             ASSERT_TRUE(journal);
             EXPECT_EQ(QByteArray::fromStdString(journal->samples), window->MediaPlayer1->samples());
             dialogs.choices = {0};
@@ -338,7 +353,8 @@ TEST_F(TakeKeeperWindowTest, JournalOnAFullDiskOrReadOnlyFileLeavesTheRecordingG
         std::function<void()> mendJournal;
     } cases[] = {
         {"full disk", [] {}, [] {}},
-        {"read-only", [] {
+        {"read-only",
+         [] {
              // Each journal descriptor becomes read-only once it was written.
              files::SetWriteHook([](files::WriteStage stage, const std::string& file) {
                  if (stage != files::WriteStage::Wrote || file.rfind(journalPrefix, 0) != 0)
@@ -347,12 +363,14 @@ TEST_F(TakeKeeperWindowTest, JournalOnAFullDiskOrReadOnlyFileLeavesTheRecordingG
                  for (int fd = 3; fd < 1024; ++fd) {
                      char link[4096];
                      const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
-                     if (fd != readOnly && n > 0 && std::string(link, size_t(n)) == file && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
+                     if (fd != readOnly && n > 0 && std::string(link, size_t(n)) == file &&
+                         (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
                          ::dup2(readOnly, fd);
                  }
                  ::close(readOnly);
              });
-         }, [] { files::SetWriteHook(nullptr); }},
+         },
+         [] { files::SetWriteHook(nullptr); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +391,8 @@ TEST_F(TakeKeeperWindowTest, JournalOnAFullDiskOrReadOnlyFileLeavesTheRecordingG
         c.mendJournal();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->lbEstado->text().startsWith("< Ready >"); }, 10000));
         window->DisplayTick();
-        EXPECT_EQ(window->lbEstado->text(), "< Ready >\n" + TakeKeeper::notProtectedText()) << "told until the take is safe";
+        EXPECT_EQ(window->lbEstado->text(), "< Ready >\n" + TakeKeeper::notProtectedText())
+            << "told until the take is safe";
         EXPECT_GT(window->MediaPlayer1->length(), 1000);
         dialogs.choices = {0};
         window->xpbDeleteClick();

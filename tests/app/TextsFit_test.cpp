@@ -10,9 +10,9 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mail/USetMail.h"
+#include "mail/contacts/AddressDialog.h"
 #include "mixer/UMicrophone.h"
 #include "platform/ProgramFolder.h"
-#include "mail/contacts/AddressDialog.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "update/UCheckUpdate.h"
@@ -48,10 +48,13 @@ struct WindowKind {
 // wrapped text is measured too.
 std::unique_ptr<QWidget> addressDialogWithNote(TFMain& main) {
     auto dialog = std::make_unique<AddressDialog>(
-        TAFQuickMail::AddressTexts(LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"))), &main);
+        TAFQuickMail::AddressTexts(
+            LookupMessage(QStringLiteral("Select an address by double click"), QStringLiteral("SelByClick"))),
+        &main);
     AddressBookContents contents;
     contents.addresses.append(DesktopAddress{QStringLiteral("Ana Pérez"), QStringLiteral("ana@example.org")});
-    contents.notes.append(AddressBookNote{QStringLiteral("/home/user/.thunderbird/default/abook.sqlite"), QStringLiteral("database is locked")});
+    contents.notes.append(AddressBookNote{QStringLiteral("/home/user/.thunderbird/default/abook.sqlite"),
+                                          QStringLiteral("database is locked")});
     dialog->addBooks(contents);
     return dialog;
 }
@@ -78,11 +81,13 @@ const WindowKind kWindows[] = {
     {"FMicrophone", std::nullopt, [](TFMain& main) { return std::make_unique<TFMicrophone>(&main); }},
     {"AddressDialog", std::nullopt, addressDialogWithNote},
     {"FAddressBook", QSize(635, 454), [](TFMain& main) { return std::make_unique<TFAddressBook>(&main); }},
-    {"FSendMail", QSize(635, 413), [](TFMain& main) { return std::make_unique<TFSendMail>(&main, *main.AFQuickMail1); }},
+    {"FSendMail", QSize(635, 413),
+     [](TFMain& main) { return std::make_unique<TFSendMail>(&main, *main.AFQuickMail1); }},
 };
 
 QStringList shippedLanguages() {
-    return QDir(runtimeDir() + QStringLiteral("/Languages")).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+    return QDir(runtimeDir() + QStringLiteral("/Languages"))
+        .entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
 }
 
 QString describe(const QWidget* widget, const QString& text, QSize needed) {
@@ -145,7 +150,8 @@ protected:
 
 TEST_P(TextsFitTest, NoCaptionIsCutInAnyWindow) {
     const QString language = std::get<0>(GetParam());
-    ASSERT_TRUE(folder.write("Config.ini", "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() + "\n[Compressor]\nCodec=DSP TrueSpeech\n"));
+    ASSERT_TRUE(folder.write("Config.ini", "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() +
+                                               "\n[Compressor]\nCodec=DSP TrueSpeech\n"));
     TFMain main;
     main.show();
     QApplication::processEvents();

@@ -2,9 +2,9 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "platform/SettingsRegistry.h"
+#include "support/MailTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/MailTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,8 +56,8 @@ TEST_F(HelpCommandsTest, RightClickedButtonChoosesTheContextPage) {
         int context;
         const char* page;
     } const cases[] = {
-        {"xpbRec", 1, "help/pp-play.htm"},   {"xpbStop", 2, "help/pp-play.htm"},  {"xpbPlay", 3, "help/pp-play.htm"},
-        {"xpbDelete", 4, "help/pp-save.htm"}, {"xpbSend", 5, "help/pp-save.htm"},  {"xpbSave", 6, "help/pp-save.htm"},
+        {"xpbRec", 1, "help/pp-play.htm"},    {"xpbStop", 2, "help/pp-play.htm"}, {"xpbPlay", 3, "help/pp-play.htm"},
+        {"xpbDelete", 4, "help/pp-save.htm"}, {"xpbSend", 5, "help/pp-save.htm"}, {"xpbSave", 6, "help/pp-save.htm"},
         {"xpbtWave", 7, "help/pp-spk.htm"},   {"xpbtMic", 8, "help/pp-mic.htm"},
     };
     for (const Case& c : cases) {
@@ -109,7 +109,8 @@ TEST_F(HelpCommandsTest, RecommendationLinesComeFromTheLanguageButTheAddressDoes
 TEST_F(HelpCommandsTest, FailedRecommendationMailIsReportedAndCleared) {
     client.result.code = MailCode::NoClient;
     help.TellToAFriend();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)});
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") +
+                                         TAFQuickMail::FailureReason(MailCode::NoClient)});
     EXPECT_TRUE(mail.Subject.isEmpty() && mail.TextToSend.isEmpty());
 }
 

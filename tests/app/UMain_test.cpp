@@ -8,10 +8,10 @@
 #include "platform/ProgramFolder.h"
 #include "sound/LevelMeter.h"
 #include "sound/RecordingDevice.h"
+#include "support/AudioTestSupport.h"
+#include "support/MailTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/MailTestSupport.h"
-#include "support/AudioTestSupport.h"
 #include "support/TestHttpServer.h"
 #include "update/UCheckUpdate.h"
 
@@ -40,8 +40,14 @@ const QString kEmpty = QStringLiteral("Empty file, Please record your voice firs
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
-    void TearDown() override { ActiveLanguage.clear(); LanguageTexts.reset(); }
+    void SetUp() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
+    void TearDown() override {
+        ActiveLanguage.clear();
+        LanguageTexts.reset();
+    }
 
     std::unique_ptr<TFMain> open() {
         auto window = std::make_unique<TFMain>();
@@ -75,8 +81,9 @@ TEST_F(MainWindowTest, WithoutConfigOpensAtDefaultsAndStoresPositionOnClose) {
 }
 
 TEST_F(MainWindowTest, CloseKeepsEveryLineOfConfigAndRemovesTheTemporaries) {
-    const QByteArray before = "[PRL]\nVersion=2.5\nVersionCode=250\nUserLanguage=\n; a comment\n[Compressor]\nCodec=GSM 6.10\n"
-                              "[Position]\nTop=40\nLeft=30\n[Mail]\nNotice=1\n";
+    const QByteArray before =
+        "[PRL]\nVersion=2.5\nVersionCode=250\nUserLanguage=\n; a comment\n[Compressor]\nCodec=GSM 6.10\n"
+        "[Position]\nTop=40\nLeft=30\n[Mail]\nNotice=1\n";
     folder.write("Config.ini", before);
     folder.write("Temp1.wav", "x");
     folder.write("temp2.WAV", "x");
@@ -117,7 +124,8 @@ TEST_F(MainWindowTest, StopAndPlayWithoutTakeAskForARecording) {
 // program made there, whatever the patterns would match.
 TEST_F(MainWindowTest, ActivationRemovesOnlyTheAttachmentsAndMp3FilesTheProgramMade) {
     auto window = open();
-    for (const char* name : {"PLO_01Jan26_101010.wav", "Temp2.mp3", "PLO_mine.wav", "plo_2.WAV", "song.MP3", "keep.wav", "Temp1.wav"})
+    for (const char* name :
+         {"PLO_01Jan26_101010.wav", "Temp2.mp3", "PLO_mine.wav", "plo_2.WAV", "song.MP3", "keep.wav", "Temp1.wav"})
         folder.write(name, "x");
     for (const char* own : {"PLO_01Jan26_101010.wav", "Temp2.mp3"})
         ProgramFolder::noteOwnFile(folder.file(own));
@@ -132,10 +140,27 @@ TEST_F(MainWindowTest, ActivationRemovesOnlyTheAttachmentsAndMp3FilesTheProgramM
 
 TEST_F(MainWindowTest, EveryCommandOfTheMenusIsPresentWithItsSeparators) {
     auto window = open();
-    const char* items[] = {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "CopyMessage1", "Salir1", "Language1",
-                           "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "AyudaDeParlora1",
-                           "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1",
-                           "AcercaDeParlora1", "Help2"};
+    const char* items[] = {"NuevaGrabacion2",
+                           "NuevaGrabacion1",
+                           "SalvarGrabacion1",
+                           "Enviar1",
+                           "CopyMessage1",
+                           "Salir1",
+                           "Language1",
+                           "AdressBook1",
+                           "TextosdelMail1",
+                           "SetCoedec1",
+                           "WaveControl1",
+                           "MicWaveControls1",
+                           "AyudaDeParlora1",
+                           "FAQ1",
+                           "HomePage1",
+                           "ellToAFriend1",
+                           "AlertMeAboutUpdates1",
+                           "BugReport1",
+                           "License1",
+                           "AcercaDeParlora1",
+                           "Help2"};
     for (const char* name : items)
         EXPECT_NE(window->menuAction(QString::fromUtf8(name)), nullptr) << name;
     for (int i = 1; i <= 10; ++i) {
@@ -147,9 +172,10 @@ TEST_F(MainWindowTest, EveryCommandOfTheMenusIsPresentWithItsSeparators) {
     QStringList file;
     for (QAction* action : window->findChild<QMenu*>("File1")->actions())
         file.append(action->objectName());
-    EXPECT_EQ(file, QStringList({"NuevaGrabacion2", "NuevaGrabacion1", "N1", "SalvarGrabacion1", "N2", "Enviar1", "CopyMessage1", "N3", "Salir1"}));
-    for (QPushButton* b : {window->xpbRec, window->xpbStop, window->xpbPlay, window->xpbDelete, window->xpbSend, window->xpbSave,
-                           window->xpbtWave, window->xpbtMic})
+    EXPECT_EQ(file, QStringList({"NuevaGrabacion2", "NuevaGrabacion1", "N1", "SalvarGrabacion1", "N2", "Enviar1",
+                                 "CopyMessage1", "N3", "Salir1"}));
+    for (QPushButton* b : {window->xpbRec, window->xpbStop, window->xpbPlay, window->xpbDelete, window->xpbSend,
+                           window->xpbSave, window->xpbtWave, window->xpbtMic})
         EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
 }
 
@@ -280,9 +306,10 @@ TEST_F(MainWindowTest, SpanishLanguageFileTranslatesEveryCaptionAndHint) {
                 component = child;
         ASSERT_NE(component, nullptr) << parts[1].toStdString();
         const auto* widget = qobject_cast<QWidget*>(component);
-        const QString shown = parts[2] == u"caption"          ? shownCaption(component)
-                              : parts[2] == u"accessiblename" ? (widget ? widget->accessibleName() : QStringLiteral("<no name>"))
-                                                              : shownHint(component);
+        const QString shown = parts[2] == u"caption" ? shownCaption(component)
+                              : parts[2] == u"accessiblename"
+                                  ? (widget ? widget->accessibleName() : QStringLiteral("<no name>"))
+                                  : shownHint(component);
         EXPECT_EQ(shown, it.value()) << it.key().toStdString();
         ++checked;
     }

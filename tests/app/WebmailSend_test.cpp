@@ -7,8 +7,8 @@
 #include "app/SendCommand.h"
 #include "app/TakeKeeper.h"
 #include "support/FileContents.h"
-#include "support/PrivateSessionBus.h"
 #include "support/MailTestSupport.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -30,7 +30,8 @@ TEST_F(WebmailSendTest, BrowserGetsTheMailAndTheMessageIsOnTheClipboardAndShown)
     FileManagerStandIn fileManager(record.filePath(QStringLiteral("shown")));
     ASSERT_TRUE(fileManager.ready());
     desktop.installStandIn(QStringLiteral("firefox"));
-    desktop.registerHandler(QStringLiteral("firefox %u"), QStringLiteral("firefox.desktop"), "Categories=Network;WebBrowser;\n");
+    desktop.registerHandler(QStringLiteral("firefox %u"), QStringLiteral("firefox.desktop"),
+                            "Categories=Network;WebBrowser;\n");
     recordFromTheMicrophone(1500);
     ASSERT_GT(takeSeconds, 1.0);
     window->xpbSendClick();
@@ -38,7 +39,8 @@ TEST_F(WebmailSendTest, BrowserGetsTheMailAndTheMessageIsOnTheClipboardAndShown)
 
     // A browser still busy when the hand-over's grace time ends counts as
     // started: on a busy machine its record may come later.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.recordedArguments().has_value(); }, 30000)) << "the browser was not started";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.recordedArguments().has_value(); }, 30000))
+        << "the browser was not started";
     const auto arguments = desktop.recordedArguments();
     const ComposedMail mail = readAs(ClientKind::Other, *arguments);
     EXPECT_TRUE(mail.otherFields.isEmpty()) << mail.otherFields.join(u'|').toStdString();
@@ -47,8 +49,9 @@ TEST_F(WebmailSendTest, BrowserGetsTheMailAndTheMessageIsOnTheClipboardAndShown)
 
     // One notice; its last line is the file the user attaches.
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(u'|').toStdString();
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. "
-                                                           "The voice message is on the clipboard")));
+    EXPECT_TRUE(
+        dialogs.shown[0].startsWith(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. "
+                                                   "The voice message is on the clipboard")));
     const QString atHand = dialogs.shown[0].section(u'\n', -1);
     EXPECT_EQ(bytesOf(atHand), compressed);
     EXPECT_TRUE(QFileInfo(atHand).fileName().startsWith(QStringLiteral("PLO_")));

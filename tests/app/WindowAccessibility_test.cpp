@@ -60,7 +60,8 @@ protected:
     void openIn(const QString& language, const ProgramWindow& kind) {
         ActiveLanguage.clear();
         LanguageTexts.reset();
-        ASSERT_TRUE(folder.write(QStringLiteral("Config.ini"), "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() + "\n"));
+        ASSERT_TRUE(
+            folder.write(QStringLiteral("Config.ini"), "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() + "\n"));
         main = std::make_unique<TFMain>();
         main->show();
         dialog = kind.make ? kind.make(*main) : nullptr;
@@ -85,7 +86,8 @@ protected:
     QWidget* window = nullptr;
 };
 
-class WindowAccessibilityTest : public WindowFixture, public ::testing::TestWithParam<std::tuple<ProgramWindow, const char*>> {
+class WindowAccessibilityTest : public WindowFixture,
+                                public ::testing::TestWithParam<std::tuple<ProgramWindow, const char*>> {
 protected:
     void TearDown() override { close(); }
 };
@@ -117,7 +119,8 @@ TEST_P(WindowAccessibilityTest, EveryFocusableControlHasANameInTheTreeAndItsHint
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowAccessibilityTest,
-                         ::testing::Combine(::testing::ValuesIn(programWindows()), ::testing::Values("English.ini", "Spanish.ini")),
+                         ::testing::Combine(::testing::ValuesIn(programWindows()),
+                                            ::testing::Values("English.ini", "Spanish.ini")),
                          [](const ::testing::TestParamInfo<std::tuple<ProgramWindow, const char*>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     QString::fromUtf8(std::get<1>(info.param)).section(u'.', 0, 0).toStdString();
@@ -153,7 +156,8 @@ TEST_P(WindowDescriptionLanguageTest, DescriptionsFollowTheActiveLanguage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowDescriptionLanguageTest, ::testing::ValuesIn(programWindows()), windowTestName);
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowDescriptionLanguageTest, ::testing::ValuesIn(programWindows()),
+                         windowTestName);
 
 class MainWindowAccessibilityTest : public WindowFixture, public ::testing::Test {
 protected:
@@ -170,7 +174,10 @@ TEST_F(MainWindowAccessibilityTest, IconButtonsAreNamedInTheActiveLanguage) {
         const char* waveHint;
     } cases[] = {
         {"English.ini", "Speakers volume", "Microphone volume", "Config wave volume control"},
-        {"Spanish.ini", "Volumen de los altavoces", "Volumen del micr\xC3\xB3" "fono", "Ajustar el volumen de los altavoces"},
+        {"Spanish.ini", "Volumen de los altavoces",
+         "Volumen del micr\xC3\xB3"
+         "fono",
+         "Ajustar el volumen de los altavoces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -244,18 +251,17 @@ private:
 // Qt sends accessibility events only while a screen reader's bus is there:
 // the test runs again inside such a session (on a private X server) and
 // passes when it passes there.
-bool inScreenReaderSession() {
-    return qEnvironmentVariableIsSet("PARLORA_SCREEN_READER_SESSION");
-}
+bool inScreenReaderSession() { return qEnvironmentVariableIsSet("PARLORA_SCREEN_READER_SESSION"); }
 
 void expectToPassInScreenReaderSession() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess session;
     session.setProcessChannelMode(QProcess::MergedChannels);
-    session.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/tests/support/screen-reader-session.sh"),
-                                           QCoreApplication::applicationFilePath(),
-                                           QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                                                       QString::fromUtf8(test->name()))});
+    session.start(QStringLiteral("bash"),
+                  {sourceDir() + QStringLiteral("/tests/support/screen-reader-session.sh"),
+                   QCoreApplication::applicationFilePath(),
+                   QStringLiteral("--gtest_filter=%1.%2")
+                       .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
     ASSERT_TRUE(session.waitForFinished(240000));
     const QByteArray output = session.readAll();
     EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
@@ -272,13 +278,15 @@ TEST_F(MainWindowAccessibilityTest, DisplayLabelsAnnounceTheirNewTexts) {
     }
     openIn(QStringLiteral("Spanish.ini"), programWindows().front());
     // The bridge turns on once the accessibility bus has answered.
-    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000)) << "the accessibility bridge did not start";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        << "the accessibility bridge did not start";
     // A codec for the size estimate.
     main->lbCodec->setText(QStringLiteral("GSM 6.10"));
     AccessibilityListener listener;
     main->xpbRecClick();
     ASSERT_TRUE(main->IsRecording);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return main->lbPeso->text() == u"1 Seg."; }, 10000)) << main->lbPeso->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return main->lbPeso->text() == u"1 Seg."; }, 10000))
+        << main->lbPeso->text().toStdString();
     main->xpbStopClick();
     ASSERT_TRUE(QTest::qWaitFor([this] { return main->lbEstado->text().startsWith(u"< Listo >"); }, 10000))
         << main->lbEstado->text().toStdString();
@@ -315,7 +323,8 @@ TEST_F(MainWindowAccessibilityTest, PhotoTilesSpeakTheirContacts) {
     book->xpbtNextClick();
     EXPECT_EQ(accessibleText(book->Thumbnail[1], QAccessible::Name), QStringLiteral("Name 12"));
     EXPECT_EQ(accessibleText(book->Thumbnail[2], QAccessible::Name), QStringLiteral("Lugar vac\u00EDo"));
-    EXPECT_EQ(accessibleText(book->Thumbnail[2], QAccessible::Description), QStringLiteral("No hay ning\u00FAn contacto en este lugar"));
+    EXPECT_EQ(accessibleText(book->Thumbnail[2], QAccessible::Description),
+              QStringLiteral("No hay ning\u00FAn contacto en este lugar"));
     EXPECT_EQ(accessibleText(book->xpbtNext, QAccessible::Name), QStringLiteral("P\u00E1gina siguiente"));
     close();
 

@@ -11,11 +11,11 @@
 #include "mixer/VolumePanels.h"
 #include "platform/HTTPGet.h"
 #include "platform/IniFile.h"
+#include "support/MailTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "support/TestHttpServer.h"
-#include "support/MailTestSupport.h"
 #include "update/UpdateCheck.h"
 
 #include <QAbstractButton>
@@ -32,8 +32,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,8 +123,9 @@ protected:
     void SetUp() override {
         ActiveLanguage.clear();
         LanguageTexts.reset();
-        ASSERT_TRUE(folder.write(QStringLiteral("Config.ini"), "[PRL]\nVersion=1.0\nVersionCode=100\nUserLanguage=English.ini\n"
-                                                                 "[Compressor]\nCodec=DSP TrueSpeech\n"));
+        ASSERT_TRUE(folder.write(QStringLiteral("Config.ini"),
+                                 "[PRL]\nVersion=1.0\nVersionCode=100\nUserLanguage=English.ini\n"
+                                 "[Compressor]\nCodec=DSP TrueSpeech\n"));
         // No volume panel program: the panel commands say so instead of
         // starting one; no proxy between the update check and its server.
         qputenv("PATH", emptyFolder.path().toUtf8());
@@ -179,12 +180,13 @@ TEST_P(WindowKeyboardTest, TabWalksEveryControlFromTopToBottom) {
         QTest::keyClick(window, Qt::Key_Tab);
     const QList<QWidget*> stops = tabStops(window);
     for (QWidget* control : window->findChildren<QWidget*>()) {
-        const bool takesTab = (control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(window) && control->isEnabled() &&
-                              control->window() == window;
+        const bool takesTab = (control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(window) &&
+                              control->isEnabled() && control->window() == window;
         // An exclusive radio group is one stop: its checked button.
         auto* radio = qobject_cast<QRadioButton*>(control);
         if (takesTab && !(radio && !radio->isChecked())) {
-            EXPECT_TRUE(stops.contains(control)) << control->objectName().toStdString() << " not in " << describe(stops).toStdString();
+            EXPECT_TRUE(stops.contains(control))
+                << control->objectName().toStdString() << " not in " << describe(stops).toStdString();
         }
     }
     ASSERT_FALSE(stops.isEmpty());
@@ -249,18 +251,22 @@ TEST_F(MainWindowKeyboardTest, StandardKeysRunTheirItemsAndButtons) {
         const char* component;
         std::function<bool()> done;
     } cases[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_S), "SalvarGrabacion1", [this] { return dialogs.shown == QStringList{kEmpty}; }},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), "SalvarGrabacion1",
+         [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::CTRL | Qt::Key_M), "Enviar1", [this] { return dialogs.shown == QStringList{kEmpty}; }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "CopyMessage1", [this] { return dialogs.shown == QStringList{kEmpty}; }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "CopyMessage1",
+         [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::CTRL | Qt::Key_P), "xpbPlay", [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::Key_Escape), "xpbStop", [this] { return dialogs.shown == QStringList{kEmpty}; }},
         {QKeySequence(Qt::CTRL | Qt::Key_Space), "xpbStop", [this] { return dialogs.shown == QStringList{kEmpty}; }},
-        {QKeySequence(Qt::Key_F1), "AyudaDeParlora1", [this] { return opener.opened.size() == 1 && opener.opened[0].toString().endsWith(u"/help/pp-feat.htm"); }},
+        {QKeySequence(Qt::Key_F1), "AyudaDeParlora1",
+         [this] { return opener.opened.size() == 1 && opener.opened[0].toString().endsWith(u"/help/pp-feat.htm"); }},
         {QKeySequence(Qt::CTRL | Qt::Key_R), "xpbRec", [this] { return main->IsRecording && main->HasTake; }},
         {QKeySequence(Qt::Key_Escape), "xpbStop", [this] { return !main->IsRecording && dialogs.shown.isEmpty(); }},
         // The new take, once the recorded one is discarded, also lets the
         // window close without a question.
-        {QKeySequence(Qt::CTRL | Qt::Key_N), "NuevaGrabacion2", [this] { return !main->HasTake && main->lbEstado->text() == u"New File -> Rec"; }},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), "NuevaGrabacion2",
+         [this] { return !main->HasTake && main->lbEstado->text() == u"New File -> Rec"; }},
         {QKeySequence(Qt::CTRL | Qt::Key_Q), "Salir1", [this] { return !main->isVisible(); }},
     };
     dialogs.choices = {0}; // Ctrl+N discards the recorded take
@@ -385,7 +391,8 @@ TEST_F(MainWindowKeyboardTest, ButtonsRunByTabAndSpaceAndTheirHelpMenuByShiftF10
     opener.opened.clear();
     QTest::keyClick(main->PopupMenu1, mnemonicKey(action("Help2")->text()));
     ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-save.htm")) << opener.opened[0].toString().toStdString();
+    EXPECT_TRUE(opener.opened[0].toString().endsWith(u"/help/pp-save.htm"))
+        << opener.opened[0].toString().toStdString();
 }
 
 // --- The dialogs ------------------------------------------------------------
@@ -439,7 +446,8 @@ TEST_F(MainWindowKeyboardTest, MailTextDialogByKeys) {
     const IniFile config(folder.file(QStringLiteral("Config.ini")));
     EXPECT_EQ(config.readString("Mail", "AutoNewFile", ""), "1");
     EXPECT_EQ(config.readString("Mail", "Notice", ""), "0");
-    EXPECT_EQ(IniFile(folder.file(QStringLiteral("Languages/English.ini"))).readString("Misc", "Subject", ""), "By keys");
+    EXPECT_EQ(IniFile(folder.file(QStringLiteral("Languages/English.ini"))).readString("Misc", "Subject", ""),
+              "By keys");
 
     ASSERT_TRUE(showActive(&setMail));
     QTest::keyClick(&setMail, mnemonicKey(setMail.xpbtHelp->text()), Qt::AltModifier);
@@ -474,7 +482,8 @@ TEST_F(MainWindowKeyboardTest, F1InADialogRunsItsHelpButton) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         EXPECT_EQ(clicked.count(), 1);
         ASSERT_EQ(opener.opened.size(), 1);
-        EXPECT_TRUE(opener.opened[0].toString().endsWith(QString::fromUtf8(c.page))) << opener.opened[0].toString().toStdString();
+        EXPECT_TRUE(opener.opened[0].toString().endsWith(QString::fromUtf8(c.page)))
+            << opener.opened[0].toString().toStdString();
         dialog.reset();
     }
 }
@@ -538,7 +547,8 @@ protected:
     void pressMnemonic(QWidget* window, QAbstractButton* button) {
         QSignalSpy clicked(button, &QAbstractButton::clicked);
         QTest::keyClick(window, mnemonicKey(button->text()), Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&clicked] { return clicked.count() == 1; }, 10000)) << button->objectName().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&clicked] { return clicked.count() == 1; }, 10000))
+            << button->objectName().toStdString();
     }
     static QString Field(TFAddressBook* book, int row, const char* field) {
         book->MLB.MoveToRow(row);
@@ -565,7 +575,8 @@ TEST_F(AddressBookKeyboardTest, AddressBookByKeys) {
     book->xpbtRestore->setFocus();
     QTest::keyClick(book->xpbtRestore, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), book->Thumbnail[0]);
-    for (const auto& [key, tile] : {std::pair{Qt::Key_Right, 2}, {Qt::Key_Down, 7}, {Qt::Key_Left, 6}, {Qt::Key_Up, 1}, {Qt::Key_Right, 2}}) {
+    for (const auto& [key, tile] :
+         {std::pair{Qt::Key_Right, 2}, {Qt::Key_Down, 7}, {Qt::Key_Left, 6}, {Qt::Key_Up, 1}, {Qt::Key_Right, 2}}) {
         QTest::keyClick(QApplication::focusWidget(), key);
         EXPECT_EQ(QApplication::focusWidget(), book->Thumbnail[tile - 1]) << tile;
     }
@@ -737,7 +748,8 @@ TEST_F(AddressBookKeyboardTest, RecipientPickerByKeys) {
     auto* picker = static_cast<TFSendMail*>(made.get());
     main->show();
     ASSERT_TRUE(showActive(picker));
-    ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0]) << describe({QApplication::focusWidget()}).toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0])
+        << describe({QApplication::focusWidget()}).toStdString();
     EXPECT_EQ(picker->Thumbnail[0]->accessibleName(), "Name 1");
     EXPECT_EQ(picker->Thumbnail[0]->toolTip(), "E-mail address: c1@example.org");
     QTest::keyClick(picker->Thumbnail[0], Qt::Key_Right);
@@ -751,7 +763,8 @@ TEST_F(AddressBookKeyboardTest, RecipientPickerByKeys) {
     pressMnemonic(picker, picker->xpbtNext);
     EXPECT_EQ(picker->Pages().Page(), 2);
     // The mnemonic leaves the focus on the first tile, now of page 2.
-    ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0]) << describe({QApplication::focusWidget()}).toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), picker->Thumbnail[0])
+        << describe({QApplication::focusWidget()}).toStdString();
     QTest::keyClick(picker->Thumbnail[0], Qt::Key_Right);
     QTest::keyClick(picker->Thumbnail[1], Qt::Key_Right);
     EXPECT_EQ(picker->Thumbnail[2]->accessibleName(), "Empty place");

@@ -51,7 +51,7 @@ TEST(TakeJournalFile, NewJournalIsAWholeWaveFileWithTheSamplesTheTakeHad) {
         ASSERT_EQ(bytes.size(), 44u + 1600u);
         EXPECT_EQ(bytes.substr(0, 44), TakeJournalFile::Header(kMono8k, 1600));
         EXPECT_EQ(Le32(bytes, 4), 36u + 1600u);
-        EXPECT_EQ(Le32(bytes, 24), 8000u); // sample rate
+        EXPECT_EQ(Le32(bytes, 24), 8000u);  // sample rate
         EXPECT_EQ(Le32(bytes, 28), 16000u); // bytes per second
         EXPECT_EQ(Le32(bytes, 40), 1600u);
     }

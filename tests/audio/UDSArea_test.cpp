@@ -10,8 +10,7 @@ namespace {
 
 bool SameArea(const TDSArea& a, const TDSArea& b) { return a.Size == b.Size && a.Start == b.Start; }
 
-TEST(Area, MakeAreaFromToAndSkipFront)
-{
+TEST(Area, MakeAreaFromToAndSkipFront) {
     TDSArea empty = MakeAreaFromTo(10, 10);
     EXPECT_EQ(empty.Size, 0u);
     EXPECT_EQ(empty.Start, 10u);
@@ -35,8 +34,7 @@ struct PairCase {
     TDSArea intersection;
 };
 
-TEST(Area, ContainsOverlapsIntersection)
-{
+TEST(Area, ContainsOverlapsIntersection) {
     const PairCase cases[] = {
         // touching areas do not overlap
         {MakeArea(0, 4), MakeArea(4, 4), false, false, MakeArea(0, 0)},
@@ -57,8 +55,7 @@ TEST(Area, ContainsOverlapsIntersection)
     }
 }
 
-TEST(AreaCursor, SeeksOnAHundredByteArea)
-{
+TEST(AreaCursor, SeeksOnAHundredByteArea) {
     TDSAreaCursor cursor(MakeArea(1000, 100));
     EXPECT_EQ(cursor.Absolute(), 1000u);
     EXPECT_TRUE(cursor.SeekFromEnd(-100));
@@ -84,15 +81,13 @@ TEST(AreaCursor, SeeksOnAHundredByteArea)
     EXPECT_THROW(cursor.Seek(MakeSeek(0, TDSSeekOrigin(3))), EDSError);
 }
 
-TEST(AreaCursor, SeekFromCurrentDoesNotWrapAround)
-{
+TEST(AreaCursor, SeekFromCurrentDoesNotWrapAround) {
     TDSAreaCursor cursor(MakeArea(0, 0xFFFFFFF0u), 0xFFFFFF00u);
     EXPECT_FALSE(cursor.SeekFromCurrent(0x7FFFFFFF));
     EXPECT_EQ(cursor.Position, 0xFFFFFF00u);
 }
 
-TEST(AreaCursor, WriteAdvanceGrowsAndInvariantIsChecked)
-{
+TEST(AreaCursor, WriteAdvanceGrowsAndInvariantIsChecked) {
     TDSAreaCursor cursor(MakeArea(0, 0));
     cursor.WriteAdvance(10);
     EXPECT_EQ(cursor.Size, 10u);
@@ -110,8 +105,7 @@ TEST(AreaCursor, WriteAdvanceGrowsAndInvariantIsChecked)
     EXPECT_THROW(broken.SeekFromBeginning(0), EDSError);
 }
 
-TEST(RingArea, SplitConsumeGrow)
-{
+TEST(RingArea, SplitConsumeGrow) {
     TDSRingArea ring{MakeArea(100, 8), MakeArea(106, 4)};
     TDSArea first, second;
     ASSERT_EQ(ring.Split(first, second), 2);
@@ -133,20 +127,18 @@ TEST(RingArea, SplitConsumeGrow)
     EXPECT_EQ(ring.Split(first, second), 0);
 }
 
-TEST(RingArea, ConsumeToTheBufferEndWrapsTheStart)
-{
+TEST(RingArea, ConsumeToTheBufferEndWrapsTheStart) {
     TDSRingArea ring{MakeArea(100, 8), MakeArea(104, 4)};
     ring.Consume(4);
     EXPECT_EQ(ring.Data.Start, 100u);
     EXPECT_TRUE(ring.IsValid());
 }
 
-TEST(RingArea, InvalidRingsRaise)
-{
+TEST(RingArea, InvalidRingsRaise) {
     const TDSRingArea invalid[] = {
-        {MakeArea(100, 8), MakeArea(108, 0)},  // start at the buffer's end
-        {MakeArea(100, 8), MakeArea(99, 1)},   // start before the buffer
-        {MakeArea(100, 8), MakeArea(100, 9)},  // more data than buffer
+        {MakeArea(100, 8), MakeArea(108, 0)}, // start at the buffer's end
+        {MakeArea(100, 8), MakeArea(99, 1)},  // start before the buffer
+        {MakeArea(100, 8), MakeArea(100, 9)}, // more data than buffer
     };
     for (TDSRingArea ring : invalid) {
         TDSArea first, second;
@@ -157,8 +149,7 @@ TEST(RingArea, InvalidRingsRaise)
     }
 }
 
-TEST(Memory, AllocateFreeAndCopies)
-{
+TEST(Memory, AllocateFreeAndCopies) {
     TDSArea nothing = HDSMemory::Allocate(0);
     EXPECT_EQ(nothing.Size, 0u);
     EXPECT_EQ(nothing.Start, 0u);
@@ -171,14 +162,14 @@ TEST(Memory, AllocateFreeAndCopies)
         EXPECT_EQ(bytes[i], 0) << "new memory is zero-filled";
     const char text[] = "abcdefgh";
     HDSMemory::Copy(text, bytes, 8);
-    HDSMemory::Move(bytes, bytes + 2, 8);  // overlapping
+    HDSMemory::Move(bytes, bytes + 2, 8); // overlapping
     EXPECT_EQ(std::memcmp(bytes, "ababcdefgh", 10), 0);
     HDSMemory::Zero(bytes, 4);
     EXPECT_EQ(std::memcmp(bytes, "\0\0\0\0cdefgh", 10), 0);
     HDSMemory::Free(area);
     EXPECT_EQ(area.Size, 0u);
     EXPECT_EQ(area.Start, 0u);
-    HDSMemory::Free(area);  // freeing an empty area is harmless
+    HDSMemory::Free(area); // freeing an empty area is harmless
 
     TDSMemChunk chunk(32);
     EXPECT_EQ(chunk.Size(), 32u);

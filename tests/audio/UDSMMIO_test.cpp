@@ -18,15 +18,13 @@ using test_bytes::Chunk;
 
 uint32_t SizeAt(const std::vector<uint8_t>& bytes, size_t offset) { return WaveFormatRecord::Load32(&bytes[offset]); }
 
-TEST(MMIOModes, OpenFlagsOfEachMode)
-{
+TEST(MMIOModes, OpenFlagsOfEachMode) {
     EXPECT_EQ(TDSMMIOModes({dsmRead}).OpenFlags(), 0x20u);
     EXPECT_EQ(TDSMMIOModes({dsmWrite}).OpenFlags(), 0x1011u);
     EXPECT_EQ(TDSMMIOModes({dsmReadWrite}).OpenFlags(), 0x12u);
 }
 
-TEST(MMIOProc, AnswersEachMessage)
-{
+TEST(MMIOProc, AnswersEachMessage) {
     TMemoryStream memory(Bytes("0123456789"));
     TDSTStream stream(memory);
     TDSMMIOInfo info;
@@ -54,14 +52,12 @@ TEST(MMIOProc, AnswersEachMessage)
 
     EXPECT_EQ(DSMMIOProc(info, dsmioClose, 0, 0), 0);
     EXPECT_EQ(info.UserProc, nullptr);
-    EXPECT_EQ(DSMMIOProc(info, dsmioRead, reinterpret_cast<intptr_t>(buffer), 4), 0)
-        << "a closed handle answers 0";
+    EXPECT_EQ(DSMMIOProc(info, dsmioRead, reinterpret_cast<intptr_t>(buffer), 4), 0) << "a closed handle answers 0";
 }
 
 class MMIOOnMemory : public testing::Test {
 protected:
-    void Open(const std::string& content = std::string())
-    {
+    void Open(const std::string& content = std::string()) {
         memory = std::make_unique<TMemoryStream>(Bytes(content));
         stream = std::make_unique<TDSTStream>(*memory);
         mmio = TDSMMIO::OpenStream(*stream, {dsmReadWrite});
@@ -72,8 +68,7 @@ protected:
     std::unique_ptr<TDSMMIO> mmio;
 };
 
-TEST_F(MMIOOnMemory, CreatedChunksSettleSizesAndPadBytes)
-{
+TEST_F(MMIOOnMemory, CreatedChunksSettleSizesAndPadBytes) {
     Open();
     auto riff = mmio->CreateRiff(Code("WAVE"));
     EXPECT_EQ(riff->dwDataOffset, 8u);
@@ -96,8 +91,7 @@ TEST_F(MMIOOnMemory, CreatedChunksSettleSizesAndPadBytes)
     EXPECT_EQ(SizeAt(memory->Bytes(), 4), memory->Bytes().size() - 8) << "the RIFF size includes the pad";
 }
 
-TEST_F(MMIOOnMemory, RiffEndingInAnOddChunkCountsItsPad)
-{
+TEST_F(MMIOOnMemory, RiffEndingInAnOddChunkCountsItsPad) {
     Open();
     auto riff = mmio->CreateRiff(Code("WAVE"));
     auto data = mmio->CreateChunk(*riff, Code("data"));
@@ -112,8 +106,7 @@ TEST_F(MMIOOnMemory, RiffEndingInAnOddChunkCountsItsPad)
     EXPECT_EQ(SizeAt(bytes, 4), bytes.size() - 8);
 }
 
-TEST_F(MMIOOnMemory, FindChunkSkipsOddChunksAndAscendsToTheEvenEnd)
-{
+TEST_F(MMIOOnMemory, FindChunkSkipsOddChunksAndAscendsToTheEvenEnd) {
     Open("RIFF" + std::string("\0\0\0\0", 4) + "WAVE" + Chunk("odd ", "abc") + Chunk("LIST", "INFOxx") +
          Chunk("data", "12345") + Chunk("tail", "z"));
     // The RIFF size is patched to the real length.
@@ -140,8 +133,7 @@ TEST_F(MMIOOnMemory, FindChunkSkipsOddChunksAndAscendsToTheEvenEnd)
     EXPECT_EQ(mmio->Seek(MakeSeek(0, dsFromCurrent)), atEnd) << "a failed search goes back";
 }
 
-TEST_F(MMIOOnMemory, SearchStopsAtTheParentsEnd)
-{
+TEST_F(MMIOOnMemory, SearchStopsAtTheParentsEnd) {
     // The RIFF chunk claims 4 bytes: only its form type. The chunk behind it
     // lies outside and is not found.
     Open("RIFF" + std::string("\x04\0\0\0", 4) + "WAVE" + Chunk("data", "12"));
@@ -151,8 +143,7 @@ TEST_F(MMIOOnMemory, SearchStopsAtTheParentsEnd)
     EXPECT_EQ(mmio->Seek(MakeSeek(0, dsFromCurrent)), 12);
 }
 
-TEST_F(MMIOOnMemory, DescendRiffNeedsTheFormType)
-{
+TEST_F(MMIOOnMemory, DescendRiffNeedsTheFormType) {
     Open("RIFF" + std::string("\x04\0\0\0", 4) + "AVI " + "RIFF" + std::string("\x04\0\0\0", 4) + "WAVE");
     auto riff = mmio->DescendRiff(Code("WAVE"));
     ASSERT_TRUE(riff);
@@ -163,8 +154,7 @@ TEST_F(MMIOOnMemory, DescendRiffNeedsTheFormType)
     EXPECT_FALSE(mmio->DescendRiff(Code("WAVE")));
 }
 
-TEST_F(MMIOOnMemory, ReadWriteSeekRaiseOnFailure)
-{
+TEST_F(MMIOOnMemory, ReadWriteSeekRaiseOnFailure) {
     Open("abc");
     EXPECT_THROW(mmio->Seek(MakeSeek(-1, dsFromBeginning)), EDSError);
     EXPECT_THROW(mmio->Seek(MakeSeek(0, TDSSeekOrigin(5))), EDSError);
@@ -174,8 +164,7 @@ TEST_F(MMIOOnMemory, ReadWriteSeekRaiseOnFailure)
     EXPECT_EQ(mmio->Seek(MakeSeek(-1, dsFromEnd)), 2);
 }
 
-TEST(MMIOFile, OpenMissingFileGivesNothingAndStringToFourCC)
-{
+TEST(MMIOFile, OpenMissingFileGivesNothingAndStringToFourCC) {
     EXPECT_FALSE(TDSMMIO::Open("/nonexistent/folder/x.wav", {dsmRead}));
     EXPECT_FALSE(TDSMMIOStream::OpenFile("/nonexistent/folder/x.wav", {dsmWrite}));
     EXPECT_EQ(TDSMMIO::StringToFourCC("fmt "), 0x20746D66u);

@@ -18,8 +18,7 @@ using wave_formats::Pcm;
 
 namespace {
 
-TDSOpusVoiceSettings Settings()
-{
+TDSOpusVoiceSettings Settings() {
     TDSOpusVoiceSettings settings;
     settings.EncoderName = "Parlora test";
     return settings;
@@ -27,8 +26,7 @@ TDSOpusVoiceSettings Settings()
 
 // Feeds the samples in uneven pieces (odd byte counts included, as a
 // conversion stage may deliver them) and finishes the stage.
-bool EncodeInPieces(TDSOpusWriteStream& stage, const std::vector<int16_t>& samples)
-{
+bool EncodeInPieces(TDSOpusWriteStream& stage, const std::vector<int16_t>& samples) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
     const size_t total = samples.size() * 2;
     const uint32_t pieces[] = {1, 8191, 2, 8192, 3, 4097};
@@ -42,18 +40,17 @@ bool EncodeInPieces(TDSOpusWriteStream& stage, const std::vector<int16_t>& sampl
     return stage.Finish();
 }
 
-std::vector<int16_t> Speech(const TempDir& dir, uint32_t rate)
-{
+std::vector<int16_t> Speech(const TempDir& dir, uint32_t rate) {
     const std::string path = dir.path("speech.wav");
-    if (!test_speech::MakeSpeech(dir.dir(), path, test_speech::DefaultSentence(), {"-r", std::to_string(rate), "-c", "1", "-b", "16"}))
+    if (!test_speech::MakeSpeech(dir.dir(), path, test_speech::DefaultSentence(),
+                                 {"-r", std::to_string(rate), "-c", "1", "-b", "16"}))
         return {};
     return speech_quality::LoadSamples(path);
 }
 
 // The speech at 48 kHz, as the decoder gives it back: the input resampled
 // by sox (no frequencies beyond the input's).
-std::vector<int16_t> At48k(const TempDir& dir)
-{
+std::vector<int16_t> At48k(const TempDir& dir) {
     const std::string path = dir.path("speech48k.wav");
     if (test_speech::Run({"sox", dir.path("speech.wav"), "-r", "48000", path}) != 0)
         return {};
@@ -68,8 +65,7 @@ struct LengthCase {
 
 class OpusStageOnSpeech : public ::testing::TestWithParam<LengthCase> {};
 
-TEST_P(OpusStageOnSpeech, DecodesToTheInputsLengthLinedUpWithIt)
-{
+TEST_P(OpusStageOnSpeech, DecodesToTheInputsLengthLinedUpWithIt) {
     const LengthCase& c = GetParam();
     TempDir dir;
     std::vector<int16_t> input = Speech(dir, c.rate);
@@ -102,12 +98,13 @@ TEST_P(OpusStageOnSpeech, DecodesToTheInputsLengthLinedUpWithIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OpusStageOnSpeech,
-                         ::testing::Values(LengthCase{"Take8000", 8000, 0}, LengthCase{"NotWholeFrames8000", 8000, 12345},
-                                           LengthCase{"Wideband16000", 16000, 0}, LengthCase{"Fullband48000", 48000, 0}),
+                         ::testing::Values(LengthCase{"Take8000", 8000, 0},
+                                           LengthCase{"NotWholeFrames8000", 8000, 12345},
+                                           LengthCase{"Wideband16000", 16000, 0},
+                                           LengthCase{"Fullband48000", 48000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OpusStage, CommentHeaderNamesTheProgramAndTheRateStaysNearTheTarget)
-{
+TEST(OpusStage, CommentHeaderNamesTheProgramAndTheRateStaysNearTheTarget) {
     TempDir dir;
     const std::vector<int16_t> input = Speech(dir, 8000);
     ASSERT_FALSE(input.empty());
@@ -128,8 +125,7 @@ TEST(OpusStage, CommentHeaderNamesTheProgramAndTheRateStaysNearTheTarget)
 
 // Ogg Opus cannot trim a stream below its one frame: the file of an empty
 // take plays a moment of silence, shorter than a frame.
-TEST(OpusStage, EmptyInputGivesAValidFileShorterThanAFrame)
-{
+TEST(OpusStage, EmptyInputGivesAValidFileShorterThanAFrame) {
     TMemoryStream file;
     auto stage = TDSOpusWriteStream::Create(file, *Pcm(1, 8000, 16), Settings());
     ASSERT_NE(stage, nullptr);
@@ -141,8 +137,7 @@ TEST(OpusStage, EmptyInputGivesAValidFileShorterThanAFrame)
         ASSERT_LE(std::abs(sample), 16); // silence, bar the decoder's dither
 }
 
-TEST(OpusStage, TakesOnlyMono16BitPcm)
-{
+TEST(OpusStage, TakesOnlyMono16BitPcm) {
     TMemoryStream file;
     const struct {
         const char* name;
@@ -168,8 +163,7 @@ public:
     int64_t Seek(int64_t, int) override { return -1; }
 };
 
-TEST(OpusStage, ReportsAnOutputThatFailsAndAHalfSampleLeftOver)
-{
+TEST(OpusStage, ReportsAnOutputThatFailsAndAHalfSampleLeftOver) {
     std::vector<int16_t> tone(16000);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<int16_t>(8000 * std::sin(i * 0.3));

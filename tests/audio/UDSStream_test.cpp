@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<uint8_t> Ramp(size_t n)
-{
+std::vector<uint8_t> Ramp(size_t n) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i)
         bytes[i] = uint8_t(i * 7 + 3);
@@ -23,11 +22,8 @@ std::vector<uint8_t> Ramp(size_t n)
 class ScriptedSource : public TDSStream {
 public:
     ScriptedSource(std::vector<uint8_t> bytes, uint32_t piece, bool failAtEnd)
-        : FBytes(std::move(bytes)), FPiece(piece), FFailAtEnd(failAtEnd)
-    {
-    }
-    int32_t Read(const TDSArea& area) override
-    {
+        : FBytes(std::move(bytes)), FPiece(piece), FFailAtEnd(failAtEnd) {}
+    int32_t Read(const TDSArea& area) override {
         ReadSizes.push_back(area.Size);
         if (FOffset == FBytes.size())
             return FFailAtEnd ? -1 : 0;
@@ -50,8 +46,7 @@ private:
 class ShortWriter : public TDSStream {
 public:
     explicit ShortWriter(uint32_t most) : FMost(most) {}
-    int32_t Write(const TDSArea& area) override
-    {
+    int32_t Write(const TDSArea& area) override {
         WriteSizes.push_back(area.Size);
         uint32_t n = std::min(area.Size, FMost);
         Bytes.insert(Bytes.end(), AreaBytes(area), AreaBytes(area) + n);
@@ -74,8 +69,7 @@ struct CopyCase {
     size_t bytesWritten;
 };
 
-TEST(StreamCopy, ResultsForShortWritersAndFailingReaders)
-{
+TEST(StreamCopy, ResultsForShortWritersAndFailingReaders) {
     const CopyCase cases[] = {
         {"empty source", 0, 8192, false, 8192, true, 0},
         {"whole blocks", 20000, 8192, false, 8192, true, 20000},
@@ -99,8 +93,7 @@ TEST(StreamCopy, ResultsForShortWritersAndFailingReaders)
     }
 }
 
-TEST(StreamCopy, ProgressSeesTotalsAndCanAbort)
-{
+TEST(StreamCopy, ProgressSeesTotalsAndCanAbort) {
     struct Progress {
         std::vector<uint64_t> totals;
         uint64_t stopAfter;
@@ -121,8 +114,7 @@ TEST(StreamCopy, ProgressSeesTotalsAndCanAbort)
 class MemoryParent : public TDSTStream {
 public:
     explicit MemoryParent(std::vector<uint8_t> bytes) : TDSTStream(FMemory), FMemory(std::move(bytes)) {}
-    int32_t Read(const TDSArea& area) override
-    {
+    int32_t Read(const TDSArea& area) override {
         ++Reads;
         return TDSTStream::Read(area);
     }
@@ -130,8 +122,7 @@ public:
     TMemoryStream FMemory;
 };
 
-TEST(ChildStream, ReadsAreClampedToTheWindow)
-{
+TEST(ChildStream, ReadsAreClampedToTheWindow) {
     MemoryParent parent(Ramp(1000));
     TDSChildStream child(parent, MakeArea(200, 100));
     std::vector<uint8_t> buffer(8192);
@@ -150,8 +141,7 @@ TEST(ChildStream, ReadsAreClampedToTheWindow)
     EXPECT_EQ(child.GetPosition(), 94);
 }
 
-TEST(ChildStream, ChildrenOfOneParentTakeTurns)
-{
+TEST(ChildStream, ChildrenOfOneParentTakeTurns) {
     MemoryParent parent(Ramp(100));
     TDSChildStream a(parent, MakeArea(0, 50));
     TDSChildStream b(parent, MakeArea(50, 50));
@@ -165,8 +155,7 @@ TEST(ChildStream, ChildrenOfOneParentTakeTurns)
     }
 }
 
-TEST(ChildStream, WritingPastTheEndGrowsTheWindow)
-{
+TEST(ChildStream, WritingPastTheEndGrowsTheWindow) {
     MemoryParent parent({});
     TDSChildStream child(parent, MakeArea(10, 0));
     const uint8_t bytes[] = {1, 2, 3, 4, 5};
@@ -180,8 +169,7 @@ TEST(ChildStream, WritingPastTheEndGrowsTheWindow)
     EXPECT_EQ(parent.FMemory.Bytes(), expected);
 }
 
-TEST(StreamFormats, SetFormatMessagesNameTheClass)
-{
+TEST(StreamFormats, SetFormatMessagesNameTheClass) {
     MemoryParent parent({});
     TDSChildStream child(parent, MakeArea(0, 0));
     TDSProxyStream proxy(parent);
@@ -205,8 +193,7 @@ TEST(StreamFormats, SetFormatMessagesNameTheClass)
     EXPECT_FALSE(HDSStream::HasFormat(child));
 }
 
-TEST(TStreamAdapters, TDSTStreamMapsOriginsAndKeepsAFormatClone)
-{
+TEST(TStreamAdapters, TDSTStreamMapsOriginsAndKeepsAFormatClone) {
     TMemoryStream memory(Ramp(100));
     TDSTStream stream(memory);
     EXPECT_EQ(stream.GetPosition(), 0);
@@ -229,8 +216,7 @@ TEST(TStreamAdapters, TDSTStreamMapsOriginsAndKeepsAFormatClone)
     EXPECT_TRUE(HDSStream::HasFormat(stream));
 }
 
-TEST(TStreamAdapters, TStreamStreamRoundTrip)
-{
+TEST(TStreamAdapters, TStreamStreamRoundTrip) {
     TMemoryStream memory;
     TDSTStream stream(memory);
     TStream& bytes = stream.AsTStream();
@@ -265,8 +251,7 @@ private:
     int32_t FPosition;
 };
 
-TEST(CombinedStream, ForwardsToTheLastAndDestroysBackwards)
-{
+TEST(CombinedStream, ForwardsToTheLastAndDestroysBackwards) {
     std::vector<int> log;
     {
         std::vector<std::unique_ptr<TDSStream>> chain;
@@ -281,8 +266,7 @@ TEST(CombinedStream, ForwardsToTheLastAndDestroysBackwards)
     EXPECT_THROW(TDSCombinedStream(std::vector<std::unique_ptr<TDSStream>>{}), EDSError);
 }
 
-TEST(CombinedStream, ReportsTheFormatOfTheLastStage)
-{
+TEST(CombinedStream, ReportsTheFormatOfTheLastStage) {
     TMemoryStream first(Ramp(4)), second(Ramp(8));
     auto reader = std::make_unique<TDSTStream>(first);
     auto converter = std::make_unique<TDSTStream>(second);
@@ -299,8 +283,7 @@ TEST(CombinedStream, ReportsTheFormatOfTheLastStage)
     EXPECT_EQ(combined.Read(MakeMemoryArea(buffer, 16)), 8) << "reads from the last stage";
 }
 
-TEST(ProxyStream, ForwardsToTheInnerStream)
-{
+TEST(ProxyStream, ForwardsToTheInnerStream) {
     TMemoryStream memory(Ramp(10));
     TDSTStream inner(memory);
     TDSProxyStream proxy(inner);

@@ -17,8 +17,7 @@
 
 namespace {
 
-std::vector<uint8_t> Pattern(size_t n, uint32_t seed = 1)
-{
+std::vector<uint8_t> Pattern(size_t n, uint32_t seed = 1) {
     std::vector<uint8_t> bytes(n);
     std::mt19937 random(seed);
     for (auto& b : bytes)
@@ -26,8 +25,7 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed = 1)
     return bytes;
 }
 
-TDSArea AreaOf(std::vector<uint8_t>& bytes, size_t from = 0, size_t size = SIZE_MAX)
-{
+TDSArea AreaOf(std::vector<uint8_t>& bytes, size_t from = 0, size_t size = SIZE_MAX) {
     return MakeMemoryArea(bytes.data() + from, uint32_t(std::min(size, bytes.size() - from)));
 }
 
@@ -36,11 +34,8 @@ TDSArea AreaOf(std::vector<uint8_t>& bytes, size_t from = 0, size_t size = SIZE_
 class Source : public TDSStream {
 public:
     Source(std::vector<uint8_t> bytes, uint32_t piece, bool failAtEnd = false, bool randomPieces = false)
-        : FBytes(std::move(bytes)), FPiece(piece), FFailAtEnd(failAtEnd), FRandomPieces(randomPieces)
-    {
-    }
-    int32_t Read(const TDSArea& area) override
-    {
+        : FBytes(std::move(bytes)), FPiece(piece), FFailAtEnd(failAtEnd), FRandomPieces(randomPieces) {}
+    int32_t Read(const TDSArea& area) override {
         if (FOffset == FBytes.size())
             return FFailAtEnd ? -1 : 0;
         const uint32_t most = FRandomPieces ? 1 + FRandom() % FPiece : FPiece;
@@ -65,8 +60,7 @@ private:
 class Sink : public TDSStream {
 public:
     explicit Sink(size_t capacity = SIZE_MAX) : FCapacity(capacity) {}
-    int32_t Write(const TDSArea& area) override
-    {
+    int32_t Write(const TDSArea& area) override {
         if (FGate.valid()) {
             FGate.wait();
             FGate = {};
@@ -85,8 +79,7 @@ private:
     std::shared_future<void> FGate;
 };
 
-std::vector<uint8_t> ReadAll(TDSStream& stream, uint32_t block, int32_t* last = nullptr)
-{
+std::vector<uint8_t> ReadAll(TDSStream& stream, uint32_t block, int32_t* last = nullptr) {
     std::vector<uint8_t> all;
     std::vector<uint8_t> buffer(block);
     int32_t n;
@@ -99,8 +92,7 @@ std::vector<uint8_t> ReadAll(TDSStream& stream, uint32_t block, int32_t* last = 
 
 // Events owned by the first vector, listed for a wait in the second.
 struct EventSet {
-    explicit EventSet(size_t n)
-    {
+    explicit EventSet(size_t n) {
         for (size_t i = 0; i < n; ++i) {
             Owned.push_back(std::make_unique<TDSEvent>());
             List.push_back(Owned.back().get());
@@ -114,8 +106,7 @@ struct EventSet {
 
 // ---- events ----
 
-TEST(Event, AnAutoResetSignalIsTakenByOneWaitAManualResetOneStays)
-{
+TEST(Event, AnAutoResetSignalIsTakenByOneWaitAManualResetOneStays) {
     TDSEvent automatic;
     auto manual = TDSEvent::CreateManualReset();
     TDSEvent* const events[] = {&automatic, manual.get()};
@@ -130,8 +121,7 @@ TEST(Event, AnAutoResetSignalIsTakenByOneWaitAManualResetOneStays)
     EXPECT_FALSE(manual->IsSignalled());
 }
 
-TEST(Event, OfSeveralSignalledEventsTheLowestIndexWins)
-{
+TEST(Event, OfSeveralSignalledEventsTheLowestIndexWins) {
     EventSet set(5);
     auto& events = set.List;
     events[4]->Signal();
@@ -140,8 +130,7 @@ TEST(Event, OfSeveralSignalledEventsTheLowestIndexWins)
     EXPECT_EQ(&HDSEvent::WaitForAny(events), events[4]);
 }
 
-TEST(Event, AWaitSleepsUntilAnotherThreadSignals)
-{
+TEST(Event, AWaitSleepsUntilAnotherThreadSignals) {
     TDSEvent first, second;
     TDSEvent* const events[] = {&first, &second};
     for (int round = 0; round < 200; ++round) {
@@ -156,8 +145,7 @@ TEST(Event, AWaitSleepsUntilAnotherThreadSignals)
 // while the wait is looking: the FIFO's remaining data before its close.
 // The signals start together with the wait, and the events between the two
 // make the look long.
-TEST(Event, AnEventSignalledFirstIsNeverPassedOverForALaterHigherOne)
-{
+TEST(Event, AnEventSignalledFirstIsNeverPassedOverForALaterHigherOne) {
     for (int round = 0; round < 1000; ++round) {
         EventSet set(HDSEvent::MaxWaitEvents);
         auto closed = TDSEvent::CreateManualReset();
@@ -177,8 +165,7 @@ TEST(Event, AnEventSignalledFirstIsNeverPassedOverForALaterHigherOne)
     }
 }
 
-TEST(Event, AWaitTakesAtMostSixtyFourEvents)
-{
+TEST(Event, AWaitTakesAtMostSixtyFourEvents) {
     EventSet set(65);
     auto& events = set.List;
     events[63]->Signal();
@@ -194,8 +181,7 @@ TEST(Event, AWaitTakesAtMostSixtyFourEvents)
 
 // ---- FIFO ----
 
-TEST(FIFO, ASmallRequestGetsTheMinimumSizeAndEverythingIsFreeAtFirst)
-{
+TEST(FIFO, ASmallRequestGetsTheMinimumSizeAndEverythingIsFreeAtFirst) {
     for (uint32_t asked : {0u, 100u, 1024u, 5000u}) {
         TDSFIFO fifo(asked);
         const uint32_t expected = std::max(asked, 1024u);
@@ -206,8 +192,7 @@ TEST(FIFO, ASmallRequestGetsTheMinimumSizeAndEverythingIsFreeAtFirst)
     }
 }
 
-TEST(FIFO, AWriteAcrossTheWrapFillsBothPiecesAndReadsBackInOrder)
-{
+TEST(FIFO, AWriteAcrossTheWrapFillsBothPiecesAndReadsBackInOrder) {
     TDSFIFO fifo(1024);
     auto first = Pattern(1000, 1);
     std::vector<uint8_t> out(1024);
@@ -229,8 +214,7 @@ TEST(FIFO, AWriteAcrossTheWrapFillsBothPiecesAndReadsBackInOrder)
     EXPECT_EQ(out, second);
 }
 
-TEST(FIFO, ConsumingNothingRaisesWithTheClassName)
-{
+TEST(FIFO, ConsumingNothingRaisesWithTheClassName) {
     TDSFIFO fifo(1024);
     auto bytes = Pattern(10);
     fifo.Write(AreaOf(bytes));
@@ -245,8 +229,7 @@ TEST(FIFO, ConsumingNothingRaisesWithTheClassName)
     EXPECT_EQ(fifo.GetFilled().Data.Size, 10u);
 }
 
-TEST(FIFO, AClosedFIFODeliversWhatItHoldsThenNothingAndTakesNoMore)
-{
+TEST(FIFO, AClosedFIFODeliversWhatItHoldsThenNothingAndTakesNoMore) {
     TDSFIFO fifo(1024);
     auto bytes = Pattern(300);
     ASSERT_EQ(fifo.Write(AreaOf(bytes)), 300u);
@@ -262,8 +245,7 @@ TEST(FIFO, AClosedFIFODeliversWhatItHoldsThenNothingAndTakesNoMore)
     EXPECT_EQ(fifo.Read(AreaOf(out)), 0u);
 }
 
-TEST(FIFO, AWriterWaitingForSpaceIsWokenByCloseAndGetsNothing)
-{
+TEST(FIFO, AWriterWaitingForSpaceIsWokenByCloseAndGetsNothing) {
     TDSFIFO fifo(1024);
     auto bytes = Pattern(1024);
     ASSERT_EQ(fifo.Write(AreaOf(bytes)), 1024u);
@@ -273,8 +255,7 @@ TEST(FIFO, AWriterWaitingForSpaceIsWokenByCloseAndGetsNothing)
     EXPECT_EQ(blocked.get(), 0u);
 }
 
-TEST(FIFO, TryWriteStoresOnlyWhatFitsAndNeverWaits)
-{
+TEST(FIFO, TryWriteStoresOnlyWhatFitsAndNeverWaits) {
     TDSFIFO fifo(1024);
     auto bytes = Pattern(1500);
     EXPECT_EQ(fifo.FreeSpace(), 1024u);
@@ -289,8 +270,7 @@ TEST(FIFO, TryWriteStoresOnlyWhatFitsAndNeverWaits)
     EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
 }
 
-TEST(FIFO, StreamTransfersStopAtMaxAndAtTheStreamsEnd)
-{
+TEST(FIFO, StreamTransfersStopAtMaxAndAtTheStreamsEnd) {
     TDSFIFO fifo(1024);
     const auto bytes = Pattern(3000);
     Source source(bytes, 700);
@@ -309,8 +289,7 @@ TEST(FIFO, StreamTransfersStopAtMaxAndAtTheStreamsEnd)
 
 // Two threads, 1,000 random write sizes against 1,000 random read sizes
 // through the smallest FIFO: every byte arrives, in order.
-TEST(FIFO, RandomSizesFromTwoThreadsArriveWholeAndInOrder)
-{
+TEST(FIFO, RandomSizesFromTwoThreadsArriveWholeAndInOrder) {
     constexpr int rounds = 1000;
     std::mt19937 random(20261216);
     std::vector<uint32_t> writeSizes(rounds), readSizes(rounds);
@@ -348,8 +327,7 @@ TEST(FIFO, RandomSizesFromTwoThreadsArriveWholeAndInOrder)
 
 // ---- thread stages ----
 
-TEST(ThreadStream, AReadingStageDeliversTheInnerStreamsBytesThenTheEnd)
-{
+TEST(ThreadStream, AReadingStageDeliversTheInnerStreamsBytesThenTheEnd) {
     Source inner(Pattern(10), 4);
     auto stage = TDSThreadStream::CreateReading(inner, 100);
     std::vector<uint8_t> out(100);
@@ -360,8 +338,7 @@ TEST(ThreadStream, AReadingStageDeliversTheInnerStreamsBytesThenTheEnd)
     EXPECT_FALSE(stage->Failed());
 }
 
-TEST(ThreadStream, AReadingStageReportsTheInnerStreamsErrorAfterItsData)
-{
+TEST(ThreadStream, AReadingStageReportsTheInnerStreamsErrorAfterItsData) {
     Source inner(Pattern(5000), 333, /*failAtEnd*/ true);
     auto stage = TDSThreadStream::CreateReading(inner, 1024);
     int32_t last = 0;
@@ -370,16 +347,18 @@ TEST(ThreadStream, AReadingStageReportsTheInnerStreamsErrorAfterItsData)
     EXPECT_FALSE(HDSStream::Copy(*TDSThreadStream::CreateReading(inner, 1024), *std::make_unique<Sink>()));
 }
 
-TEST(ThreadStream, ReadingStagesGiveTheWholeStreamWhateverTheSizes)
-{
+TEST(ThreadStream, ReadingStagesGiveTheWholeStreamWhateverTheSizes) {
     struct Case {
         size_t bytes;
         uint32_t innerPiece;
         uint32_t fifo;
         uint32_t block;
     };
-    const Case cases[] = {{0, 100, 1024, 512}, {1, 1, 1024, 1}, {100000, 4096, 1024, 333},
-                          {100000, 97, 8000, 8192}, {65536, 1024, 1024, 1024}};
+    const Case cases[] = {{0, 100, 1024, 512},
+                          {1, 1, 1024, 1},
+                          {100000, 4096, 1024, 333},
+                          {100000, 97, 8000, 8192},
+                          {65536, 1024, 1024, 1024}};
     for (const Case& c : cases) {
         Source inner(Pattern(c.bytes, 4), c.innerPiece, false, /*randomPieces*/ true);
         auto stage = TDSThreadStream::CreateReading(inner, c.fifo);
@@ -387,8 +366,7 @@ TEST(ThreadStream, ReadingStagesGiveTheWholeStreamWhateverTheSizes)
     }
 }
 
-TEST(ThreadStream, DestroyingAWritingStageRightAfterWritingDeliversEverything)
-{
+TEST(ThreadStream, DestroyingAWritingStageRightAfterWritingDeliversEverything) {
     for (size_t size : {size_t(1), size_t(1024), size_t(50000)}) {
         Sink inner;
         auto bytes = Pattern(size, 5);
@@ -400,8 +378,7 @@ TEST(ThreadStream, DestroyingAWritingStageRightAfterWritingDeliversEverything)
     }
 }
 
-TEST(ThreadStream, FinishDeliversEverythingAndTheStageTakesNoMore)
-{
+TEST(ThreadStream, FinishDeliversEverythingAndTheStageTakesNoMore) {
     Sink inner;
     auto stage = TDSThreadStream::CreateWriting(inner, 1024);
     auto bytes = Pattern(10000, 6);
@@ -420,8 +397,7 @@ TEST(ThreadStream, FinishDeliversEverythingAndTheStageTakesNoMore)
 // The inner stream fails while the caller waits for space: the thread closes
 // the FIFO as it ends, so the caller is woken with a short count instead of
 // waiting forever, and the stage says why.
-TEST(ThreadStream, AWritingStageWhoseInnerStreamFailsWakesTheWaitingWriter)
-{
+TEST(ThreadStream, AWritingStageWhoseInnerStreamFailsWakesTheWaitingWriter) {
     Sink inner(/*capacity*/ 100);
     std::promise<void> gate;
     inner.HoldFirstWrite(gate.get_future().share());
@@ -440,8 +416,7 @@ TEST(ThreadStream, AWritingStageWhoseInnerStreamFailsWakesTheWaitingWriter)
     EXPECT_EQ(inner.Bytes.size(), 100u);
 }
 
-TEST(ThreadStream, TryWriteTakesWhatFitsWhileTheInnerStreamIsHeld)
-{
+TEST(ThreadStream, TryWriteTakesWhatFitsWhileTheInnerStreamIsHeld) {
     Sink inner;
     std::promise<void> gate;
     inner.HoldFirstWrite(gate.get_future().share());
@@ -462,8 +437,7 @@ TEST(ThreadStream, TryWriteTakesWhatFitsWhileTheInnerStreamIsHeld)
     EXPECT_EQ(inner.Bytes, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1024));
 }
 
-TEST(ThreadStream, EachStageRefusesTheOtherDirection)
-{
+TEST(ThreadStream, EachStageRefusesTheOtherDirection) {
     Source source(Pattern(10), 10);
     Sink sink;
     auto reading = TDSThreadStream::CreateReading(source, 1024);

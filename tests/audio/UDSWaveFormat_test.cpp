@@ -11,14 +11,12 @@ namespace {
 
 using namespace WaveFormatRecord;
 
-TDSWaveFormat& SetPCM(TDSWaveFormat& format, uint16_t channels, uint32_t rate, uint16_t bits)
-{
+TDSWaveFormat& SetPCM(TDSWaveFormat& format, uint16_t channels, uint32_t rate, uint16_t bits) {
     return format.SetFormatTag(TagPCM).SetChannels(channels).SetSamplesPerSec(rate).SetBitsPerSample(bits);
 }
 
 // The tag-49 record as GSM 6.10 writes it: 2 extra bytes, 320 samples per block.
-std::vector<uint8_t> Gsm610Record()
-{
+std::vector<uint8_t> Gsm610Record() {
     std::vector<uint8_t> bytes(20);
     TWaveFormatRecord r;
     r.formatTag = TagGSM610;
@@ -33,14 +31,12 @@ std::vector<uint8_t> Gsm610Record()
     return bytes;
 }
 
-std::unique_ptr<TDSWaveFormat> ReadRecord(const std::vector<uint8_t>& bytes)
-{
+std::unique_ptr<TDSWaveFormat> ReadRecord(const std::vector<uint8_t>& bytes) {
     TMemoryStream stream(bytes);
     return TDSWaveFormat::ReadFrom(stream, uint32_t(bytes.size()));
 }
 
-TEST(WaveFormat, NewDescriptorIsEmpty)
-{
+TEST(WaveFormat, NewDescriptorIsEmpty) {
     TDSWaveFormat format;
     EXPECT_EQ(format.Flags(), 0u);
     EXPECT_EQ(format.Capacity(), 18);
@@ -54,8 +50,7 @@ TEST(WaveFormat, NewDescriptorIsEmpty)
     EXPECT_EQ(TDSWaveFormat(64).Capacity(), 64);
 }
 
-TEST(WaveFormat, TemplateWithOnlyATagIsNotComplete)
-{
+TEST(WaveFormat, TemplateWithOnlyATagIsNotComplete) {
     TDSWaveFormat format;
     format.SetFormatTag(49);
     EXPECT_EQ(format.Flags(), 0x01u);
@@ -76,13 +71,12 @@ struct PCMCase {
     uint32_t bytesPerSec;
 };
 
-TEST(WaveFormat, PCMCompletesItsDerivedFields)
-{
+TEST(WaveFormat, PCMCompletesItsDerivedFields) {
     const PCMCase cases[] = {
         {1, 8000, 16, 2, 16000},
         {1, 11025, 8, 1, 11025},
         {2, 44100, 16, 4, 176400},
-        {2, 8000, 4, 0, 0},  // bits below 8 give a zero frame
+        {2, 8000, 4, 0, 0}, // bits below 8 give a zero frame
     };
     for (const PCMCase& c : cases) {
         TDSWaveFormat format;
@@ -96,8 +90,7 @@ TEST(WaveFormat, PCMCompletesItsDerivedFields)
     }
 }
 
-TEST(WaveFormat, SettersClearDerivedFieldsWhichAreRecomputed)
-{
+TEST(WaveFormat, SettersClearDerivedFieldsWhichAreRecomputed) {
     TDSWaveFormat format;
     SetPCM(format, 1, 11025, 8);
     ASSERT_TRUE(format.IsComplete());
@@ -110,8 +103,7 @@ TEST(WaveFormat, SettersClearDerivedFieldsWhichAreRecomputed)
     EXPECT_EQ(format.BytesForMilliseconds(1000), 22050u);
 }
 
-TEST(WaveFormat, BytesForMilliseconds)
-{
+TEST(WaveFormat, BytesForMilliseconds) {
     TDSWaveFormat format;
     SetPCM(format, 1, 8000, 16);
     EXPECT_EQ(format.BytesForMilliseconds(3000), 48000u);
@@ -122,8 +114,7 @@ TEST(WaveFormat, BytesForMilliseconds)
     EXPECT_EQ(gsm->BytesForMilliseconds(7), 11u) << "rounded down";
 }
 
-TEST(WaveFormat, RecordSize)
-{
+TEST(WaveFormat, RecordSize) {
     std::vector<uint8_t> pcm(18, 0);
     Store16(pcm.data(), TagPCM);
     Store16(pcm.data() + OffsetExtraSize, 6);
@@ -131,8 +122,7 @@ TEST(WaveFormat, RecordSize)
     EXPECT_EQ(TDSWaveFormat::RecordSize(Gsm610Record().data()), 20u);
 }
 
-TEST(WaveFormat, ReadFromSixteenBytesGivesCbSizeZero)
-{
+TEST(WaveFormat, ReadFromSixteenBytesGivesCbSizeZero) {
     std::vector<uint8_t> bytes(16, 0xEE);
     TWaveFormatRecord r;
     r.formatTag = TagPCM;
@@ -153,8 +143,7 @@ TEST(WaveFormat, ReadFromSixteenBytesGivesCbSizeZero)
     EXPECT_EQ(format->GetBlockAlign(), 2);
 }
 
-TEST(WaveFormat, ReadFromRefusesShortOrAbsurdRecords)
-{
+TEST(WaveFormat, ReadFromRefusesShortOrAbsurdRecords) {
     std::vector<uint8_t> gsm = Gsm610Record();
     TMemoryStream shortStream(std::vector<uint8_t>(gsm.begin(), gsm.begin() + 10));
     EXPECT_FALSE(TDSWaveFormat::ReadFrom(shortStream, 20)) << "short read";
@@ -177,8 +166,7 @@ TEST(WaveFormat, ReadFromRefusesShortOrAbsurdRecords)
     EXPECT_EQ(format->GetExtraSize(), 0);
 }
 
-TEST(WaveFormat, WriteToWritesTheRecordSize)
-{
+TEST(WaveFormat, WriteToWritesTheRecordSize) {
     auto gsm = ReadRecord(Gsm610Record());
     ASSERT_TRUE(gsm);
     TMemoryStream out;
@@ -197,8 +185,7 @@ TEST(WaveFormat, WriteToWritesTheRecordSize)
     EXPECT_THROW(partial.WriteTo(partialOut), EDSError);
 }
 
-TEST(WaveFormat, ExtraSizeWrittenInPlaceBeyondCapacityRaises)
-{
+TEST(WaveFormat, ExtraSizeWrittenInPlaceBeyondCapacityRaises) {
     auto gsm = ReadRecord(Gsm610Record());
     ASSERT_TRUE(gsm);
     Store16(gsm->GetData() + OffsetExtraSize, 200);
@@ -208,8 +195,7 @@ TEST(WaveFormat, ExtraSizeWrittenInPlaceBeyondCapacityRaises)
     EXPECT_THROW(gsm->GetExtraBytes(), EDSError);
 }
 
-TEST(WaveFormat, AssignCopiesCapacityBytesAndFlags)
-{
+TEST(WaveFormat, AssignCopiesCapacityBytesAndFlags) {
     auto gsm = ReadRecord(Gsm610Record());
     ASSERT_TRUE(gsm);
     TDSWaveFormat copy;
@@ -230,8 +216,7 @@ TEST(WaveFormat, AssignCopiesCapacityBytesAndFlags)
     EXPECT_THROW(copy.Assign(&fact), EDSAssignError);
 }
 
-TEST(WaveFormat, EnsureCapacityKeepsTheBytes)
-{
+TEST(WaveFormat, EnsureCapacityKeepsTheBytes) {
     auto gsm = ReadRecord(Gsm610Record());
     gsm->EnsureCapacity(10);
     EXPECT_EQ(gsm->Capacity(), 20);
@@ -246,8 +231,7 @@ TEST(WaveFormat, EnsureCapacityKeepsTheBytes)
     EXPECT_GE(acm.Capacity(), 20) << "room for the GSM 6.10 record at least";
 }
 
-TEST(WaveFormat, Equality)
-{
+TEST(WaveFormat, Equality) {
     TDSWaveFormat a, b;
     SetPCM(a, 1, 8000, 16);
     SetPCM(b, 1, 8000, 16);
@@ -275,8 +259,7 @@ TEST(WaveFormat, Equality)
     EXPECT_TRUE(gsm->Equals(*gsmAgain));
 }
 
-TEST(WaveFact, ReadWriteAssign)
-{
+TEST(WaveFact, ReadWriteAssign) {
     TMemoryStream three(std::vector<uint8_t>{1, 2, 3, 4});
     EXPECT_FALSE(TDSWaveFact::ReadFrom(3, three));
     EXPECT_EQ(three.Position(), 0) << "nothing read";
@@ -301,8 +284,7 @@ TEST(WaveFact, ReadWriteAssign)
     EXPECT_EQ(empty.SampleCount, 0u);
 }
 
-TEST(WaveFormatList, OwnsCopies)
-{
+TEST(WaveFormatList, OwnsCopies) {
     TDSWaveFormatList list;
     EXPECT_EQ(list.Last(), nullptr);
     TDSWaveFormat format;
@@ -320,8 +302,7 @@ TEST(WaveFormatList, OwnsCopies)
     EXPECT_EQ(list.Last()->GetSamplesPerSec(), 8000u);
 }
 
-TEST(WaveStreamFormat, AssignBetweenWaveAndStreamFormats)
-{
+TEST(WaveStreamFormat, AssignBetweenWaveAndStreamFormats) {
     TDSWaveFormat pcm;
     SetPCM(pcm, 1, 8000, 16);
     TDSWaveStreamFormat streamFormat;

@@ -26,15 +26,13 @@ using test_bytes::Chunk;
 using test_bytes::Le16;
 using test_bytes::Le32;
 
-std::string Riff(const std::string& body, int64_t declaredSize = -1, const std::string& form = "WAVE")
-{
+std::string Riff(const std::string& body, int64_t declaredSize = -1, const std::string& form = "WAVE") {
     const std::string content = form + body;
     return "RIFF" + Le32(declaredSize < 0 ? uint32_t(content.size()) : uint32_t(declaredSize)) + content;
 }
 
 // A PCM "fmt " record of 16 bytes (no cbSize) or 18.
-std::string PCMFmt(uint16_t channels, uint32_t rate, uint16_t bits, bool withExtraSize = false)
-{
+std::string PCMFmt(uint16_t channels, uint32_t rate, uint16_t bits, bool withExtraSize = false) {
     const uint16_t align = uint16_t(channels * (bits / 8));
     std::string out = Le16(TagPCM) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
     if (withExtraSize)
@@ -42,15 +40,13 @@ std::string PCMFmt(uint16_t channels, uint32_t rate, uint16_t bits, bool withExt
     return out;
 }
 
-std::string Gsm610Fmt()
-{
+std::string Gsm610Fmt() {
     return Le16(TagGSM610) + Le16(1) + Le32(8000) + Le32(1625) + Le16(65) + Le16(0) + Le16(2) + Le16(320);
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::vector<int16_t> TestSamples(size_t n)
-{
+std::vector<int16_t> TestSamples(size_t n) {
     std::vector<int16_t> samples(n);
     uint32_t state = 12345;
     for (size_t i = 0; i < n; ++i) {
@@ -60,8 +56,7 @@ std::vector<int16_t> TestSamples(size_t n)
     return samples;
 }
 
-std::string SampleBytes(const std::vector<int16_t>& samples)
-{
+std::string SampleBytes(const std::vector<int16_t>& samples) {
     std::string out;
     for (int16_t s : samples)
         out += Le16(uint16_t(s));
@@ -76,8 +71,7 @@ struct OpenedWave {
     std::unique_ptr<TDSMMIOWaveStream> wave;
 };
 
-OpenedWave OpenMemory(const std::string& file)
-{
+OpenedWave OpenMemory(const std::string& file) {
     OpenedWave w;
     w.memory = std::make_unique<TMemoryStream>(Bytes(file));
     w.stream = std::make_unique<TDSTStream>(*w.memory);
@@ -85,8 +79,7 @@ OpenedWave OpenMemory(const std::string& file)
     return w;
 }
 
-std::string ReadAll(TDSStream& stream)
-{
+std::string ReadAll(TDSStream& stream) {
     std::string out;
     char buffer[8192];
     for (;;) {
@@ -98,8 +91,7 @@ std::string ReadAll(TDSStream& stream)
     return out;
 }
 
-TDSWaveStreamFormat& FormatOf(TDSStream& stream)
-{
+TDSWaveStreamFormat& FormatOf(TDSStream& stream) {
     auto* format = dynamic_cast<TDSWaveStreamFormat*>(stream.GetFormat());
     if (format == nullptr)
         throw std::runtime_error("no stream format");
@@ -112,12 +104,11 @@ struct ReadCase {
     const char* name;
     std::string file;
     Outcome outcome;
-    uint32_t sampleCount;  // when it opens
-    std::string data;      // what reading to the end gives
+    uint32_t sampleCount; // when it opens
+    std::string data;     // what reading to the end gives
 };
 
-TEST(WaveReader, HeadersOfAllKinds)
-{
+TEST(WaveReader, HeadersOfAllKinds) {
     const std::string pcm16000(16000, '\x11');
     const std::string fmt16 = Chunk("fmt ", PCMFmt(1, 8000, 16));
     const std::string fmt18 = Chunk("fmt ", PCMFmt(1, 8000, 16, true));
@@ -126,12 +117,12 @@ TEST(WaveReader, HeadersOfAllKinds)
         {"PCM without fact", Riff(fmt16 + Chunk("data", pcm16000)), Outcome::Opens, 8000, pcm16000},
         {"fmt of 18 bytes", Riff(fmt18 + Chunk("data", "abcd")), Outcome::Opens, 2, "abcd"},
         {"LIST before data", Riff(fmt16 + list + Chunk("data", "abcd")), Outcome::Opens, 2, "abcd"},
-        {"fact between fmt and data", Riff(fmt16 + Chunk("fact", Le32(77)) + Chunk("data", "ab")), Outcome::Opens,
-         77, "ab"},
+        {"fact between fmt and data", Riff(fmt16 + Chunk("fact", Le32(77)) + Chunk("data", "ab")), Outcome::Opens, 77,
+         "ab"},
         {"odd chunk before data", Riff(fmt16 + Chunk("junk", "xyz") + Chunk("data", "abcd")), Outcome::Opens, 2,
          "abcd"},
-        {"stereo 8-bit odd data", Riff(Chunk("fmt ", PCMFmt(2, 8000, 8)) + Chunk("data", "abcde")), Outcome::Opens,
-         2, "abcde"},
+        {"stereo 8-bit odd data", Riff(Chunk("fmt ", PCMFmt(2, 8000, 8)) + Chunk("data", "abcde")), Outcome::Opens, 2,
+         "abcde"},
         {"GSM with fact", Riff(Chunk("fmt ", Gsm610Fmt()) + Chunk("fact", Le32(320)) + Chunk("data", "g")),
          Outcome::Opens, 320, "g"},
         {"GSM without fact", Riff(Chunk("fmt ", Gsm610Fmt()) + Chunk("data", "gg")), Outcome::Opens, 0, "gg"},
@@ -149,22 +140,21 @@ TEST(WaveReader, HeadersOfAllKinds)
         {"fmt larger than the file", Riff(Chunk("fmt ", PCMFmt(1, 8000, 16), 60000)), Outcome::Nothing, 0, ""},
         {"fmt of 10 bytes", Riff(Chunk("fmt ", PCMFmt(1, 8000, 16).substr(0, 10)) + Chunk("data", "ab")),
          Outcome::Nothing, 0, ""},
-        {"cbSize beyond the fmt chunk",
-         Riff(Chunk("fmt ", Gsm610Fmt().substr(0, 18)) + Chunk("data", "ab")), Outcome::Nothing, 0, ""},
-        {"data size past the end", Riff(fmt16 + Chunk("data", "abcd", 0x7FFFFF00)), Outcome::Opens, 0x3FFFFF80,
-         "abcd"},
+        {"cbSize beyond the fmt chunk", Riff(Chunk("fmt ", Gsm610Fmt().substr(0, 18)) + Chunk("data", "ab")),
+         Outcome::Nothing, 0, ""},
+        {"data size past the end", Riff(fmt16 + Chunk("data", "abcd", 0x7FFFFF00)), Outcome::Opens, 0x3FFFFF80, "abcd"},
         {"data size of 4 GB", Riff(fmt16 + Chunk("data", "abcd", 0xFFFFFFFF)), Outcome::Opens, 0x7FFFFFFF, "abcd"},
         {"chunk size past the end before data", Riff(fmt16 + Chunk("junk", "x", 0x7FFFFFF0) + Chunk("data", "ab")),
          Outcome::Nothing, 0, ""},
         {"RIFF size too small", Riff(fmt16 + Chunk("data", "abcd"), 20), Outcome::Nothing, 0, ""},
         {"RIFF size too large", Riff(fmt16 + Chunk("data", "abcd"), 0xFFFFFFFF), Outcome::Opens, 2, "abcd"},
         {"RIFF size zero", Riff(fmt16 + Chunk("data", "abcd"), 0), Outcome::Nothing, 0, ""},
-        {"PCM of zero frame size", Riff(Chunk("fmt ", PCMFmt(0, 8000, 16)) + Chunk("data", "ab")), Outcome::Raises,
-         0, ""},
+        {"PCM of zero frame size", Riff(Chunk("fmt ", PCMFmt(0, 8000, 16)) + Chunk("data", "ab")), Outcome::Raises, 0,
+         ""},
         {"PCM of 4 bits", Riff(Chunk("fmt ", PCMFmt(1, 8000, 4)) + Chunk("data", "ab")), Outcome::Raises, 0, ""},
-        {"zero frame size with fact", Riff(Chunk("fmt ", PCMFmt(1, 8000, 4)) + Chunk("fact", Le32(4)) +
-                                           Chunk("data", "ab")),
-         Outcome::Opens, 4, "ab"},
+        {"zero frame size with fact",
+         Riff(Chunk("fmt ", PCMFmt(1, 8000, 4)) + Chunk("fact", Le32(4)) + Chunk("data", "ab")), Outcome::Opens, 4,
+         "ab"},
         {"short fact", Riff(fmt16 + Chunk("fact", "ab") + Chunk("data", "abcd")), Outcome::Opens, 2, "abcd"},
     };
     for (const ReadCase& c : cases) {
@@ -188,8 +178,7 @@ TEST(WaveReader, HeadersOfAllKinds)
     }
 }
 
-TEST(WaveReader, SixteenByteFmtReadsWithCbSizeZero)
-{
+TEST(WaveReader, SixteenByteFmtReadsWithCbSizeZero) {
     OpenedWave w = OpenMemory(Riff(Chunk("fmt ", PCMFmt(1, 8000, 16)) + Chunk("data", "ab")));
     ASSERT_TRUE(w.wave);
     TDSWaveFormat& format = FormatOf(*w.wave).WaveFormat();
@@ -199,10 +188,9 @@ TEST(WaveReader, SixteenByteFmtReadsWithCbSizeZero)
     EXPECT_EQ(format.Capacity(), 18);
 }
 
-TEST(WaveReader, ReadingStopsAtTheEndOfData)
-{
-    OpenedWave w = OpenMemory(Riff(Chunk("fmt ", PCMFmt(1, 8000, 8)) + Chunk("data", "0123456789") +
-                                   Chunk("LIST", std::string(100, 'L'))));
+TEST(WaveReader, ReadingStopsAtTheEndOfData) {
+    OpenedWave w = OpenMemory(
+        Riff(Chunk("fmt ", PCMFmt(1, 8000, 8)) + Chunk("data", "0123456789") + Chunk("LIST", std::string(100, 'L'))));
     ASSERT_TRUE(w.wave);
     char buffer[64];
     EXPECT_EQ(w.wave->Read(MakeMemoryArea(buffer, 4)), 4);
@@ -221,14 +209,12 @@ TEST(WaveReader, ReadingStopsAtTheEndOfData)
 
 // ---- writing to memory ----
 
-std::unique_ptr<TDSWaveFormat> FormatFromRecord(const std::string& record)
-{
+std::unique_ptr<TDSWaveFormat> FormatFromRecord(const std::string& record) {
     TMemoryStream stream(Bytes(record));
     return TDSWaveFormat::ReadFrom(stream, uint32_t(record.size()));
 }
 
-std::string WriteToMemory(const TDSFormat& format, const std::vector<std::string>& writes)
-{
+std::string WriteToMemory(const TDSFormat& format, const std::vector<std::string>& writes) {
     TMemoryStream memory;
     TDSTStream stream(memory);
     auto wave = TDSMMIOWaveStream::OpenForWriting(stream, format);
@@ -242,16 +228,14 @@ std::string WriteToMemory(const TDSFormat& format, const std::vector<std::string
     return std::string(memory.Bytes().begin(), memory.Bytes().end());
 }
 
-TEST(WaveWriter, PCMHasAnEighteenByteFmtAndNoFact)
-{
+TEST(WaveWriter, PCMHasAnEighteenByteFmtAndNoFact) {
     TDSWaveFormat pcm;
     pcm.SetFormatTag(TagPCM).SetChannels(1).SetSamplesPerSec(8000).SetBitsPerSample(16);
     const std::string expected = Riff(Chunk("fmt ", PCMFmt(1, 8000, 16, true)) + Chunk("data", "abcd"));
     EXPECT_EQ(WriteToMemory(pcm, {"ab", "cd"}), expected);
 }
 
-TEST(WaveWriter, FactIsWrittenOnlyWhenSet)
-{
+TEST(WaveWriter, FactIsWrittenOnlyWhenSet) {
     auto gsm = FormatFromRecord(Gsm610Fmt());
     ASSERT_TRUE(gsm);
     TDSWaveFact fact(8000);
@@ -262,8 +246,7 @@ TEST(WaveWriter, FactIsWrittenOnlyWhenSet)
     EXPECT_EQ(WriteToMemory(*withoutFact, {"gg"}), Riff(Chunk("fmt ", Gsm610Fmt()) + Chunk("data", "gg")));
 }
 
-TEST(WaveWriter, OddDataGetsAPadByteCountedInTheRiffSize)
-{
+TEST(WaveWriter, OddDataGetsAPadByteCountedInTheRiffSize) {
     auto gsm = FormatFromRecord(Gsm610Fmt());
     const std::string block(65, '\x5A');
     const std::string file = WriteToMemory(*gsm, {block});
@@ -279,8 +262,7 @@ TEST(WaveWriter, OddDataGetsAPadByteCountedInTheRiffSize)
     EXPECT_EQ(WriteToMemory(*odd, {"ab"}), Riff(Chunk("fmt ", oddRecord) + Chunk("data", "ab")));
 }
 
-TEST(WaveWriter, TheLastWriteEndSetsTheDataSize)
-{
+TEST(WaveWriter, TheLastWriteEndSetsTheDataSize) {
     TDSWaveFormat pcm;
     pcm.SetFormatTag(TagPCM).SetChannels(1).SetSamplesPerSec(8000).SetBitsPerSample(8);
     TMemoryStream memory;
@@ -299,8 +281,7 @@ TEST(WaveWriter, TheLastWriteEndSetsTheDataSize)
     EXPECT_EQ(wave->Write(MakeMemoryArea("z", 1)), -1) << "a finished stream writes nothing";
 }
 
-TEST(WaveWriter, IncompleteFormatRaisesAndWrittenFilesReadBack)
-{
+TEST(WaveWriter, IncompleteFormatRaisesAndWrittenFilesReadBack) {
     TDSWaveFormat partial;
     partial.SetFormatTag(49);
     TMemoryStream memory;
@@ -322,8 +303,7 @@ TEST(WaveWriter, IncompleteFormatRaisesAndWrittenFilesReadBack)
 
 class WaveFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "parlora-wave-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
@@ -332,8 +312,7 @@ protected:
 
     std::string Path(const std::string& name) const { return (folder / name).string(); }
 
-    static std::string ReadFile(const std::string& path)
-    {
+    static std::string ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -341,8 +320,7 @@ protected:
     // Runs a peer program; the paths are our own temporary files.
     static int Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
 
-    std::string FfmpegDecode(const std::string& wave, const std::string& rawFormat)
-    {
+    std::string FfmpegDecode(const std::string& wave, const std::string& rawFormat) {
         const std::string out = Path("ffmpeg.raw");
         fs::remove(out);
         EXPECT_EQ(Run("ffmpeg -hide_banner -loglevel error -y -i '" + wave + "' -f " + rawFormat + " '" + out + "'"),
@@ -350,8 +328,7 @@ protected:
         return ReadFile(out);
     }
 
-    std::string SoxDecode(const std::string& wave, const std::string& encoding, int bits)
-    {
+    std::string SoxDecode(const std::string& wave, const std::string& encoding, int bits) {
         const std::string out = Path("sox.raw");
         fs::remove(out);
         EXPECT_EQ(Run("sox '" + wave + "' -t raw -e " + encoding + " -b " + std::to_string(bits) + " '" + out + "'"),
@@ -362,8 +339,7 @@ protected:
     fs::path folder;
 };
 
-std::string WriteFile(const std::string& path, const TDSFormat& format, const std::string& data)
-{
+std::string WriteFile(const std::string& path, const TDSFormat& format, const std::string& data) {
     auto wave = TDSMMIOWaveStream::OpenForWriting(path, format);
     if (!wave)
         return "open failed";
@@ -384,13 +360,12 @@ struct PCMPeerCase {
     const char* soxEncoding;
 };
 
-TEST_F(WaveFiles, PCMWrittenHereReadsBackInFfmpegAndSox)
-{
+TEST_F(WaveFiles, PCMWrittenHereReadsBackInFfmpegAndSox) {
     const std::string samples = SampleBytes(TestSamples(8000));
     const PCMPeerCase cases[] = {
         {1, 16, 16000, "s16le", "signed-integer"},
         {2, 16, 16000, "s16le", "signed-integer"},
-        {1, 8, 16001, "u8", "unsigned-integer"},  // odd: pad byte
+        {1, 8, 16001, "u8", "unsigned-integer"}, // odd: pad byte
     };
     for (const PCMPeerCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
@@ -410,17 +385,15 @@ TEST_F(WaveFiles, PCMWrittenHereReadsBackInFfmpegAndSox)
     }
 }
 
-TEST_F(WaveFiles, FilesFromFfmpegAndSoxReadHere)
-{
+TEST_F(WaveFiles, FilesFromFfmpegAndSoxReadHere) {
     const std::string raw = Path("in.raw");
     const std::string samples = SampleBytes(TestSamples(4001));
     std::ofstream(raw, std::ios::binary) << samples;
     const std::string fromSox = Path("sox.wav");
-    const std::string fromFfmpeg = Path("ffmpeg.wav");  // has a LIST chunk before "data"
+    const std::string fromFfmpeg = Path("ffmpeg.wav"); // has a LIST chunk before "data"
     ASSERT_EQ(Run("sox -t raw -r 8000 -c 1 -e signed-integer -b 16 '" + raw + "' '" + fromSox + "'"), 0);
-    ASSERT_EQ(Run("ffmpeg -hide_banner -loglevel error -y -f s16le -ar 8000 -ac 1 -i '" + raw + "' '" + fromFfmpeg +
-                  "'"),
-              0);
+    ASSERT_EQ(
+        Run("ffmpeg -hide_banner -loglevel error -y -f s16le -ar 8000 -ac 1 -i '" + raw + "' '" + fromFfmpeg + "'"), 0);
     ASSERT_NE(ReadFile(fromFfmpeg).find("LIST"), std::string::npos);
     for (const std::string& path : {fromSox, fromFfmpeg}) {
         SCOPED_TRACE(path);
@@ -440,8 +413,7 @@ struct Gsm610Blocks {
     std::vector<int16_t> decoded;
 };
 
-Gsm610Blocks EncodeGsm610(const std::vector<int16_t>& input)
-{
+Gsm610Blocks EncodeGsm610(const std::vector<int16_t>& input) {
     Gsm610Blocks out;
     gsm encoder = gsm_create();
     gsm decoder = gsm_create();
@@ -464,9 +436,8 @@ Gsm610Blocks EncodeGsm610(const std::vector<int16_t>& input)
     return out;
 }
 
-TEST_F(WaveFiles, Gsm610WrittenHereIsAcceptedByFfmpegAndSox)
-{
-    const std::vector<int16_t> input = TestSamples(320 * 5);  // odd block count: pad byte
+TEST_F(WaveFiles, Gsm610WrittenHereIsAcceptedByFfmpegAndSox) {
+    const std::vector<int16_t> input = TestSamples(320 * 5); // odd block count: pad byte
     const Gsm610Blocks gsm = EncodeGsm610(input);
     ASSERT_EQ(gsm.blocks.size(), 325u);
     auto record = FormatFromRecord(Gsm610Fmt());
@@ -476,9 +447,8 @@ TEST_F(WaveFiles, Gsm610WrittenHereIsAcceptedByFfmpegAndSox)
     const std::string path = Path("gsm.wav");
     ASSERT_EQ(WriteFile(path, *format, gsm.blocks), "");
     const std::string file = ReadFile(path);
-    EXPECT_EQ(file.substr(0, 60), Riff(Chunk("fmt ", Gsm610Fmt()) + Chunk("fact", Le32(1600)) +
-                                       Chunk("data", gsm.blocks))
-                                      .substr(0, 60));
+    EXPECT_EQ(file.substr(0, 60),
+              Riff(Chunk("fmt ", Gsm610Fmt()) + Chunk("fact", Le32(1600)) + Chunk("data", gsm.blocks)).substr(0, 60));
     EXPECT_EQ(file.size(), 60u + 326);
 
     const std::string expected = SampleBytes(gsm.decoded);
@@ -486,11 +456,10 @@ TEST_F(WaveFiles, Gsm610WrittenHereIsAcceptedByFfmpegAndSox)
     EXPECT_EQ(SoxDecode(path, "signed-integer", 16), expected);
 }
 
-TEST_F(WaveFiles, TrueSpeechHeaderWrittenHereDecodesInFfmpeg)
-{
+TEST_F(WaveFiles, TrueSpeechHeaderWrittenHereDecodesInFfmpeg) {
     // The tag-34 record: 32 extra bytes (revision 1, 240 samples per block).
-    const std::string record = Le16(TagTrueSpeech) + Le16(1) + Le32(8000) + Le32(1067) + Le16(32) + Le16(1) +
-                               Le16(32) + Le16(1) + Le16(240) + std::string(28, '\0');
+    const std::string record = Le16(TagTrueSpeech) + Le16(1) + Le32(8000) + Le32(1067) + Le16(32) + Le16(1) + Le16(32) +
+                               Le16(1) + Le16(240) + std::string(28, '\0');
     auto format = FormatFromRecord(record);
     ASSERT_TRUE(format);
     std::string frames;
@@ -505,8 +474,7 @@ TEST_F(WaveFiles, TrueSpeechHeaderWrittenHereDecodesInFfmpeg)
     EXPECT_EQ(FfmpegDecode(path, "s16le").size(), 10u * 240 * 2);
 }
 
-TEST_F(WaveFiles, ReaderOfAMissingFileAndWriterOnAFullDisk)
-{
+TEST_F(WaveFiles, ReaderOfAMissingFileAndWriterOnAFullDisk) {
     EXPECT_FALSE(TDSMMIOWaveStream::OpenForReading(Path("missing.wav")));
     TDSWaveFormat pcm;
     pcm.SetFormatTag(TagPCM).SetChannels(1).SetSamplesPerSec(8000).SetBitsPerSample(16);
@@ -527,8 +495,7 @@ TEST_F(WaveFiles, ReaderOfAMissingFileAndWriterOnAFullDisk)
     EXPECT_FALSE(wave->Finish()) << "the pad byte cannot be written";
 }
 
-TEST_F(WaveFiles, NamedFileReadOfAHeaderOnlyWriter)
-{
+TEST_F(WaveFiles, NamedFileReadOfAHeaderOnlyWriter) {
     TDSWaveFormat pcm;
     pcm.SetFormatTag(TagPCM).SetChannels(1).SetSamplesPerSec(8000).SetBitsPerSample(16);
     const std::string path = Path("empty.wav");
@@ -544,8 +511,7 @@ TEST_F(WaveFiles, NamedFileReadOfAHeaderOnlyWriter)
 
 namespace {
 
-std::vector<std::string> FilesIn(const std::string& folder)
-{
+std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file())
@@ -553,8 +519,7 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return files;
 }
 
-TEST(WaveFuzzInputs, SeedCorpusFilesReadToTheirDataSize)
-{
+TEST(WaveFuzzInputs, SeedCorpusFilesReadToTheirDataSize) {
     const auto files = FilesIn(std::string(PARLORA_SOURCE_DIR) + "/fuzz/corpus/wave");
     ASSERT_GE(files.size(), 5u);
     for (const std::string& path : files) {
@@ -566,8 +531,7 @@ TEST(WaveFuzzInputs, SeedCorpusFilesReadToTheirDataSize)
     }
 }
 
-TEST(WaveFuzzInputs, RegressionInputsGiveNothingOrTheLibraryException)
-{
+TEST(WaveFuzzInputs, RegressionInputsGiveNothingOrTheLibraryException) {
     const auto files = FilesIn(std::string(PARLORA_SOURCE_DIR) + "/fuzz/regressions/wave");
     for (const std::string& path : files) {
         SCOPED_TRACE(path);

@@ -13,8 +13,7 @@ using namespace wave_formats;
 
 namespace {
 
-std::vector<std::string> Describe(const TDSWaveFormatList& list)
-{
+std::vector<std::string> Describe(const TDSWaveFormatList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i)
         out.push_back(wave_formats::Describe(*list.Item(i)));
@@ -22,8 +21,7 @@ std::vector<std::string> Describe(const TDSWaveFormatList& list)
 }
 
 // Raises the library exception with exactly this message.
-void ExpectRaises(const std::function<void()>& call, const std::string& message)
-{
+void ExpectRaises(const std::function<void()>& call, const std::string& message) {
     try {
         call();
         ADD_FAILURE() << "no exception, expected \"" << message << "\"";
@@ -34,8 +32,7 @@ void ExpectRaises(const std::function<void()>& call, const std::string& message)
 
 } // namespace
 
-TEST(PcmWalkSteps, EachStepMovesOneFieldAlongItsLadder)
-{
+TEST(PcmWalkSteps, EachStepMovesOneFieldAlongItsLadder) {
     struct Step {
         const char* name;
         std::function<bool(TDSWaveFormat&)> step;
@@ -70,8 +67,7 @@ TEST(PcmWalkSteps, EachStepMovesOneFieldAlongItsLadder)
     }
 }
 
-TEST(PcmWalkSteps, WholeFormatStepsFollowTheWalkOrder)
-{
+TEST(PcmWalkSteps, WholeFormatStepsFollowTheWalkOrder) {
     auto up = Pcm(1, 22050, 8);
     std::vector<std::string> seen;
     while (HDSACMFormat::IncreasePCMFormat(*up))
@@ -85,8 +81,7 @@ TEST(PcmWalkSteps, WholeFormatStepsFollowTheWalkOrder)
     EXPECT_EQ(seen, (std::vector<std::string>{"1/1/11025/8", "1/1/8000/8"}));
 }
 
-TEST(PcmWalkSteps, StepsOnCompressedFormatsAreMisuse)
-{
+TEST(PcmWalkSteps, StepsOnCompressedFormatsAreMisuse) {
     auto gsm = Gsm();
     ExpectRaises([&] { HDSACMFormat::IncreaseChannels(*gsm); }, "_IncreaseChannels");
     ExpectRaises([&] { HDSACMFormat::DecreaseChannels(*gsm); }, "_DecreaseChannels");
@@ -98,8 +93,7 @@ TEST(PcmWalkSteps, StepsOnCompressedFormatsAreMisuse)
     EXPECT_THROW(HDSACMFormat::DecreasePCMFormat(*gsm), EDSError);
 }
 
-TEST(AcmSuggestions, SuggestionsAndTheirMisuse)
-{
+TEST(AcmSuggestions, SuggestionsAndTheirMisuse) {
     auto pcm = Pcm(1, 8000, 16);
     auto gsm = Gsm();
     auto tag49 = TagOnly(49);
@@ -140,8 +134,7 @@ TEST(AcmSuggestions, SuggestionsAndTheirMisuse)
     EXPECT_THROW(HDSACMFormat::BuildConversionChain(*incomplete, *tag49), EDSError);
 }
 
-TEST(AcmSuggestions, QueryPcmReturnsTheFirstCandidateTheCodecTakes)
-{
+TEST(AcmSuggestions, QueryPcmReturnsTheFirstCandidateTheCodecTakes) {
     auto tag49 = TagOnly(49);
     // Accepted as it is: a copy of the source.
     auto direct = HDSACMFormat::QueryPCM(*tag49, *Pcm(1, 8000, 16));
@@ -157,8 +150,7 @@ TEST(AcmSuggestions, QueryPcmReturnsTheFirstCandidateTheCodecTakes)
     EXPECT_FALSE(HDSACMFormat::QueryPCM(*tag49, *Pcm(1, 16000, 16)));
 }
 
-TEST(AcmSuggestions, AddUniqueSkipsARepeatOfTheLastFormat)
-{
+TEST(AcmSuggestions, AddUniqueSkipsARepeatOfTheLastFormat) {
     TDSWaveFormatList list;
     HDSACMFormat::AddUnique(list, *Pcm(1, 8000, 16));
     HDSACMFormat::AddUnique(list, *Pcm(1, 8000, 16));
@@ -178,8 +170,7 @@ struct ChainCase {
 
 class ConversionChain : public ::testing::TestWithParam<ChainCase> {};
 
-TEST_P(ConversionChain, IsBuiltAsTheRowOfItsKinds)
-{
+TEST_P(ConversionChain, IsBuiltAsTheRowOfItsKinds) {
     const ChainCase& c = GetParam();
     auto source = c.source();
     auto target = c.target();
@@ -199,43 +190,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChainCase{"PcmToGsmDirect", [] { return Pcm(1, 8000, 16); }, [] { return TagOnly(49); }, true, {kGsm}},
         ChainCase{"PcmEightBitToGsmDirect", [] { return Pcm(1, 8000, 8); }, [] { return TagOnly(49); }, true, {kGsm}},
-        ChainCase{"Walk11025Mono16", [] { return Pcm(1, 11025, 16); }, [] { return TagOnly(49); }, true,
+        ChainCase{"Walk11025Mono16",
+                  [] { return Pcm(1, 11025, 16); },
+                  [] { return TagOnly(49); },
+                  true,
                   {"1/1/8000/8", kGsm}},
-        ChainCase{"Walk44100Stereo16", [] { return Pcm(2, 44100, 16); }, [] { return TagOnly(49); }, true,
+        ChainCase{"Walk44100Stereo16",
+                  [] { return Pcm(2, 44100, 16); },
+                  [] { return TagOnly(49); },
+                  true,
                   {"1/1/8000/8", kGsm}},
-        ChainCase{"Walk8000Stereo", [] { return Pcm(2, 8000, 16); }, [] { return TagOnly(49); }, true,
-                  {"1/1/8000/16", kGsm}},
+        ChainCase{
+            "Walk8000Stereo", [] { return Pcm(2, 8000, 16); }, [] { return TagOnly(49); }, true, {"1/1/8000/16", kGsm}},
         ChainCase{"NoWalkFrom16000", [] { return Pcm(1, 16000, 16); }, [] { return TagOnly(49); }, false, {}},
         ChainCase{"UnknownCodec", [] { return Pcm(1, 8000, 16); }, [] { return TagOnly(85); }, false, {}},
         ChainCase{"TargetEqualsSource", [] { return Pcm(1, 8000, 16); }, [] { return Pcm(1, 8000, 16); }, true, {}},
-        ChainCase{"EmptyTargetTakesTheSourceTag", [] { return Pcm(1, 8000, 16); },
-                  [] { return std::make_unique<TDSWaveFormat>(); }, true, {}},
-        ChainCase{"TemplateWithoutTagTakesTheSourceTag", [] { return Pcm(1, 8000, 16); },
+        ChainCase{"EmptyTargetTakesTheSourceTag",
+                  [] { return Pcm(1, 8000, 16); },
+                  [] { return std::make_unique<TDSWaveFormat>(); },
+                  true,
+                  {}},
+        ChainCase{"TemplateWithoutTagTakesTheSourceTag",
+                  [] { return Pcm(1, 8000, 16); },
                   [] {
                       auto t = std::make_unique<TDSWaveFormat>();
                       t->SetSamplesPerSec(22050);
                       return t;
                   },
-                  true, {"1/1/22050/16"}},
-        ChainCase{"CompletePcmTarget", [] { return Pcm(1, 8000, 16); }, [] { return Pcm(2, 22050, 16); }, true,
+                  true,
+                  {"1/1/22050/16"}},
+        ChainCase{"CompletePcmTarget",
+                  [] { return Pcm(1, 8000, 16); },
+                  [] { return Pcm(2, 22050, 16); },
+                  true,
                   {"1/2/22050/16"}},
-        ChainCase{"CompleteGsmTargetFromItsPcm", [] { return Pcm(1, 8000, 16); }, [] { return Gsm(); }, true,
-                  {kGsm}},
-        ChainCase{"CompleteGsmTargetFromOtherPcm", [] { return Pcm(1, 22050, 16); }, [] { return Gsm(); }, true,
+        ChainCase{"CompleteGsmTargetFromItsPcm", [] { return Pcm(1, 8000, 16); }, [] { return Gsm(); }, true, {kGsm}},
+        ChainCase{"CompleteGsmTargetFromOtherPcm",
+                  [] { return Pcm(1, 22050, 16); },
+                  [] { return Gsm(); },
+                  true,
                   {"1/1/8000/16", kGsm}},
-        ChainCase{"GsmDecodedToPcmTemplate", [] { return Gsm(); }, [] { return TagOnly(1); }, true,
-                  {"1/1/8000/16"}},
-        ChainCase{"GsmDecodedToCompletePcm", [] { return Gsm(); }, [] { return Pcm(2, 44100, 16); }, true,
+        ChainCase{"GsmDecodedToPcmTemplate", [] { return Gsm(); }, [] { return TagOnly(1); }, true, {"1/1/8000/16"}},
+        ChainCase{"GsmDecodedToCompletePcm",
+                  [] { return Gsm(); },
+                  [] { return Pcm(2, 44100, 16); },
+                  true,
                   {"1/1/8000/16", "1/2/44100/16"}},
-        ChainCase{"GsmToPcmTemplateWithRate", [] { return Gsm(); },
+        ChainCase{"GsmToPcmTemplateWithRate",
+                  [] { return Gsm(); },
                   [] {
                       auto t = TagOnly(1);
                       t->SetSamplesPerSec(11025);
                       return t;
                   },
-                  true, {"1/1/8000/16", "1/1/11025/16"}},
-        ChainCase{"GsmToGsmTemplate", [] { return Gsm(); }, [] { return TagOnly(49); }, true,
-                  {"1/1/8000/16", kGsm}},
-        ChainCase{"GsmToCompleteGsm", [] { return Gsm(); }, [] { return Gsm(); }, true,
-                  {"1/1/8000/16", kGsm}}),
+                  true,
+                  {"1/1/8000/16", "1/1/11025/16"}},
+        ChainCase{"GsmToGsmTemplate", [] { return Gsm(); }, [] { return TagOnly(49); }, true, {"1/1/8000/16", kGsm}},
+        ChainCase{"GsmToCompleteGsm", [] { return Gsm(); }, [] { return Gsm(); }, true, {"1/1/8000/16", kGsm}}),
     [](const auto& info) { return std::string(info.param.name); });

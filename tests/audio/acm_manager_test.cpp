@@ -21,16 +21,14 @@ using acm::makePcm;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const TWaveFormatRecord& f, uint32_t capacity = 64)
-{
+std::vector<uint8_t> Bytes(const TWaveFormatRecord& f, uint32_t capacity = 64) {
     std::vector<uint8_t> b(capacity, 0);
     EXPECT_TRUE(f.toBytes(b.data(), capacity));
     return b;
 }
 
-std::optional<TWaveFormatRecord> Suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ, uint32_t flags,
-                                    uint32_t capacity = 64)
-{
+std::optional<TWaveFormatRecord> Suggest(const TWaveFormatRecord& source, const TWaveFormatRecord& templ,
+                                         uint32_t flags, uint32_t capacity = 64) {
     auto src = Bytes(source);
     auto dst = Bytes(templ);
     if (acmFormatSuggest(nullptr, src.data(), dst.data(), capacity, flags) != MMSYSERR_NOERROR)
@@ -38,8 +36,7 @@ std::optional<TWaveFormatRecord> Suggest(const TWaveFormatRecord& source, const 
     return TWaveFormatRecord::fromBytes(dst.data());
 }
 
-std::vector<uint8_t> SamplesToBytes(const std::vector<int16_t>& s)
-{
+std::vector<uint8_t> SamplesToBytes(const std::vector<int16_t>& s) {
     std::vector<uint8_t> b(s.size() * 2);
     for (size_t i = 0; i < s.size(); ++i) {
         b[2 * i] = static_cast<uint8_t>(s[i]);
@@ -48,16 +45,14 @@ std::vector<uint8_t> SamplesToBytes(const std::vector<int16_t>& s)
     return b;
 }
 
-std::vector<int16_t> BytesToSamples(const std::vector<uint8_t>& b)
-{
+std::vector<int16_t> BytesToSamples(const std::vector<uint8_t>& b) {
     std::vector<int16_t> s(b.size() / 2);
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
     return s;
 }
 
-std::vector<int16_t> Sine(double hz, uint32_t rate, size_t count, double amplitude = 0.3)
-{
+std::vector<int16_t> Sine(double hz, uint32_t rate, size_t count, double amplitude = 0.3) {
     std::vector<int16_t> s(count);
     for (size_t i = 0; i < count; ++i)
         s[i] = static_cast<int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)));
@@ -68,8 +63,7 @@ std::vector<int16_t> Sine(double hz, uint32_t rate, size_t count, double amplitu
 // like a conversion stage uses it.
 class Converter {
 public:
-    Converter(const TWaveFormatRecord& source, const TWaveFormatRecord& destination, uint32_t sourceBuffer = 8192)
-    {
+    Converter(const TWaveFormatRecord& source, const TWaveFormatRecord& destination, uint32_t sourceBuffer = 8192) {
         auto s = Bytes(source);
         auto d = Bytes(destination);
         opened_ = acmStreamOpen(&stream_, nullptr, s.data(), d.data(), nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
@@ -85,8 +79,7 @@ public:
         header_.cbDstLength = dstSize;
         EXPECT_EQ(acmStreamPrepareHeader(stream_, &header_, 0), MMSYSERR_NOERROR);
     }
-    ~Converter()
-    {
+    ~Converter() {
         if (!stream_)
             return;
         header_.cbSrcLength = static_cast<uint32_t>(src_.size());
@@ -98,14 +91,13 @@ public:
     // Feeds the input in pieces of at most `piece` bytes: block-aligned
     // conversions, leftovers carried to the next piece; at the end, end
     // conversions until the codec has released everything.
-    std::vector<uint8_t> ConvertAll(const std::vector<uint8_t>& input, uint32_t piece)
-    {
+    std::vector<uint8_t> ConvertAll(const std::vector<uint8_t>& input, uint32_t piece) {
         std::vector<uint8_t> out;
         size_t pos = 0;
         uint32_t held = 0;
         while (pos < input.size()) {
-            const uint32_t take = static_cast<uint32_t>(
-                std::min<size_t>({input.size() - pos, piece, src_.size() - held}));
+            const uint32_t take =
+                static_cast<uint32_t>(std::min<size_t>({input.size() - pos, piece, src_.size() - held}));
             std::copy_n(input.begin() + pos, take, src_.begin() + held);
             pos += take;
             held += take;
@@ -118,8 +110,7 @@ public:
         return out;
     }
 
-    void Convert(uint32_t& held, uint32_t flags, std::vector<uint8_t>& out)
-    {
+    void Convert(uint32_t& held, uint32_t flags, std::vector<uint8_t>& out) {
         header_.cbSrcLength = held;
         EXPECT_EQ(acmStreamConvert(stream_, &header_, flags), MMSYSERR_NOERROR);
         EXPECT_LE(header_.cbSrcLengthUsed, held);
@@ -142,16 +133,14 @@ private:
 
 class SpeechFolder : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         folder_ = new std::string(std::filesystem::temp_directory_path() / ("acm_manager_" + std::to_string(getpid())));
         std::filesystem::create_directories(*folder_);
         const std::string path = *folder_ + "/speech.wav";
         ASSERT_TRUE(test_speech::MakeSpeech(*folder_, path));
         speech_ = new std::vector<int16_t>(speech_quality::LoadSamples(path));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         std::filesystem::remove_all(*folder_);
         delete folder_;
         delete speech_;
@@ -164,8 +153,7 @@ std::vector<int16_t>* SpeechFolder::speech_ = nullptr;
 
 } // namespace
 
-TEST(AcmMetrics, LargestFormatIsTheGsmRecord)
-{
+TEST(AcmMetrics, LargestFormatIsTheGsmRecord) {
     uint32_t size = 0;
     ASSERT_EQ(acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &size), MMSYSERR_NOERROR);
     EXPECT_GE(size, acm::gsm610Format().recordSize());
@@ -173,8 +161,7 @@ TEST(AcmMetrics, LargestFormatIsTheGsmRecord)
     EXPECT_NE(acmMetrics(nullptr, 51, &size), MMSYSERR_NOERROR);
 }
 
-TEST(AcmFormatRecord, GsmRecordBytesAreTheWav49Layout)
-{
+TEST(AcmFormatRecord, GsmRecordBytesAreTheWav49Layout) {
     const auto b = Bytes(acm::gsm610Format(), 20);
     const std::vector<uint8_t> expected = {0x31, 0x00, 0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x59, 0x06,
                                            0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x02, 0x00, 0x40, 0x01};
@@ -195,8 +182,7 @@ struct SuggestCase {
     std::optional<TWaveFormatRecord> expected;
 };
 
-TWaveFormatRecord Tag(uint16_t tag, uint16_t channels = 0, uint32_t rate = 0, uint16_t bits = 0)
-{
+TWaveFormatRecord Tag(uint16_t tag, uint16_t channels = 0, uint32_t rate = 0, uint16_t bits = 0) {
     TWaveFormatRecord r;
     r.formatTag = tag;
     r.channels = channels;
@@ -207,8 +193,7 @@ TWaveFormatRecord Tag(uint16_t tag, uint16_t channels = 0, uint32_t rate = 0, ui
 
 class AcmSuggest : public ::testing::TestWithParam<SuggestCase> {};
 
-TEST_P(AcmSuggest, HonoursRestrictedFieldsAndFillsTheRest)
-{
+TEST_P(AcmSuggest, HonoursRestrictedFieldsAndFillsTheRest) {
     const SuggestCase& c = GetParam();
     const auto result = Suggest(c.source, c.templ, c.flags);
     ASSERT_EQ(result.has_value(), c.expected.has_value());
@@ -233,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         SuggestCase{"Gsm_decodes_to_16bit", acm::gsm610Format(), Tag(1), kTag, makePcm(1, 8000, 16)},
         SuggestCase{"Gsm_decodes_to_8bit_when_asked", acm::gsm610Format(), Tag(1, 0, 0, 8), kTag | kBits,
                     makePcm(1, 8000, 8)},
-        SuggestCase{"Gsm_will_not_decode_to_11025", acm::gsm610Format(), Tag(1, 0, 11025), kTag | kRate,
-                    std::nullopt},
+        SuggestCase{"Gsm_will_not_decode_to_11025", acm::gsm610Format(), Tag(1, 0, 11025), kTag | kRate, std::nullopt},
         SuggestCase{"Pcm_keeps_unrestricted_fields", makePcm(2, 44100, 16), Tag(1, 1), kTag | kCh,
                     makePcm(1, 44100, 16)},
         SuggestCase{"Pcm_takes_restricted_fields", makePcm(1, 22050, 8), Tag(1, 0, 8000, 16), kTag | kRate | kBits,
@@ -248,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         SuggestCase{"Nobody_knows_tag_85", makePcm(1, 8000, 16), Tag(85), kTag, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AcmSuggestContract, ReportsFailureWhenTheRecordDoesNotFitOrArgumentsAreWrong)
-{
+TEST(AcmSuggestContract, ReportsFailureWhenTheRecordDoesNotFitOrArgumentsAreWrong) {
     EXPECT_FALSE(Suggest(makePcm(1, 8000, 16), Tag(49), kTag, 19).has_value());
     EXPECT_TRUE(Suggest(makePcm(1, 8000, 16), Tag(49), kTag, 20).has_value());
     auto src = Bytes(makePcm(1, 8000, 16));
@@ -258,16 +241,15 @@ TEST(AcmSuggestContract, ReportsFailureWhenTheRecordDoesNotFitOrArgumentsAreWron
     EXPECT_NE(acmFormatSuggest(nullptr, nullptr, dst.data(), 64, kTag), MMSYSERR_NOERROR);
 }
 
-TEST(AcmStreamOpen, OpensOnlyPairsThatADriverConverts)
-{
-    struct Pair { TWaveFormatRecord source, destination; bool opens; };
+TEST(AcmStreamOpen, OpensOnlyPairsThatADriverConverts) {
+    struct Pair {
+        TWaveFormatRecord source, destination;
+        bool opens;
+    };
     const std::vector<Pair> pairs = {
-        {makePcm(1, 8000, 16), acm::gsm610Format(), true},
-        {acm::gsm610Format(), makePcm(1, 8000, 8), true},
-        {makePcm(2, 44100, 16), makePcm(1, 8000, 8), true},
-        {makePcm(1, 11025, 16), acm::gsm610Format(), false},
-        {acm::gsm610Format(), acm::gsm610Format(), false},
-        {acm::gsm610Format(), makePcm(2, 8000, 16), false},
+        {makePcm(1, 8000, 16), acm::gsm610Format(), true},    {acm::gsm610Format(), makePcm(1, 8000, 8), true},
+        {makePcm(2, 44100, 16), makePcm(1, 8000, 8), true},   {makePcm(1, 11025, 16), acm::gsm610Format(), false},
+        {acm::gsm610Format(), acm::gsm610Format(), false},    {acm::gsm610Format(), makePcm(2, 8000, 16), false},
         {makePcm(1, 16000, 16), makePcm(1, 8000, 16), false},
     };
     for (const auto& p : pairs) {
@@ -283,8 +265,7 @@ TEST(AcmStreamOpen, OpensOnlyPairsThatADriverConverts)
     }
 }
 
-TEST(AcmStreamHeader, PreparationGuardsConversionAndUnpreparation)
-{
+TEST(AcmStreamHeader, PreparationGuardsConversionAndUnpreparation) {
     auto s = Bytes(makePcm(1, 8000, 16));
     auto d = Bytes(acm::gsm610Format());
     HACMSTREAM h = nullptr;
@@ -319,8 +300,7 @@ struct SizeCase {
 
 class AcmStreamSize : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(AcmStreamSize, EstimatesInBothDirections)
-{
+TEST_P(AcmStreamSize, EstimatesInBothDirections) {
     const SizeCase& c = GetParam();
     Converter conv(c.source, c.destination);
     ASSERT_TRUE(conv.opened());
@@ -342,8 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"PcmStereoToMono", makePcm(2, 8000, 16), makePcm(1, 8000, 16), 8192, 4096, 4096, 8192}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AcmStreamSize, ResamplingEstimatesBoundTheOutput)
-{
+TEST(AcmStreamSize, ResamplingEstimatesBoundTheOutput) {
     Converter conv(makePcm(1, 11025, 16), makePcm(1, 8000, 16));
     ASSERT_TRUE(conv.opened());
     uint32_t dst = 0;
@@ -358,8 +337,7 @@ TEST(AcmStreamSize, ResamplingEstimatesBoundTheOutput)
     EXPECT_EQ(src % 2, 0u);
 }
 
-TEST(AcmGsmConvert, BlockAlignedConversionTakesWholeBlocksAndPlainConversionPadsTheRest)
-{
+TEST(AcmGsmConvert, BlockAlignedConversionTakesWholeBlocksAndPlainConversionPadsTheRest) {
     Converter conv(makePcm(1, 8000, 16), acm::gsm610Format(), 2048);
     ASSERT_TRUE(conv.opened());
     ACMSTREAMHEADER& h = conv.header();
@@ -376,8 +354,7 @@ TEST(AcmGsmConvert, BlockAlignedConversionTakesWholeBlocksAndPlainConversionPads
     EXPECT_EQ(h.cbDstLengthUsed, 65u);
 }
 
-TEST_F(SpeechFolder, GsmEncodingIsBitExactWithLibgsmWav49WhateverThePieces)
-{
+TEST_F(SpeechFolder, GsmEncodingIsBitExactWithLibgsmWav49WhateverThePieces) {
     ASSERT_GT(speech_->size(), 16000u);
     const auto reference = gsm_reference::Encode(*speech_);
     for (uint32_t piece : {8192u, 1000u, 641u, 64u}) {
@@ -387,8 +364,7 @@ TEST_F(SpeechFolder, GsmEncodingIsBitExactWithLibgsmWav49WhateverThePieces)
     }
 }
 
-TEST_F(SpeechFolder, GsmRoundTripKeepsTheSpeechQualityOfTheCodec)
-{
+TEST_F(SpeechFolder, GsmRoundTripKeepsTheSpeechQualityOfTheCodec) {
     Converter enc(makePcm(1, 8000, 16), acm::gsm610Format());
     Converter dec(acm::gsm610Format(), makePcm(1, 8000, 16));
     ASSERT_TRUE(enc.opened());
@@ -402,8 +378,7 @@ TEST_F(SpeechFolder, GsmRoundTripKeepsTheSpeechQualityOfTheCodec)
     EXPECT_LT(q.segmentalSnrDb, 13.0);
 }
 
-TEST(AcmGsmConvert, EightBitPcmEncodesAsItsSixteenBitEquivalent)
-{
+TEST(AcmGsmConvert, EightBitPcmEncodesAsItsSixteenBitEquivalent) {
     const auto sine = Sine(440, 8000, 3200);
     std::vector<uint8_t> eight(sine.size());
     std::vector<int16_t> widened(sine.size());
@@ -424,8 +399,7 @@ struct PcmMapCase {
 
 class AcmPcmConvert : public ::testing::TestWithParam<PcmMapCase> {};
 
-TEST_P(AcmPcmConvert, MapsChannelsAndSampleSizes)
-{
+TEST_P(AcmPcmConvert, MapsChannelsAndSampleSizes) {
     const PcmMapCase& c = GetParam();
     Converter conv(c.source, c.destination, 64);
     ASSERT_TRUE(conv.opened());
@@ -436,21 +410,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AcmPcmConvert,
     ::testing::Values(
         // 16-bit -> 8-bit rounds to the nearest step and saturates at the top.
-        PcmMapCase{"SixteenToEight", makePcm(1, 8000, 16), makePcm(1, 8000, 8),
-                   {0x00, 0x00, 0xff, 0x7f, 0x00, 0x80, 0x80, 0x00, 0x7f, 0x00}, {128, 255, 0, 129, 128}},
-        PcmMapCase{"EightToSixteen", makePcm(1, 8000, 8), makePcm(1, 8000, 16), {0, 128, 255},
+        PcmMapCase{"SixteenToEight",
+                   makePcm(1, 8000, 16),
+                   makePcm(1, 8000, 8),
+                   {0x00, 0x00, 0xff, 0x7f, 0x00, 0x80, 0x80, 0x00, 0x7f, 0x00},
+                   {128, 255, 0, 129, 128}},
+        PcmMapCase{"EightToSixteen",
+                   makePcm(1, 8000, 8),
+                   makePcm(1, 8000, 16),
+                   {0, 128, 255},
                    {0x00, 0x80, 0x00, 0x00, 0x00, 0x7f}},
-        PcmMapCase{"StereoToMonoAverages", makePcm(2, 8000, 16), makePcm(1, 8000, 16),
-                   {0x10, 0x00, 0x30, 0x00, 0x00, 0x80, 0xff, 0x7f}, {0x20, 0x00, 0x00, 0x00}},
-        PcmMapCase{"MonoToStereoDuplicates", makePcm(1, 8000, 8), makePcm(2, 8000, 16), {0, 200},
+        PcmMapCase{"StereoToMonoAverages",
+                   makePcm(2, 8000, 16),
+                   makePcm(1, 8000, 16),
+                   {0x10, 0x00, 0x30, 0x00, 0x00, 0x80, 0xff, 0x7f},
+                   {0x20, 0x00, 0x00, 0x00}},
+        PcmMapCase{"MonoToStereoDuplicates",
+                   makePcm(1, 8000, 8),
+                   makePcm(2, 8000, 16),
+                   {0, 200},
                    {0x00, 0x80, 0x00, 0x80, 0x00, 0x48, 0x00, 0x48}},
         // A trailing half frame carries no sample and is dropped.
-        PcmMapCase{"TrailingHalfFrameDropped", makePcm(1, 8000, 16), makePcm(1, 8000, 16), {1, 2, 3},
-                   {1, 2}}),
+        PcmMapCase{"TrailingHalfFrameDropped", makePcm(1, 8000, 16), makePcm(1, 8000, 16), {1, 2, 3}, {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AcmPcmResample, StreamingConversionIsSeamlessAcrossBlocks)
-{
+TEST(AcmPcmResample, StreamingConversionIsSeamlessAcrossBlocks) {
     // The same sine converted in one piece and in odd small pieces must give
     // the same samples: the resampler's state runs on across conversions.
     const auto sine = Sine(440, 11025, 11025);
@@ -480,8 +464,7 @@ TEST(AcmPcmResample, StreamingConversionIsSeamlessAcrossBlocks)
     EXPECT_LT(maxStep, 3800);
 }
 
-TEST(AcmPcmResample, UpsamplingStereoKeepsTheRateRatio)
-{
+TEST(AcmPcmResample, UpsamplingStereoKeepsTheRateRatio) {
     const auto sine = Sine(300, 8000, 8000);
     Converter conv(makePcm(1, 8000, 16), makePcm(2, 48000, 16), 4096);
     ASSERT_TRUE(conv.opened());

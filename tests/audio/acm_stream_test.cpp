@@ -21,20 +21,16 @@ namespace {
 class MemoryAudio : public TDSStream {
 public:
     MemoryAudio(const TDSWaveFormat& format, std::vector<uint8_t> bytes = {})
-        : FBytes(std::move(bytes)), FFormat(TDSWaveStreamFormat::CreateFromFormat(&format))
-    {
-    }
+        : FBytes(std::move(bytes)), FFormat(TDSWaveStreamFormat::CreateFromFormat(&format)) {}
     TDSFormat* GetFormat() override { return FFormat.get(); }
-    int32_t Read(const TDSArea& area) override
-    {
+    int32_t Read(const TDSArea& area) override {
         ++Reads;
         const size_t n = std::min<size_t>(area.Size, FBytes.size() - FPos);
         std::copy_n(FBytes.begin() + FPos, n, AreaBytes(area));
         FPos += n;
         return int32_t(n);
     }
-    int32_t Write(const TDSArea& area) override
-    {
+    int32_t Write(const TDSArea& area) override {
         const uint32_t n = std::min(area.Size, AcceptLimit);
         Written.insert(Written.end(), AreaBytes(area), AreaBytes(area) + n);
         return int32_t(n);
@@ -50,23 +46,20 @@ private:
     std::unique_ptr<TDSWaveStreamFormat> FFormat;
 };
 
-std::vector<int16_t> Tone(size_t count)
-{
+std::vector<int16_t> Tone(size_t count) {
     std::vector<int16_t> s(count);
     for (size_t i = 0; i < count; ++i)
         s[i] = int16_t(9000 * std::sin(i * 0.07) + 3000 * std::sin(i * 0.31));
     return s;
 }
 
-std::vector<uint8_t> Bytes(const std::vector<int16_t>& s)
-{
+std::vector<uint8_t> Bytes(const std::vector<int16_t>& s) {
     std::vector<uint8_t> b(s.size() * 2);
     std::memcpy(b.data(), s.data(), b.size());
     return b;
 }
 
-std::vector<uint8_t> ReadAll(TDSStream& stream, uint32_t piece = 1000)
-{
+std::vector<uint8_t> ReadAll(TDSStream& stream, uint32_t piece = 1000) {
     std::vector<uint8_t> all(piece);
     size_t used = 0;
     for (;;) {
@@ -83,8 +76,7 @@ std::vector<uint8_t> ReadAll(TDSStream& stream, uint32_t piece = 1000)
 
 } // namespace
 
-TEST(AcmStreamBuffers, SourceBufferKeepsItsContentAtTheStart)
-{
+TEST(AcmStreamBuffers, SourceBufferKeepsItsContentAtTheStart) {
     TDSACMStreamSourceBuffer buffer(64);
     EXPECT_EQ(buffer.FreeArea().Size, 64u);
     EXPECT_THROW(buffer.Filled(0), EDSError);
@@ -102,8 +94,7 @@ TEST(AcmStreamBuffers, SourceBufferKeepsItsContentAtTheStart)
     EXPECT_THROW(buffer.Filled(59), EDSError); // beyond the chunk
 }
 
-TEST(AcmStreamBuffers, DestinationBufferIsFilledOnlyWhenEmptyAndReadFromTheFront)
-{
+TEST(AcmStreamBuffers, DestinationBufferIsFilledOnlyWhenEmptyAndReadFromTheFront) {
     TDSACMStreamDestinationBuffer buffer(64);
     buffer.Filled(5);
     EXPECT_EQ(buffer.Content().Size, 5u);
@@ -119,8 +110,7 @@ TEST(AcmStreamBuffers, DestinationBufferIsFilledOnlyWhenEmptyAndReadFromTheFront
     EXPECT_THROW(buffer.SetContent(MakeArea(buffer.Chunk().Area().Start + 60, 8)), EDSError);
 }
 
-TEST(AcmStreamHeaderState, PreparationGuardsItsFields)
-{
+TEST(AcmStreamHeaderState, PreparationGuardsItsFields) {
     auto pcm = Pcm(1, 8000, 16);
     auto gsm = Gsm();
     auto stream = TDSACMStream::Open(*pcm, *gsm, true);
@@ -154,8 +144,7 @@ struct BufferCase {
 
 class AcmBufferSizes : public ::testing::TestWithParam<BufferCase> {};
 
-TEST_P(AcmBufferSizes, HoldTwoBlocksAndAtLeast2048Bytes)
-{
+TEST_P(AcmBufferSizes, HoldTwoBlocksAndAtLeast2048Bytes) {
     const BufferCase& c = GetParam();
     auto source = c.source();
     auto destination = c.destination();
@@ -178,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"Widen", [] { return Pcm(1, 8000, 8); }, [] { return Pcm(2, 8000, 16); }, 2048, 8192}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AcmReadingStage, ReadsConvertWholeBuffersAndTheEndFlushesTheTail)
-{
+TEST(AcmReadingStage, ReadsConvertWholeBuffersAndTheEndFlushesTheTail) {
     // 12345 samples: 38 whole blocks and a tail of 185 samples.
     const auto tone = Tone(12345);
     auto pcm = Pcm(1, 8000, 16);
@@ -197,8 +185,7 @@ TEST(AcmReadingStage, ReadsConvertWholeBuffersAndTheEndFlushesTheTail)
     EXPECT_EQ(stage->Read(MakeMemoryArea(&byte, 1)), 0); // stays at the end
 }
 
-TEST(AcmReadingStage, EdgesOfReading)
-{
+TEST(AcmReadingStage, EdgesOfReading) {
     auto pcm = Pcm(1, 8000, 16);
     {
         MemoryAudio inner(*pcm, Bytes(Tone(50)));
@@ -229,8 +216,7 @@ TEST(AcmReadingStage, EdgesOfReading)
     EXPECT_THROW(TDSACMConversionStream::CreateReading(formatless, *TagOnly(49), true), EDSError);
 }
 
-TEST(AcmWritingStage, HoldsDataUntilItsBufferFillsAndFlushesAtDestruction)
-{
+TEST(AcmWritingStage, HoldsDataUntilItsBufferFillsAndFlushesAtDestruction) {
     auto pcm = Pcm(1, 8000, 16);
     auto gsm = Gsm();
     MemoryAudio file(*gsm);
@@ -253,8 +239,7 @@ TEST(AcmWritingStage, HoldsDataUntilItsBufferFillsAndFlushesAtDestruction)
     EXPECT_EQ(file.Written, gsm_reference::Encode(tone));
 }
 
-TEST(AcmWritingStage, TenBytesReachTheCodecAtDestruction)
-{
+TEST(AcmWritingStage, TenBytesReachTheCodecAtDestruction) {
     auto pcm = Pcm(1, 8000, 16);
     auto gsm = Gsm();
     MemoryAudio file(*gsm);
@@ -268,8 +253,7 @@ TEST(AcmWritingStage, TenBytesReachTheCodecAtDestruction)
     EXPECT_EQ(file.Written, gsm_reference::Encode(tone));
 }
 
-TEST(AcmWritingStage, ADestinationThatTakesTooLittleFailsTheWrite)
-{
+TEST(AcmWritingStage, ADestinationThatTakesTooLittleFailsTheWrite) {
     auto pcm = Pcm(1, 8000, 16);
     auto gsm = Gsm();
     MemoryAudio file(*gsm);
@@ -282,8 +266,7 @@ TEST(AcmWritingStage, ADestinationThatTakesTooLittleFailsTheWrite)
     EXPECT_FALSE(stage->Finish());
 }
 
-TEST(AcmResamplingStage, ReleasesTheWholeSignalIncludingTheFilterTail)
-{
+TEST(AcmResamplingStage, ReleasesTheWholeSignalIncludingTheFilterTail) {
     // 44100 Hz stereo to 8000 Hz mono 8-bit, one stage: the output has
     // exactly the expected number of frames.
     const size_t frames = 44100 * 2 + 17;

@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
+std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -35,8 +34,7 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return WaveFormatRecor
 
 std::string FourCC(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 
-size_t OpenDescriptors()
-{
+size_t OpenDescriptors() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
         ++n;
@@ -44,8 +42,7 @@ size_t OpenDescriptors()
 }
 
 // The compression road, as the program takes it.
-bool CompressFile(const std::string& in, const std::string& out, const TDSWaveFormat& target)
-{
+bool CompressFile(const std::string& in, const std::string& out, const TDSWaveFormat& target) {
     std::string error;
     const bool converted = ConvertWaveFile(in, out, target, error);
     EXPECT_EQ(converted, error.empty()) << error;
@@ -53,8 +50,7 @@ bool CompressFile(const std::string& in, const std::string& out, const TDSWaveFo
 }
 
 // Everything a stream delivers.
-std::vector<uint8_t> ReadAll(TDSStream& stream)
-{
+std::vector<uint8_t> ReadAll(TDSStream& stream) {
     std::vector<uint8_t> all;
     std::vector<uint8_t> block(5000);
     for (;;) {
@@ -67,8 +63,7 @@ std::vector<uint8_t> ReadAll(TDSStream& stream)
     return all;
 }
 
-std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes)
-{
+std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> s(bytes.size() / 2);
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -77,8 +72,7 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes)
 
 // Writes the samples in pieces of 777 samples, each of which must be taken
 // whole.
-void WriteInOddPieces(TDSStream& stream, const std::vector<int16_t>& samples)
-{
+void WriteInOddPieces(TDSStream& stream, const std::vector<int16_t>& samples) {
     for (size_t pos = 0; pos < samples.size();) {
         const size_t n = std::min<size_t>(777, samples.size() - pos);
         ASSERT_EQ(stream.Write(MakeMemoryArea(samples.data() + pos, uint32_t(n * 2))), int32_t(n * 2));
@@ -88,8 +82,7 @@ void WriteInOddPieces(TDSStream& stream, const std::vector<int16_t>& samples)
 
 class WaveFactory : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         folder_ = new std::string(fs::temp_directory_path() / ("factory_wave_" + std::to_string(getpid())));
         fs::create_directories(*folder_);
         ASSERT_TRUE(test_speech::MakeSpeech(*folder_, Path("speech8k.wav")));
@@ -100,8 +93,7 @@ protected:
         ASSERT_TRUE(test_speech::MakeSpeech(*folder_, Path("speech16k.wav"), test_speech::DefaultSentence(),
                                             {"-r", "16000", "-c", "1", "-b", "16"}));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         fs::remove_all(*folder_);
         delete folder_;
     }
@@ -113,8 +105,7 @@ std::string* WaveFactory::folder_ = nullptr;
 
 } // namespace
 
-TEST_F(WaveFactory, CompressionToGsmWritesTheExpectedFileWithLibgsmsBlocks)
-{
+TEST_F(WaveFactory, CompressionToGsmWritesTheExpectedFileWithLibgsmsBlocks) {
     const std::string out = Path("Temp2.wav");
     ASSERT_TRUE(CompressFile(Path("speech8k.wav"), out, *TagOnly(49)));
 
@@ -136,20 +127,20 @@ TEST_F(WaveFactory, CompressionToGsmWritesTheExpectedFileWithLibgsmsBlocks)
     const uint32_t dataSize = Le32(file, 44);
     EXPECT_EQ(dataSize, expectedData.size());
     EXPECT_EQ(file.size(), 48 + dataSize + (dataSize & 1));
-    const std::vector<uint8_t> data(file.begin() + 48, file.begin() + 48 + std::min<size_t>(dataSize, file.size() - 48));
+    const std::vector<uint8_t> data(file.begin() + 48,
+                                    file.begin() + 48 + std::min<size_t>(dataSize, file.size() - 48));
     EXPECT_TRUE(data == expectedData) << "the blocks differ from libgsm's WAV49 encoding";
 }
 
-TEST_F(WaveFactory, FfmpegAndSoxDecodeTheGsmFileAtTheCodecsQuality)
-{
+TEST_F(WaveFactory, FfmpegAndSoxDecodeTheGsmFileAtTheCodecsQuality) {
     const std::string out = Path("peer.wav");
     ASSERT_TRUE(CompressFile(Path("speech8k.wav"), out, *TagOnly(49)));
     const auto reference = speech_quality::LoadSamples(Path("speech8k.wav"));
     const std::string viaFfmpeg = Path("ffmpeg.raw");
     const std::string viaSox = Path("sox.raw");
-    ASSERT_EQ(test_speech::Run({"ffmpeg", "-nostdin", "-y", "-i", out, "-f", "s16le", "-ac", "1", "-ar", "8000",
-                                viaFfmpeg}),
-              0);
+    ASSERT_EQ(
+        test_speech::Run({"ffmpeg", "-nostdin", "-y", "-i", out, "-f", "s16le", "-ac", "1", "-ar", "8000", viaFfmpeg}),
+        0);
     ASSERT_EQ(test_speech::Run({"sox", out, "-t", "raw", "-e", "signed-integer", "-b", "16", viaSox}), 0);
     for (const auto& decoded : {viaFfmpeg, viaSox}) {
         const auto samples = speech_quality::LoadSamples(decoded);
@@ -169,8 +160,7 @@ struct WalkCase {
 
 class WaveFactoryWalk : public WaveFactory, public ::testing::WithParamInterface<WalkCase> {};
 
-TEST_P(WaveFactoryWalk, OtherRecordingFormatsReachGsmThroughEightBitPcm)
-{
+TEST_P(WaveFactoryWalk, OtherRecordingFormatsReachGsmThroughEightBitPcm) {
     const WalkCase& c = GetParam();
     TDSWaveStreamFactory factory;
     factory.SetTargetFormat(TagOnly(49).get());
@@ -205,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaveFactoryWalk,
                              return name.substr(0, name.find('.'));
                          });
 
-TEST_F(WaveFactory, ACompressedFileReadsAsPcmThroughADecodingStage)
-{
+TEST_F(WaveFactory, ACompressedFileReadsAsPcmThroughADecodingStage) {
     const std::string gsmFile = Path("decode.wav");
     ASSERT_TRUE(CompressFile(Path("speech8k.wav"), gsmFile, *TagOnly(49)));
     TDSWaveStreamFactory factory;
@@ -222,8 +211,7 @@ TEST_F(WaveFactory, ACompressedFileReadsAsPcmThroughADecodingStage)
     EXPECT_TRUE(pcm == gsm_reference::Decode(blocks));
 }
 
-TEST_F(WaveFactory, WithoutConversionTheReaderItselfComesBackWithItsFact)
-{
+TEST_F(WaveFactory, WithoutConversionTheReaderItselfComesBackWithItsFact) {
     for (bool sameTarget : {false, true}) {
         TDSWaveStreamFactory factory;
         if (sameTarget)
@@ -240,8 +228,7 @@ TEST_F(WaveFactory, WithoutConversionTheReaderItselfComesBackWithItsFact)
 }
 
 // With a thread stage in front (writing behind the caller) or without.
-TEST_F(WaveFactory, AWriteChainConvertsBeforeTheFile)
-{
+TEST_F(WaveFactory, AWriteChainConvertsBeforeTheFile) {
     const auto speech = speech_quality::LoadSamples(Path("speech8k.wav"));
     for (bool threaded : {false, true}) {
         const std::string out = Path("written.wav");
@@ -275,11 +262,13 @@ TEST_F(WaveFactory, AWriteChainConvertsBeforeTheFile)
     }
 }
 
-TEST_F(WaveFactory, FailuresGiveNothingAndLeaveNoFileOpen)
-{
+TEST_F(WaveFactory, FailuresGiveNothingAndLeaveNoFileOpen) {
     std::ofstream(Path("garbage.wav")) << "RIFF....WAVEnot a wave file at all";
     std::ofstream(Path("empty.wav")).close();
-    struct Failure { std::string file; std::unique_ptr<TDSWaveFormat> target; };
+    struct Failure {
+        std::string file;
+        std::unique_ptr<TDSWaveFormat> target;
+    };
     std::vector<Failure> failures;
     failures.push_back({Path("missing.wav"), TagOnly(49)});
     failures.push_back({Path("garbage.wav"), TagOnly(49)});
@@ -298,8 +287,7 @@ TEST_F(WaveFactory, FailuresGiveNothingAndLeaveNoFileOpen)
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(WaveFactory, ACodecTailThatCannotBeWrittenFailsTheConversion)
-{
+TEST_F(WaveFactory, ACodecTailThatCannotBeWrittenFailsTheConversion) {
     // A tenth of a second stays in the codec stage's buffer until the end,
     // so the copy succeeds and only the last flush meets the full disk.
     const std::string in = Path("short.wav");
@@ -324,8 +312,7 @@ TEST_F(WaveFactory, ACodecTailThatCannotBeWrittenFailsTheConversion)
 
 // A read chain with a thread stage reads ahead of the caller and delivers
 // the same data as without.
-TEST_F(WaveFactory, AReadChainWithAThreadStageDeliversTheSameData)
-{
+TEST_F(WaveFactory, AReadChainWithAThreadStageDeliversTheSameData) {
     TDSWaveStreamFactory factory;
     factory.UseThread = true;
     factory.ThreadBufferTime = 100;
@@ -338,8 +325,7 @@ TEST_F(WaveFactory, AReadChainWithAThreadStageDeliversTheSameData)
     EXPECT_EQ(Samples(ReadAll(*stream)), speech_quality::LoadSamples(Path("speech8k.wav")));
 }
 
-TEST_F(WaveFactory, AThreadStageNeedsACompleteFormat)
-{
+TEST_F(WaveFactory, AThreadStageNeedsACompleteFormat) {
     TMemoryStream memory;
     TDSTStream bytes(memory);
     bytes.SetFormat(TagOnly(49).get());

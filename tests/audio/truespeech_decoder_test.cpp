@@ -16,8 +16,7 @@ using namespace truespeech_test;
 
 namespace {
 
-std::vector<uint8_t> randomFrames(int count, uint32_t seed)
-{
+std::vector<uint8_t> randomFrames(int count, uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> bytes(size_t(count) * kFrameBytes);
     for (auto& b : bytes)
@@ -25,10 +24,8 @@ std::vector<uint8_t> randomFrames(int count, uint32_t seed)
     return bytes;
 }
 
-
 // Index of the first sample where the two differ, or -1.
-long firstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
-{
+long firstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
     auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     if (mismatch.first == a.end() && mismatch.second == b.end())
         return -1;
@@ -42,8 +39,7 @@ const uint8_t kSeededFrame[kFrameBytes] = {
 
 } // namespace
 
-TEST(TrueSpeechFrame, UnpacksEveryFieldOfAKnownFrame)
-{
+TEST(TrueSpeechFrame, UnpacksEveryFieldOfAKnownFrame) {
     const FrameParameters f = unpackFrame(kSeededFrame);
     EXPECT_EQ(f.reflectionIndex, (std::array<uint8_t, 8>{28, 30, 15, 2, 13, 6, 5, 7}));
     EXPECT_TRUE(f.interpolate);
@@ -54,8 +50,7 @@ TEST(TrueSpeechFrame, UnpacksEveryFieldOfAKnownFrame)
     EXPECT_EQ(f.pulseScale, (std::array<uint8_t, 4>{4, 5, 0, 2}));
 }
 
-TEST(TrueSpeechFrame, PackingRestoresEveryBitOfRandomFrames)
-{
+TEST(TrueSpeechFrame, PackingRestoresEveryBitOfRandomFrames) {
     const std::vector<uint8_t> frames = randomFrames(2000, 7);
     for (size_t i = 0; i < frames.size(); i += kFrameBytes) {
         uint8_t packed[kFrameBytes];
@@ -64,8 +59,7 @@ TEST(TrueSpeechFrame, PackingRestoresEveryBitOfRandomFrames)
     }
 }
 
-TEST(TrueSpeechFrame, PositionRanksRoundTripForEveryPositionSet)
-{
+TEST(TrueSpeechFrame, PositionRanksRoundTripForEveryPositionSet) {
     struct Case {
         int count;
         uint32_t sets;
@@ -95,16 +89,14 @@ TEST(TrueSpeechFrame, PositionRanksRoundTripForEveryPositionSet)
     }
 }
 
-TEST(TrueSpeechFrame, OutOfRangeRankPlacesFewerPulses)
-{
+TEST(TrueSpeechFrame, OutOfRangeRankPlacesFewerPulses) {
     int placed[4];
     EXPECT_EQ(placePositions(kFirstHalfRanks - 1, 3, placed), 3);
     EXPECT_LT(placePositions(kFirstHalfRanks, 3, placed), 3);
     EXPECT_LT(placePositions(32767, 4, placed), 4);
 }
 
-TEST(TrueSpeechDecoder, StartsFromSilenceAsTheReferenceVectorsSay)
-{
+TEST(TrueSpeechDecoder, StartsFromSilenceAsTheReferenceVectorsSay) {
     struct Case {
         std::vector<uint8_t> frame;
         std::vector<int16_t> firstSamples;
@@ -121,8 +113,7 @@ TEST(TrueSpeechDecoder, StartsFromSilenceAsTheReferenceVectorsSay)
     }
 }
 
-TEST(TrueSpeechDecoder, ResetStartsANewStream)
-{
+TEST(TrueSpeechDecoder, ResetStartsANewStream) {
     const std::vector<uint8_t> frames = randomFrames(3, 11);
     Decoder decoder;
     int16_t first[kFrameSamples];
@@ -136,8 +127,7 @@ TEST(TrueSpeechDecoder, ResetStartsANewStream)
 
 // ffmpeg's decoder is the reference: random bits reach every table entry,
 // lag clamping, out-of-range pulse ranks, saturation and 16-bit wrap-around.
-TEST(TrueSpeechDecoder, EqualsFfmpegSampleForSampleOnRandomFrames)
-{
+TEST(TrueSpeechDecoder, EqualsFfmpegSampleForSampleOnRandomFrames) {
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     struct Case {

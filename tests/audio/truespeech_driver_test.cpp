@@ -26,15 +26,13 @@ using truespeech::kFrameSamples;
 
 namespace {
 
-TWaveFormatRecord templateWithTag(uint16_t tag)
-{
+TWaveFormatRecord templateWithTag(uint16_t tag) {
     TWaveFormatRecord t;
     t.formatTag = tag;
     return t;
 }
 
-std::vector<int16_t> speechLike(size_t n)
-{
+std::vector<int16_t> speechLike(size_t n) {
     // Two harmonics with a slow vibrato: voiced enough for every search path.
     std::vector<int16_t> x(n);
     double phase = 0.0;
@@ -45,8 +43,7 @@ std::vector<int16_t> speechLike(size_t n)
     return x;
 }
 
-std::vector<uint8_t> pcm16(const std::vector<int16_t>& x)
-{
+std::vector<uint8_t> pcm16(const std::vector<int16_t>& x) {
     std::vector<uint8_t> b;
     for (int16_t s : x) {
         b.push_back(uint8_t(s));
@@ -55,8 +52,7 @@ std::vector<uint8_t> pcm16(const std::vector<int16_t>& x)
     return b;
 }
 
-std::vector<int16_t> samples16(const std::vector<uint8_t>& b)
-{
+std::vector<int16_t> samples16(const std::vector<uint8_t>& b) {
     std::vector<int16_t> x(b.size() / 2);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = int16_t(uint16_t(b[2 * i] | b[2 * i + 1] << 8));
@@ -69,8 +65,7 @@ struct Conversion {
     std::vector<uint8_t> output;
 };
 
-Conversion convert(CodecStream& stream, const std::vector<uint8_t>& input, uint32_t room, bool blockAlign)
-{
+Conversion convert(CodecStream& stream, const std::vector<uint8_t>& input, uint32_t room, bool blockAlign) {
     Conversion c;
     c.output.assign(room, 0xEE);
     c.ok = stream.convert(input.data(), uint32_t(input.size()), c.output.data(), room, blockAlign, c.used);
@@ -78,26 +73,23 @@ Conversion convert(CodecStream& stream, const std::vector<uint8_t>& input, uint3
     return c;
 }
 
-std::unique_ptr<CodecStream> openEncoder(uint16_t bits = 16)
-{
+std::unique_ptr<CodecStream> openEncoder(uint16_t bits = 16) {
     return trueSpeechDriver().open(makePcm(1, 8000, bits), trueSpeechFormat(), true);
 }
 
 } // namespace
 
-TEST(TrueSpeechDriver, FormatRecordIsTheTag34Layout)
-{
+TEST(TrueSpeechDriver, FormatRecordIsTheTag34Layout) {
     std::vector<uint8_t> bytes(50, 0xEE);
     ASSERT_TRUE(trueSpeechFormat().toBytes(bytes.data(), uint32_t(bytes.size())));
-    std::vector<uint8_t> expected = {0x22, 0x00, 0x01, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x2B, 0x04, 0x00, 0x00,
-                                     0x20, 0x00, 0x01, 0x00, 0x20, 0x00, 0x01, 0x00, 0xF0, 0x00};
+    std::vector<uint8_t> expected = {0x22, 0x00, 0x01, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x2B, 0x04, 0x00,
+                                     0x00, 0x20, 0x00, 0x01, 0x00, 0x20, 0x00, 0x01, 0x00, 0xF0, 0x00};
     expected.resize(50, 0);
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(trueSpeechDriver().maxFormatSize(), 50u);
 }
 
-TEST(TrueSpeechDriver, SuggestsOnlyWhatItConverts)
-{
+TEST(TrueSpeechDriver, SuggestsOnlyWhatItConverts) {
     const TWaveFormatRecord tag34 = templateWithTag(kTagTrueSpeech);
     TWaveFormatRecord pcm8Template = templateWithTag(kTagPcm);
     pcm8Template.bitsPerSample = 8;
@@ -133,8 +125,7 @@ TEST(TrueSpeechDriver, SuggestsOnlyWhatItConverts)
         EXPECT_EQ(trueSpeechDriver().suggest(c.source, c.templ, c.restrict), c.expected) << c.name;
 }
 
-TEST(TrueSpeechDriver, TheManagerReachesTheDriver)
-{
+TEST(TrueSpeechDriver, TheManagerReachesTheDriver) {
     std::vector<uint8_t> source(18, 0);
     ASSERT_TRUE(makePcm(1, 8000, 16).toBytes(source.data(), uint32_t(source.size())));
     std::vector<uint8_t> destination(64, 0);
@@ -145,8 +136,7 @@ TEST(TrueSpeechDriver, TheManagerReachesTheDriver)
     EXPECT_EQ(TWaveFormatRecord::fromBytes(destination.data()), trueSpeechFormat());
 }
 
-TEST(TrueSpeechDriver, OpensOnlyTheTwoDirections)
-{
+TEST(TrueSpeechDriver, OpensOnlyTheTwoDirections) {
     const CodecDriver& d = trueSpeechDriver();
     EXPECT_NE(d.open(makePcm(1, 8000, 16), trueSpeechFormat(), false), nullptr);
     EXPECT_NE(d.open(makePcm(1, 8000, 8), trueSpeechFormat(), false), nullptr);
@@ -158,8 +148,7 @@ TEST(TrueSpeechDriver, OpensOnlyTheTwoDirections)
     EXPECT_EQ(d.open(makePcm(1, 8000, 16), makePcm(1, 8000, 8), false), nullptr);
 }
 
-TEST(TrueSpeechDriver, SizeEstimatesCountWholeFrames)
-{
+TEST(TrueSpeechDriver, SizeEstimatesCountWholeFrames) {
     auto encoder = openEncoder();
     auto decoder = trueSpeechDriver().open(trueSpeechFormat(), makePcm(1, 8000, 16), true);
     ASSERT_TRUE(encoder && decoder);
@@ -170,8 +159,9 @@ TEST(TrueSpeechDriver, SizeEstimatesCountWholeFrames)
         uint32_t sourceFor; // source bytes for that destination size
     };
     const Case cases[] = {
-        {encoder.get(), 480, 32, 480},       {encoder.get(), 481, 64, 960},  {encoder.get(), 8192, 576, 8640},
-        {encoder.get(), 0, 0, 0},            {decoder.get(), 32, 480, 32},   {decoder.get(), 33, 960, 64},
+        {encoder.get(), 480, 32, 480},       {encoder.get(), 481, 64, 960},
+        {encoder.get(), 8192, 576, 8640},    {encoder.get(), 0, 0, 0},
+        {decoder.get(), 32, 480, 32},        {decoder.get(), 33, 960, 64},
         {decoder.get(), 8192, 122880, 8192},
     };
     for (const Case& c : cases) {
@@ -183,8 +173,7 @@ TEST(TrueSpeechDriver, SizeEstimatesCountWholeFrames)
 // Whole blocks convert 240 samples into 32 bytes; a remainder waits for a
 // conversion without block alignment, which completes it with silence. A
 // take handed over in one piece gives the frames of encodeTake.
-TEST(TrueSpeechDriver, EncodingTakesWholeBlocksAndPadsTheRemainder)
-{
+TEST(TrueSpeechDriver, EncodingTakesWholeBlocksAndPadsTheRemainder) {
     const std::vector<int16_t> take = speechLike(10 * kFrameSamples + 100);
     const std::vector<uint8_t> input = pcm16(take);
     auto encoder = openEncoder();
@@ -211,8 +200,7 @@ TEST(TrueSpeechDriver, EncodingTakesWholeBlocksAndPadsTheRemainder)
     EXPECT_EQ(frames, truespeech::encodeTake(take.data(), take.size()));
 }
 
-TEST(TrueSpeechDriver, EncodingStopsWhereTheDestinationIsFull)
-{
+TEST(TrueSpeechDriver, EncodingStopsWhereTheDestinationIsFull) {
     const std::vector<uint8_t> input = pcm16(speechLike(5 * kFrameSamples + 7));
     auto encoder = openEncoder();
     Conversion c = convert(*encoder, input, 2 * 32 + 31, false);
@@ -221,8 +209,7 @@ TEST(TrueSpeechDriver, EncodingStopsWhereTheDestinationIsFull)
     EXPECT_EQ(c.used.destination, 64u);
 }
 
-TEST(TrueSpeechDriver, EightBitPcmEncodesAsItsSixteenBitEquivalent)
-{
+TEST(TrueSpeechDriver, EightBitPcmEncodesAsItsSixteenBitEquivalent) {
     std::vector<int16_t> take = speechLike(4 * kFrameSamples);
     std::vector<uint8_t> eightBit;
     for (int16_t& s : take) {
@@ -234,8 +221,7 @@ TEST(TrueSpeechDriver, EightBitPcmEncodesAsItsSixteenBitEquivalent)
     EXPECT_EQ(convert(*encoder8, eightBit, 8192, true).output, convert(*encoder16, pcm16(take), 8192, true).output);
 }
 
-TEST(TrueSpeechDriver, DecodingInPiecesKeepsTheDecoderState)
-{
+TEST(TrueSpeechDriver, DecodingInPiecesKeepsTheDecoderState) {
     const std::vector<int16_t> take = speechLike(5 * kFrameSamples);
     const std::vector<uint8_t> frames = truespeech::encodeTake(take.data(), take.size());
     auto whole = trueSpeechDriver().open(trueSpeechFormat(), makePcm(1, 8000, 16), true);
@@ -252,8 +238,7 @@ TEST(TrueSpeechDriver, DecodingInPiecesKeepsTheDecoderState)
     EXPECT_EQ(joined, once.output);
 }
 
-TEST(TrueSpeechDriver, DecodingGivesTheDecoderOutputAndDropsAPartialFrame)
-{
+TEST(TrueSpeechDriver, DecodingGivesTheDecoderOutputAndDropsAPartialFrame) {
     const std::vector<uint8_t> frames = truespeech::encodeTake(speechLike(3 * kFrameSamples).data(), 3 * kFrameSamples);
     std::vector<int16_t> expected(3 * kFrameSamples);
     truespeech::Decoder reference;
@@ -283,8 +268,7 @@ TEST(TrueSpeechDriver, DecodingGivesTheDecoderOutputAndDropsAPartialFrame)
 // The compression road of the program: a recording (8000 Hz, or 11025 Hz
 // reached through the negotiation walk) to a tag-34 WAVE file, which ffmpeg
 // decodes to speech of the take's length rounded up to whole frames.
-TEST(TrueSpeechDriver, CompressedRecordingDecodesInFfmpegAtTheTakesLength)
-{
+TEST(TrueSpeechDriver, CompressedRecordingDecodesInFfmpegAtTheTakesLength) {
     truespeech_test::TempDir dir;
     ASSERT_TRUE(dir.valid());
     struct Case {

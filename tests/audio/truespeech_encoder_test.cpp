@@ -33,8 +33,7 @@ struct Coded {
 
 // Codes a take frame by frame, looking ahead into the take, and keeps the
 // local decode.
-Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& options = {})
-{
+Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& options = {}) {
     const size_t frameCount = (samples.size() + kFrameSamples - 1) / kFrameSamples;
     std::vector<int16_t> padded(samples);
     padded.resize(frameCount * kFrameSamples, 0);
@@ -43,34 +42,31 @@ Coded codeTake(const std::vector<int16_t>& samples, const EncoderOptions& option
     Encoder encoder(options);
     for (size_t i = 0; i < frameCount; ++i) {
         const size_t next = (i + 1) * kFrameSamples;
-        const int lookahead = next < samples.size() ? int(std::min<size_t>(samples.size() - next, Encoder::kLookahead)) : 0;
-        encoder.encodeFrame(padded.data() + i * kFrameSamples, lookahead > 0 ? samples.data() + next : nullptr, lookahead,
-                            coded.frames.data() + i * kFrameBytes);
+        const int lookahead =
+            next < samples.size() ? int(std::min<size_t>(samples.size() - next, Encoder::kLookahead)) : 0;
+        encoder.encodeFrame(padded.data() + i * kFrameSamples, lookahead > 0 ? samples.data() + next : nullptr,
+                            lookahead, coded.frames.data() + i * kFrameBytes);
         coded.localDecode.insert(coded.localDecode.end(), encoder.decoded().begin(), encoder.decoded().end());
     }
     return coded;
 }
 
-
 std::vector<int16_t> ffmpegDecode(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& frames,
-                                  size_t sampleCount)
-{
+                                  size_t sampleCount) {
     const std::string wave = dir.file(name + ".wav");
     if (!writeBytes(wave, trueSpeechWave(frames, uint32_t(sampleCount))))
         return {};
     return decodeWithFfmpeg(wave, dir.file(name + ".raw"));
 }
 
-double rms(const int16_t* x, size_t n)
-{
+double rms(const int16_t* x, size_t n) {
     double e = 0.0;
     for (size_t i = 0; i < n; ++i)
         e += double(x[i]) * x[i];
     return std::sqrt(e / double(n));
 }
 
-std::vector<int16_t> tone(double hz, double amplitude, size_t n)
-{
+std::vector<int16_t> tone(double hz, double amplitude, size_t n) {
     std::vector<int16_t> x(n);
     for (size_t i = 0; i < n; ++i)
         x[i] = int16_t(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / 8000.0)));
@@ -79,13 +75,11 @@ std::vector<int16_t> tone(double hz, double amplitude, size_t n)
 
 // A recording of speech whose onset at 0.34 s once made the encoder send a
 // filter the decoder could not hold: a burst of clipped noise.
-std::vector<int16_t> burstTake()
-{
+std::vector<int16_t> burstTake() {
     return speech_quality::LoadSamples(std::string(PARLORA_SOURCE_DIR) + "/tests/audio/data/truespeech-burst-take.wav");
 }
 
-std::vector<double> resample(const std::vector<double>& x, double fromRate, double toRate)
-{
+std::vector<double> resample(const std::vector<double>& x, double fromRate, double toRate) {
     std::vector<double> y(size_t(std::ceil(double(x.size()) * toRate / fromRate)) + 16);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -99,8 +93,7 @@ std::vector<double> resample(const std::vector<double>& x, double fromRate, doub
 
 // Gaussian-like noise from the raw generator (a sum of twelve uniform
 // values), so that it is the same with every standard library.
-std::vector<double> lowNoise(size_t count, double rmsLevel, uint32_t seed)
-{
+std::vector<double> lowNoise(size_t count, double rmsLevel, uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<double> noise(count);
     for (double& n : noise) {
@@ -112,8 +105,7 @@ std::vector<double> lowNoise(size_t count, double rmsLevel, uint32_t seed)
     return noise;
 }
 
-int peakOf(const std::vector<int16_t>& x)
-{
+int peakOf(const std::vector<int16_t>& x) {
     int peak = 0;
     for (int16_t s : x)
         peak = std::max(peak, std::abs(int(s)));
@@ -121,14 +113,12 @@ int peakOf(const std::vector<int16_t>& x)
 }
 
 // Samples at the limit where the decoder saturates its output: clipped.
-long clippedSamples(const std::vector<int16_t>& x)
-{
+long clippedSamples(const std::vector<int16_t>& x) {
     constexpr int kDecoderLimit = 32766;
     return std::count_if(x.begin(), x.end(), [](int16_t s) { return std::abs(int(s)) >= kDecoderLimit; });
 }
 
-size_t peakIndex(const std::vector<int16_t>& x)
-{
+size_t peakIndex(const std::vector<int16_t>& x) {
     return size_t(std::max_element(x.begin(), x.end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }) -
                   x.begin());
 }
@@ -143,8 +133,7 @@ struct TakeVariant {
     double noiseRms = 0.0;
 };
 
-std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVariant& v)
-{
+std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVariant& v) {
     std::vector<double> x(take.begin(), take.end());
     if (v.recordedRate != int(kSampleRate))
         x = resample(resample(x, kSampleRate, v.recordedRate), v.recordedRate, kSampleRate);
@@ -168,8 +157,7 @@ std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVar
 // The speech set (five voices, one take over background noise). The mean's
 // floor lies 0.5 dB under what the encoder reaches, so that a search that
 // loses quality fails here.
-TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality)
-{
+TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality) {
     constexpr double kMeanFloorDb = 11.85; // measured 12.35
     TempDir dir;
     ASSERT_TRUE(dir.valid());
@@ -203,8 +191,7 @@ TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality)
 // filters, a square wave at full scale, loud tones at both ends of the band. The encoder must keep its
 // state in step with the decoder's through all of them, for every search
 // setting.
-TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSetting)
-{
+TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSetting) {
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     std::vector<int16_t> signal(4000, 0);
@@ -238,16 +225,14 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
     }
 }
 
-TEST(TrueSpeechEncoder, SilenceStaysNearSilence)
-{
+TEST(TrueSpeechEncoder, SilenceStaysNearSilence) {
     const std::vector<int16_t> silence(8000, 0);
     const Coded coded = codeTake(silence);
     for (int16_t s : coded.localDecode)
         ASSERT_LE(std::abs(s), 8);
 }
 
-TEST(TrueSpeechEncoder, ATonePassesAtItsLevel)
-{
+TEST(TrueSpeechEncoder, ATonePassesAtItsLevel) {
     struct Case {
         double hz;
         double amplitude;
@@ -262,8 +247,7 @@ TEST(TrueSpeechEncoder, ATonePassesAtItsLevel)
     }
 }
 
-TEST(TrueSpeechEncoder, TakeLengthRoundsUpToWholeFrames)
-{
+TEST(TrueSpeechEncoder, TakeLengthRoundsUpToWholeFrames) {
     struct Case {
         size_t samples;
         size_t frames;
@@ -274,8 +258,7 @@ TEST(TrueSpeechEncoder, TakeLengthRoundsUpToWholeFrames)
     }
 }
 
-TEST(TrueSpeechEncoder, MissingLookaheadStillCodesTheFrame)
-{
+TEST(TrueSpeechEncoder, MissingLookaheadStillCodesTheFrame) {
     // The same frame coded with and without the samples after it: both are
     // valid frames that decode near the input.
     const std::vector<int16_t> input = tone(300.0, 6000.0, 2 * kFrameSamples + Encoder::kLookahead);
@@ -294,8 +277,7 @@ TEST(TrueSpeechEncoder, MissingLookaheadStillCodesTheFrame)
 // louder than twice the input's peak, nor one that clips where twice the
 // peak lies beyond full scale: the encoder never sends parameters whose
 // decoded output runs away.
-TEST(TrueSpeechEncoder, DecodedPeakStaysWithinTwiceTheInputPeak)
-{
+TEST(TrueSpeechEncoder, DecodedPeakStaysWithinTwiceTheInputPeak) {
     const std::vector<int16_t> take = burstTake();
     ASSERT_EQ(take.size(), size_t(4800)) << "the recording is missing";
     const TakeVariant variants[] = {
@@ -319,7 +301,9 @@ TEST(TrueSpeechEncoder, DecodedPeakStaysWithinTwiceTheInputPeak)
         {.name = "noise 4 RMS", .noiseRms = 4.0},
         {.name = "noise 30 RMS", .noiseRms = 30.0},
         {.name = "noise 30 RMS at -24 dBFS", .peakDbfs = -24.0, .noiseRms = 30.0},
-        {.name = "from 44100 Hz with DC -500 and noise 10 RMS", .recordedRate = 44100, .dcOffset = -500.0,
+        {.name = "from 44100 Hz with DC -500 and noise 10 RMS",
+         .recordedRate = 44100,
+         .dcOffset = -500.0,
          .noiseRms = 10.0},
     };
     for (const TakeVariant& v : variants) {
@@ -329,10 +313,10 @@ TEST(TrueSpeechEncoder, DecodedPeakStaysWithinTwiceTheInputPeak)
         const int in = peakOf(input);
         const int out = peakOf(decoded);
         const long clipped = clippedSamples(decoded);
-        std::printf("%-44s input peak %5d, decoded peak %5d (x%.2f), %ld clipped\n", v.name, in, out,
-                    double(out) / in, clipped);
-        EXPECT_LE(out, 2 * in) << v.name << ": decoded peak " << out << " at " << double(peakIndex(decoded)) / kSampleRate
-                               << " s, input peak " << in;
+        std::printf("%-44s input peak %5d, decoded peak %5d (x%.2f), %ld clipped\n", v.name, in, out, double(out) / in,
+                    clipped);
+        EXPECT_LE(out, 2 * in) << v.name << ": decoded peak " << out << " at "
+                               << double(peakIndex(decoded)) / kSampleRate << " s, input peak " << in;
         EXPECT_EQ(clipped, 0) << v.name << ": input peak " << in;
     }
 }

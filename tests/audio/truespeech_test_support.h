@@ -23,16 +23,14 @@ namespace fs = std::filesystem;
 // A private folder under the system's temporary folder, removed at the end.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string pattern = (fs::temp_directory_path() / "parlora-ts-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()) != nullptr)
             path_ = buffer.data();
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ignored;
         if (!path_.empty())
             fs::remove_all(path_, ignored);
@@ -49,8 +47,7 @@ private:
 };
 
 // Our decoder's output for whole frames, one frame after the other.
-inline std::vector<int16_t> decodeFrames(const std::vector<uint8_t>& frames)
-{
+inline std::vector<int16_t> decodeFrames(const std::vector<uint8_t>& frames) {
     using namespace truespeech;
     Decoder decoder;
     std::vector<int16_t> samples(frames.size() / kFrameBytes * kFrameSamples);
@@ -59,8 +56,7 @@ inline std::vector<int16_t> decodeFrames(const std::vector<uint8_t>& frames)
     return samples;
 }
 
-inline void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
+inline void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(uint8_t(value >> (8 * i)));
 }
@@ -68,8 +64,7 @@ inline void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
 inline void putId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
 // A complete TrueSpeech WAVE file (90-byte header, then the frames).
-inline std::vector<uint8_t> trueSpeechWave(const std::vector<uint8_t>& frames, uint32_t sampleCount)
-{
+inline std::vector<uint8_t> trueSpeechWave(const std::vector<uint8_t>& frames, uint32_t sampleCount) {
     using namespace truespeech;
     std::vector<uint8_t> out;
     putId(out, "RIFF");
@@ -95,21 +90,18 @@ inline std::vector<uint8_t> trueSpeechWave(const std::vector<uint8_t>& frames, u
     return out;
 }
 
-inline bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+inline bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(file);
 }
 
-inline std::vector<uint8_t> readBytes(const std::string& path)
-{
+inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-inline std::vector<int16_t> readRawPcm(const std::string& path)
-{
+inline std::vector<int16_t> readRawPcm(const std::string& path) {
     const std::vector<uint8_t> bytes = readBytes(path);
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i)
@@ -121,8 +113,7 @@ inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Decodes any file ffmpeg reads into 8000 Hz mono 16-bit samples. Returns
 // an empty list when ffmpeg fails.
-inline std::vector<int16_t> decodeWithFfmpeg(const std::string& input, const std::string& rawOutput)
-{
+inline std::vector<int16_t> decodeWithFfmpeg(const std::string& input, const std::string& rawOutput) {
     const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + quoted(input) +
                                 " -f s16le -ac 1 -ar 8000 " + quoted(rawOutput);
     if (std::system(command.c_str()) != 0)
@@ -133,8 +124,7 @@ inline std::vector<int16_t> decodeWithFfmpeg(const std::string& input, const std
 // A take spoken over background noise: pink noise about 22 dB under the
 // speech (an office or a car), the mix at peaks near -6 dBFS. sox's
 // default random numbers (-R) make the noise the same on every run.
-inline bool SpeakOverNoise(const std::string& folder, const std::string& path)
-{
+inline bool SpeakOverNoise(const std::string& folder, const std::string& path) {
     const test_speech::Voice voice{
         "it", "Ciao, ti chiamo dalla stazione, il treno e in ritardo di venti minuti, arrivo verso le otto."};
     const std::string speech = folder + "/noise-speech.wav";
@@ -154,8 +144,7 @@ struct SpeechTake {
 
 // The speech the encoder's quality is measured on: the five voices of the
 // shared set, then the take over background noise.
-inline std::vector<SpeechTake> SpeechSet(const std::string& folder)
-{
+inline std::vector<SpeechTake> SpeechSet(const std::string& folder) {
     std::vector<SpeechTake> takes;
     const std::string path = folder + "/speech-set.wav";
     for (const test_speech::Voice& v : test_speech::FiveVoices()) {

@@ -6,10 +6,10 @@
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mixer/AMyMixer.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TestFolder.h"
 #include "support/MailTestSupport.h"
+#include "support/ScriptedDialogs.h"
 #include "support/ServerImages.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,8 @@ void expectSameLines(const QList<QByteArray>& actual, const QList<QByteArray>& e
     EXPECT_EQ(actual.size(), expected.size());
 }
 
-BugReport::Environment environment(const TestFolder& folder, const QString& system = QStringLiteral("Debian GNU/Linux 12 (Linux 6.1)")) {
+BugReport::Environment environment(const TestFolder& folder,
+                                   const QString& system = QStringLiteral("Debian GNU/Linux 12 (Linux 6.1)")) {
     return {folder.path(), system, BugReport::SoundServerLine(QStringLiteral("pulseaudio"), QStringLiteral("16.1"))};
 }
 
@@ -77,10 +78,19 @@ TEST_F(BugReportTest, WithoutASoundCardOnlyTheHeadIsWritten) {
     TMyAudioMixer mixer(m.service);
     const BugReport::Environment env{folder.path(), QString(), BugReport::SoundServerLine(QString(), QString())};
     const QList<QByteArray> lines = BugReport::ReportLines(env, {"[PRL]", "Version=0.1.0"}, mixer);
-    const QList<QByteArray> expected = {
-        QByteArray(45, '*'), "PRL InstallDir=" + folder.path().toUtf8(),
-        "Windows version: ", "Sound server: none", QByteArray(45, '*'), "[PRL]", "Version=0.1.0", " ", " ",
-        QByteArray(47, '#'), "Nunmers of sound cards:  0", QByteArray(47, '#'), " "};
+    const QList<QByteArray> expected = {QByteArray(45, '*'),
+                                        "PRL InstallDir=" + folder.path().toUtf8(),
+                                        "Windows version: ",
+                                        "Sound server: none",
+                                        QByteArray(45, '*'),
+                                        "[PRL]",
+                                        "Version=0.1.0",
+                                        " ",
+                                        " ",
+                                        QByteArray(47, '#'),
+                                        "Nunmers of sound cards:  0",
+                                        QByteArray(47, '#'),
+                                        " "};
     expectSameLines(lines, expected);
 }
 
@@ -114,7 +124,8 @@ TEST_F(BugReportTest, ADestinationWithoutControlsEndsRightAfterItsTargetName) {
     RefusingControls service(laptop(), 0xFFFF0001u); // the laptop's capture line
     TMyAudioMixer mixer(service);
     const QList<QByteArray> lines = BugReport::ReportLines(environment(folder), {}, mixer);
-    const qsizetype target = lines.indexOf("Dest Target Name: Built-in Audio", lines.indexOf("*****************|Line: 2|*********************"));
+    const qsizetype target = lines.indexOf("Dest Target Name: Built-in Audio",
+                                           lines.indexOf("*****************|Line: 2|*********************"));
     ASSERT_GT(target, 0);
     EXPECT_EQ(lines[target + 1], QByteArray(47, '*'));
     EXPECT_EQ(lines[target + 3], "Connection: 0 (Internal Microphone)     Type: 4099");
@@ -122,16 +133,20 @@ TEST_F(BugReportTest, ADestinationWithoutControlsEndsRightAfterItsTargetName) {
 
 TEST(BugReportNames, ControlTypesAreNamedExactValuesFirstThenByTheirBits) {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0x20010002, "MIXERCONTROL_CONTROLTYPE_MUTE"},  {0x50030001, "MIXERCONTROL_CONTROLTYPE_VOLUME"},
-        {0x70010001, "MIXERCONTROL_CONTROLTYPE_MUX"},   {0x71010001, "MIXERCONTROL_CONTROLTYPE_MIXER"},
+        {0x20010002, "MIXERCONTROL_CONTROLTYPE_MUTE"},
+        {0x50030001, "MIXERCONTROL_CONTROLTYPE_VOLUME"},
+        {0x70010001, "MIXERCONTROL_CONTROLTYPE_MUX"},
+        {0x71010001, "MIXERCONTROL_CONTROLTYPE_MIXER"},
         {0x20010003, "AND ! MIXERCONTROL_CONTROLTYPE_MUTE"}, // MONO
         {0x71010003, "AND ! MIXERCONTROL_CONTROLTYPE_MUTE"}, // the MUTE bits come first
         {0x71010005, "AND ! MIXERCONTROL_CONTROLTYPE_MIXER"},
         {0x70010005, "AND ! MIXERCONTROL_CONTROLTYPE_MUX"},
-        {0x50030004, ""}, {0, ""}};
+        {0x50030004, ""},
+        {0, ""}};
     for (const auto& [type, name] : cases)
         EXPECT_EQ(BugReport::ControlTypeName(type), QString::fromUtf8(name)) << std::hex << type;
-    EXPECT_EQ(BugReport::SoundServerLine(QStringLiteral("pulseaudio"), QStringLiteral("16.1")), QStringLiteral("Sound server: pulseaudio 16.1"));
+    EXPECT_EQ(BugReport::SoundServerLine(QStringLiteral("pulseaudio"), QStringLiteral("16.1")),
+              QStringLiteral("Sound server: pulseaudio 16.1"));
     EXPECT_FALSE(BugReport::SystemName().isEmpty());
 }
 
@@ -262,9 +277,14 @@ TEST_F(BugReportTest, DevicesThatCameOrWentSinceTheStartAreReportedAsTheyAreNow)
         QList<QByteArray> products;
     };
     const Case cases[] = {
-        {"plugged in", withoutWebcam, laptop(),
+        {"plugged in",
+         withoutWebcam,
+         laptop(),
          {"Product Name: Built-in Audio", "Product Name: HD Webcam C270", "Product Name: Devices without a card"}},
-        {"taken away", laptop(), withoutWebcam, {"Product Name: Built-in Audio", "Product Name: Devices without a card"}},
+        {"taken away",
+         laptop(),
+         withoutWebcam,
+         {"Product Name: Built-in Audio", "Product Name: Devices without a card"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

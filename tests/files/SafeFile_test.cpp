@@ -84,7 +84,8 @@ TEST(SafeFileLinks, AWriteThroughALinkKeepsTheLinkAndChangesItsTarget) {
         const char* link;
         std::string pointsTo;
     };
-    const Case cases[] = {{"relative.ini", "real/Config.ini"}, {"absolute.ini", dir.path("real/Config.ini")},
+    const Case cases[] = {{"relative.ini", "real/Config.ini"},
+                          {"absolute.ini", dir.path("real/Config.ini")},
                           {"twice.ini", "relative.ini"}};
     for (const Case& c : cases) {
         fs::create_symlink(c.pointsTo, dir.path(c.link));

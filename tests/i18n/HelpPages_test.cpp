@@ -15,9 +15,8 @@ namespace {
 
 // Every page a menu item, a context help or a dialog's Help button opens.
 constexpr const char* kPages[] = {
-    "pp-feat.htm",   "pp-faq.htm",      "pp-lic.htm",      "pp-about.htm", "pp-play.htm",
-    "pp-save.htm",   "pp-spk.htm",      "pp-mic.htm",      "pp-setcodec.htm", "pp-setmail.htm",
-    "pp-foto.htm",   "pp-add.htm",      "pp-mod.htm",      "pp-sendmail.htm",
+    "pp-feat.htm", "pp-faq.htm",      "pp-lic.htm",     "pp-about.htm", "pp-play.htm", "pp-save.htm", "pp-spk.htm",
+    "pp-mic.htm",  "pp-setcodec.htm", "pp-setmail.htm", "pp-foto.htm",  "pp-add.htm",  "pp-mod.htm",  "pp-sendmail.htm",
 };
 
 QString helpFolder() { return runtimeDir() + QStringLiteral("/help/"); }
@@ -36,7 +35,7 @@ QString readPage(const QString& name, bool* validUtf8) {
 // the first fault, or an empty text.
 QString nestingFault(const QString& html) {
     static const QSet<QString> voidElements = {QStringLiteral("meta"), QStringLiteral("link"), QStringLiteral("br"),
-                                               QStringLiteral("img"), QStringLiteral("hr"), QStringLiteral("input")};
+                                               QStringLiteral("img"),  QStringLiteral("hr"),   QStringLiteral("input")};
     static const QRegularExpression tag(QStringLiteral(R"(<(/?)([A-Za-z][A-Za-z0-9]*)[^>]*>)"));
     QStringList open;
     for (auto it = tag.globalMatch(html); it.hasNext();) {

@@ -70,9 +70,11 @@ TEST_P(ReadingTest, ReadsTheValueTheFormatGives) {
 INSTANTIATE_TEST_SUITE_P(
     FormatRules, ReadingTest,
     ::testing::Values(
-        ReadCase{"blanks around key and value are stripped", "[Misc]\n   Ready   =   < Ready >   \n", "Misc", "Ready", "< Ready >"},
+        ReadCase{"blanks around key and value are stripped", "[Misc]\n   Ready   =   < Ready >   \n", "Misc", "Ready",
+                 "< Ready >"},
         ReadCase{"tabs and control characters are stripped", "[Misc]\n\tReady\t=\t<R>\x01\r\n", "Misc", "Ready", "<R>"},
-        ReadCase{"blanks inside a value stay", "[Misc]\nNoName=Please write a  valid name\n", "Misc", "NoName", "Please write a  valid name"},
+        ReadCase{"blanks inside a value stay", "[Misc]\nNoName=Please write a  valid name\n", "Misc", "NoName",
+                 "Please write a  valid name"},
         ReadCase{"section name is stripped", "[  Misc  ]\nA=1\n", "Misc", "A", "1"},
         ReadCase{"indented section line", "   [Misc]   \nA=1\n", "Misc", "A", "1"},
         ReadCase{"section and key without regard to case", "[MISC]\nREADY=x\n", "misc", "ready", "x"},
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"quotes are kept", "[Misc]\nA=\"quoted\"\n", "Misc", "A", "\"quoted\""},
         ReadCase{"lines before the first section are ignored", "A=1\n[Misc]\nB=2\n", "Misc", "A", nullptr},
         ReadCase{"last key wins", "[Misc]\nA=1\nB=x\na=2\n", "Misc", "A", "2"},
-        ReadCase{"repeated section replaces the earlier one", "[Misc]\nA=1\n[Other]\n[misc]\nB=2\n", "Misc", "A", nullptr},
+        ReadCase{"repeated section replaces the earlier one", "[Misc]\nA=1\n[Other]\n[misc]\nB=2\n", "Misc", "A",
+                 nullptr},
         ReadCase{"repeated section keeps its own keys", "[Misc]\nA=1\n[Other]\n[misc]\nB=2\n", "Misc", "B", "2"},
         ReadCase{"keys stay in their section", "[One]\nA=1\n[Two]\nB=2\n", "Two", "A", nullptr},
         ReadCase{"[x]=y is an entry, not a section", "[Misc]\n[x]=y\n", "Misc", "[x]", "y"},
@@ -93,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CR alone ends a line", "[Misc]\rA=1\rB=2", "Misc", "A", "1"},
         ReadCase{"last line without line end", "[Misc]\nA=1", "Misc", "A", "1"},
         ReadCase{"UTF-8 byte order mark is skipped", "\xEF\xBB\xBF[Misc]\nA=1\n", "Misc", "A", "1"},
-        ReadCase{"a mark inside the file (two files joined) is stripped like a blank", "[Misc]\n \xEF\xBB\xBF" "A=1\xEF\xBB\xBF\n", "Misc", "A", "1"},
+        ReadCase{"a mark inside the file (two files joined) is stripped like a blank",
+                 "[Misc]\n \xEF\xBB\xBF"
+                 "A=1\xEF\xBB\xBF\n",
+                 "Misc", "A", "1"},
         ReadCase{"UTF-8 text", "[Misc]\nLang=Espa\xC3\xB1ol\n", "Misc", "Lang", "Espa\xC3\xB1ol"},
         ReadCase{"Windows-1252 line", "[Misc]\nLang=Espa\xF1ol \x80\n", "Misc", "Lang", "Espa\xC3\xB1ol \xE2\x82\xAC"},
         ReadCase{"the *|* mark is kept in the file copy", "[Misc]\nA=a*|*b\n", "Misc", "A", "a*|*b"}),
@@ -111,14 +117,17 @@ TEST(LanguageFileReading, EmptyAndBrokenContentGivesNoSections) {
 // A language file saved as "Unicode" by an editor on Windows: UTF-16 in
 // either byte order, told by its byte-order mark.
 TEST(LanguageFileReading, Utf16FilesAreReadByTheirByteOrderMark) {
-    const QString text = QString::fromUtf8("[FMain]\r\nLabel1.Caption=Espa\u00f1ol \u20ac\r\n[Misc]\r\nReady=\u0413\u043e\u0442\u043e\u0432\u043e\r\n");
+    const QString text = QString::fromUtf8(
+        "[FMain]\r\nLabel1.Caption=Espa\u00f1ol \u20ac\r\n[Misc]\r\nReady=\u0413\u043e\u0442\u043e\u0432\u043e\r\n");
     for (const QStringEncoder::Encoding encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
         QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
         const QByteArray bytes = encoder(text);
         const LanguageFile file = LanguageFile::parse(bytes);
         SCOPED_TRACE(bytes.left(2).toHex().toStdString());
-        EXPECT_EQ(file.value(QStringLiteral("FMain"), QStringLiteral("Label1.Caption")), QString::fromUtf8("Espa\u00f1ol \u20ac"));
-        EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Ready")), QString::fromUtf8("\u0413\u043e\u0442\u043e\u0432\u043e"));
+        EXPECT_EQ(file.value(QStringLiteral("FMain"), QStringLiteral("Label1.Caption")),
+                  QString::fromUtf8("Espa\u00f1ol \u20ac"));
+        EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Ready")),
+                  QString::fromUtf8("\u0413\u043e\u0442\u043e\u0432\u043e"));
     }
 }
 
@@ -157,18 +166,15 @@ TEST_P(LineBreakTest, MarksBecomeCrLf) {
         << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StarBarStar, LineBreakTest,
-    ::testing::Values(BreakCase{"no mark", "no mark"},
-                      BreakCase{"one*|*two*|*three", "one\r\ntwo\r\nthree"},
-                      BreakCase{"one*|*", "one\r\n"},
-                      BreakCase{"*|*one", "\r\none"},
-                      BreakCase{"*|**|**|*one", "\r\none"},
-                      BreakCase{"one*|**|*three", "one\r\n\r\nthree"},
-                      BreakCase{"*|*", "\r\n"},
-                      // leading empty pieces collapse even before later pieces
-                      BreakCase{"*|*one*|*two", "one\r\ntwo"},
-                      BreakCase{"a*|b*|*c", "a*|b\r\nc"}));
+INSTANTIATE_TEST_SUITE_P(StarBarStar, LineBreakTest,
+                         ::testing::Values(BreakCase{"no mark", "no mark"},
+                                           BreakCase{"one*|*two*|*three", "one\r\ntwo\r\nthree"},
+                                           BreakCase{"one*|*", "one\r\n"}, BreakCase{"*|*one", "\r\none"},
+                                           BreakCase{"*|**|**|*one", "\r\none"},
+                                           BreakCase{"one*|**|*three", "one\r\n\r\nthree"}, BreakCase{"*|*", "\r\n"},
+                                           // leading empty pieces collapse even before later pieces
+                                           BreakCase{"*|*one*|*two", "one\r\ntwo"},
+                                           BreakCase{"a*|b*|*c", "a*|b\r\nc"}));
 
 // ---------------------------------------------------------------- loading
 
@@ -215,7 +221,8 @@ TEST_F(LanguageTest, LoadingReadsTheFileAsItIsAtThatMoment) {
 
 TEST_F(LanguageTest, ShowingWithAMissingFileDropsTheEarlierLanguage) {
     TestFolder folder(false);
-    ASSERT_TRUE(folder.write(QStringLiteral("Languages/Spanish.ini"), "[Misc]\nSec=Seg.\n[FMain]\nFMain.Caption=Hola\n"));
+    ASSERT_TRUE(
+        folder.write(QStringLiteral("Languages/Spanish.ini"), "[Misc]\nSec=Seg.\n[FMain]\nFMain.Caption=Hola\n"));
     QWidget window;
     window.setObjectName(QStringLiteral("FMain"));
     window.setWindowTitle(QStringLiteral("Parlora  v 1"));
@@ -353,7 +360,8 @@ TEST(TranslateWindows, KeysAreFoundWhateverTheirCase) {
 
 TEST(TranslateWindows, OnlyTheWindowsOwnSectionCounts) {
     TestWindow w;
-    w.translate("[Misc]\nFTest.xpbRec.Caption=wrong\n[FOther]\nFTest.xpbRec.Caption=wrong too\nFOther.xpbRec.Caption=other\n");
+    w.translate(
+        "[Misc]\nFTest.xpbRec.Caption=wrong\n[FOther]\nFTest.xpbRec.Caption=wrong too\nFOther.xpbRec.Caption=other\n");
     EXPECT_EQ(w.xpbRec->text(), QStringLiteral("Rec"));
     EXPECT_EQ(w.dialogRec->text(), QStringLiteral("Rec")) << "a dialog is translated only on its own";
 }
@@ -365,7 +373,8 @@ TEST(TranslateWindows, DialogsParentedToTheWindowKeepTheirTexts) {
     EXPECT_EQ(w.dialogRec->text(), QStringLiteral("Rec"));
     EXPECT_EQ(w.dialog->windowTitle(), QStringLiteral("Other"));
     // Translated on its own, the dialog takes its own section.
-    TranslateWindows({w.dialog, nullptr}, LanguageFile::parse("[FOther]\nFOther.Caption=Otra\nFOther.xpbRec.Caption=Grabar\n"));
+    TranslateWindows({w.dialog, nullptr},
+                     LanguageFile::parse("[FOther]\nFOther.Caption=Otra\nFOther.xpbRec.Caption=Grabar\n"));
     EXPECT_EQ(w.dialog->windowTitle(), QStringLiteral("Otra"));
     EXPECT_EQ(w.dialogRec->text(), QStringLiteral("Grabar"));
 }
@@ -387,7 +396,8 @@ TEST(TranslateWindows, MemoLinesAreReplacedOneByOneEvenByEmptyText) {
 // the components after them are still translated.
 TEST(TranslateWindows, ComponentsDeletedWhileTranslatingAreSkipped) {
     TestWindow w;
-    QPointer<QLabel> doomed = w.add(static_cast<QVBoxLayout*>(w.window->layout()), new QLabel(QStringLiteral("doomed")), "lbDoomed");
+    QPointer<QLabel> doomed =
+        w.add(static_cast<QVBoxLayout*>(w.window->layout()), new QLabel(QStringLiteral("doomed")), "lbDoomed");
     QObject::connect(w.Salir1, &QAction::changed, [&doomed] { delete doomed.data(); });
     w.translate("[FTest]\n"
                 "FTest.Salir1.Caption=Salir\n"
@@ -439,8 +449,9 @@ TEST(TranslateWindows, ItemsOfListsAndRadioGroupsAreReplacedNeverAdded) {
 
 TEST(TranslateWindows, ComponentsWithoutSuchTextIgnoreTheKey) {
     TestWindow w;
-    w.translate("[FTest]\nFTest.edName.Caption=no caption here\nFTest.edName.Hint=but a hint\nFTest.lbCodec.lines[0]=x\n"
-                "FTest.edName.AccessibleName=Name field\nFTest.edName.AccessibleDescription=Who the message is for\n");
+    w.translate(
+        "[FTest]\nFTest.edName.Caption=no caption here\nFTest.edName.Hint=but a hint\nFTest.lbCodec.lines[0]=x\n"
+        "FTest.edName.AccessibleName=Name field\nFTest.edName.AccessibleDescription=Who the message is for\n");
     EXPECT_EQ(w.edName->text(), QStringLiteral("typed"));
     EXPECT_EQ(w.edName->toolTip(), QStringLiteral("but a hint"));
     EXPECT_EQ(w.edName->accessibleName(), QStringLiteral("Name field"));
@@ -541,7 +552,8 @@ TEST_F(LanguageTest, CodecLabelCaptionIsReappliedAtEveryShow) {
 
 TEST_F(LanguageTest, AMissingKeyKeepsThePreviousLanguagesText) {
     TestFolder folder(false);
-    ASSERT_TRUE(folder.write(QStringLiteral("Languages/Spanish.ini"), "[FTest]\nFTest.xpbRec.Caption=Grabar\nFTest.lbCodec.Caption=Codificador\n"));
+    ASSERT_TRUE(folder.write(QStringLiteral("Languages/Spanish.ini"),
+                             "[FTest]\nFTest.xpbRec.Caption=Grabar\nFTest.lbCodec.Caption=Codificador\n"));
     ASSERT_TRUE(folder.write(QStringLiteral("Languages/Short.ini"), "[FTest]\nFTest.xpbRec.Caption=Record\n"));
     TestWindow w;
     ActiveLanguage = QStringLiteral("Spanish.ini");

@@ -29,10 +29,12 @@ struct ShippedLanguage {
 
 const ShippedLanguage kLanguages[] = {
     {"Catalan.ini", "Catal\xC3\xA0"},
-    {"Czech.ini", "\xC4\x8C" "e\xC5\xA1tina"},
+    {"Czech.ini", "\xC4\x8C"
+                  "e\xC5\xA1tina"},
     {"Dutch.ini", "Nederlands"},
     {"English.ini", "English"},
-    {"French-France.ini", "Fran\xC3\xA7" "ais"},
+    {"French-France.ini", "Fran\xC3\xA7"
+                          "ais"},
     {"German.ini", "Deutsch"},
     {"Hungarian.ini", "Magyar"},
     {"Italian.ini", "Italiano"},
@@ -42,7 +44,8 @@ const ShippedLanguage kLanguages[] = {
     {"Slovak.ini", "Sloven\xC4\x8Dina"},
     {"Spanish.ini", "Espa\xC3\xB1ol"},
     {"Swedish.ini", "Svenska"},
-    {"Turkish.ini", "T\xC3\xBCrk\xC3\xA7" "e"},
+    {"Turkish.ini", "T\xC3\xBCrk\xC3\xA7"
+                    "e"},
     {"Ukrainian.ini", "\xD0\xA3\xD0\xBA\xD1\x80\xD0\xB0\xD1\x97\xD0\xBD\xD1\x81\xD1\x8C\xD0\xBA\xD0\xB0"},
 };
 
@@ -132,9 +135,12 @@ const RequiredKey kRequiredKeys[] = {
     {"FSetMail", "FSetMail.xpbtCancel.Caption", "Cancel"},
     {"FSetMail", "FSetMail.edSubject.AccessibleDescription", "Subject of the voice mails you send"},
     {"FSetMail", "FSetMail.edTextoMail.AccessibleDescription", "Text of the voice mails you send"},
-    {"FSetMail", "FSetMail.AutoNewFileCheck.AccessibleDescription", "After a mail is sent, the recording is cleared for a new message"},
-    {"FSetMail", "FSetMail.NoticeCheck.AccessibleDescription", "Leaves out the lines about Parlora at the end of your mails"},
-    {"FSetMail", "FSetMail.usePhotoAddressCheck.AccessibleDescription", "Choose the receivers of a mail in the Parlora photo address book"},
+    {"FSetMail", "FSetMail.AutoNewFileCheck.AccessibleDescription",
+     "After a mail is sent, the recording is cleared for a new message"},
+    {"FSetMail", "FSetMail.NoticeCheck.AccessibleDescription",
+     "Leaves out the lines about Parlora at the end of your mails"},
+    {"FSetMail", "FSetMail.usePhotoAddressCheck.AccessibleDescription",
+     "Choose the receivers of a mail in the Parlora photo address book"},
     {"FSetMail", "FSetMail.xpbtHelp.AccessibleDescription", "Opens the help page of this window (F1)"},
     {"FSetMail", "FSetMail.xpbtOK.AccessibleDescription", "Stores the texts and options and closes the window"},
     {"FSetMail", "FSetMail.xpbtCancel.AccessibleDescription", "Closes the window without keeping the changes"},
@@ -155,7 +161,8 @@ const RequiredKey kRequiredKeys[] = {
     {"FSetCodec", "FSetCodec.rbMP3lq.AccessibleDescription", "Small files that play on nearly every device"},
     {"FSetCodec", "FSetCodec.rbMP3mq.AccessibleDescription", "Clearer speech in files twice as large"},
     {"FSetCodec", "FSetCodec.rbMP3hq.AccessibleDescription", "The best sound in the largest files"},
-    {"FSetCodec", "FSetCodec.rbOpus.AccessibleDescription", "Clear speech in small files for messengers, browsers and phones"},
+    {"FSetCodec", "FSetCodec.rbOpus.AccessibleDescription",
+     "Clear speech in small files for messengers, browsers and phones"},
     {"FSetCodec", "FSetCodec.xpbtHelp.AccessibleDescription", "Opens the help page of this window (F1)"},
     {"FSetCodec", "FSetCodec.xpbtOK.AccessibleDescription", "Uses the chosen codec from now on and closes the window"},
     {"FSetCodec", "FSetCodec.xpbtCancel.AccessibleDescription", "Closes the window and keeps the codec you had"},
@@ -237,7 +244,8 @@ const RequiredKey kRequiredKeys[] = {
     {"FCheckUpdate", "FCheckUpdate.xpbtOk.Caption", "&Ok"},
     {"FCheckUpdate", "FCheckUpdate.ProgresBar.AccessibleName", "Download progress"},
     {"FCheckUpdate", "FCheckUpdate.xpbtYes.AccessibleDescription", "Opens the download page of the new version"},
-    {"FCheckUpdate", "FCheckUpdate.xpbtNo.AccessibleDescription", "Closes the window without opening the download page"},
+    {"FCheckUpdate", "FCheckUpdate.xpbtNo.AccessibleDescription",
+     "Closes the window without opening the download page"},
     {"FCheckUpdate", "FCheckUpdate.xpbtOk.AccessibleDescription", "Closes the window"},
     // run-time texts: recording and playback
     {"Misc", "NewF", "New File -> Rec"},
@@ -249,10 +257,12 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "EmpRecFirst", "Empty file, Please record your voice first"},
     // the recorder's failures
     {"Misc", "NoMic", "No microphone can be used: the sound server is not running or has no input device."},
-    {"Misc", "MicLost", "Recording stopped: the microphone or the sound server is gone. What was recorded until then is kept."},
+    {"Misc", "MicLost",
+     "Recording stopped: the microphone or the sound server is gone. What was recorded until then is kept."},
     {"Misc", "NoOutput", "The message cannot be played: the sound server is not running or has no output device."},
     {"Misc", "OutputLost", "Playing stopped: the sound output or the sound server is gone."},
-    {"Misc", "DevClosed", "The recording device is not open: the file 00.Wav in the program folder is missing or damaged."},
+    {"Misc", "DevClosed",
+     "The recording device is not open: the file 00.Wav in the program folder is missing or damaged."},
     // compressing, saving, sending
     {"Misc", "ErCodFormat", "Error, Incompatible Format. Please, Select Other Codec"},
     {"Misc", "DelXNewF", "Delete > for New File"},
@@ -264,16 +274,24 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "Notice1", "Voice message made with:"},
     {"Misc", "Notice4", "It's 100% freeware!"},
     // a mail client that cannot take attachments (web mail): the file on the clipboard and in its folder
-    {"Misc", "AttachPaste", "Your e-mail program cannot take the attachment from Parlora. The voice message is on the clipboard and in the folder shown: paste it into the message (Ctrl+V) or drag it there."},
+    {"Misc", "AttachPaste",
+     "Your e-mail program cannot take the attachment from Parlora. The voice message is on the clipboard and in the "
+     "folder shown: paste it into the message (Ctrl+V) or drag it there."},
     // a name that receives its extension after the save dialog; MP3 without its encoder
     {"Misc", "ReplaceFile", "A file with this name already exists. Do you want to replace it?"},
-    {"Misc", "NoMp3Encoder", "MP3 needs the encoder \"lame\", which is not installed. Install the package \"lame\" or choose another codec."},
+    {"Misc", "NoMp3Encoder",
+     "MP3 needs the encoder \"lame\", which is not installed. Install the package \"lame\" or choose another codec."},
     // a failed hand-over to the mail program
-    {"Misc", "MailNoClient", "No e-mail program is set up on this desktop. Set one up as the program for e-mail, or attach the voice message to a mail by hand."},
-    {"Misc", "MailClientFailed", "The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."},
+    {"Misc", "MailNoClient",
+     "No e-mail program is set up on this desktop. Set one up as the program for e-mail, or attach the voice message "
+     "to a mail by hand."},
+    {"Misc", "MailClientFailed",
+     "The e-mail program ended with an error. Try again, or attach the voice message to a mail by hand."},
     {"Misc", "MessageKeptIn", "The voice message was kept in this file:"},
     // one program per folder
-    {"Misc", "AlreadyRunning", "Parlora is already running on this folder but does not answer.*|*Close it, or end it if it hangs, and start Parlora again."},
+    {"Misc", "AlreadyRunning",
+     "Parlora is already running on this folder but does not answer.*|*Close it, or end it if it hangs, and start "
+     "Parlora again."},
     {"Misc", "InstanceLock", "Parlora cannot make sure that it runs only once on this folder:"},
     // standard dialog buttons where Qt's catalog lacks them; Qt's own texts
     {"Misc", "BtnOK", "OK"},
@@ -358,9 +376,12 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "MicOkDesc", "Records from the selected microphone from now on"},
     {"Misc", "MicCancelDesc", "Closes the window and keeps the microphone you had"},
     // settings that cannot be written (the file's name follows)
-    {"Misc", "SettingsNotStored", "Your settings cannot be written to this file. Parlora keeps them only until it is closed:"},
+    {"Misc", "SettingsNotStored",
+     "Your settings cannot be written to this file. Parlora keeps them only until it is closed:"},
     // volume panels
-    {"Misc", "NoVolPanel", "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your system's software manager."},
+    {"Misc", "NoVolPanel",
+     "No volume control program was found. Please install \"pavucontrol\" (PulseAudio Volume Control) with your "
+     "system's software manager."},
     // unsaved takes: the offer after a crash, the question on closing, the
     // unprotected take, the silent microphone
     {"Misc", "RecoverAsk", "Recovered an unsaved message of %1 seconds from %2."},
@@ -379,10 +400,14 @@ const QSet<QString> kMustBeEmpty = {QStringLiteral("fmain.caption"), QStringLite
 // Keys allowed to be empty: the recommendation mail's blank eighth line.
 const QSet<QString> kMayBeEmpty = {QStringLiteral("tell8")};
 // Keys whose Spanish text may equal the English one.
-const QSet<QString> kSameInBothLanguages = {
-    QStringLiteral("kb"), QStringLiteral("comp2"), QStringLiteral("mail"),
-    QStringLiteral("fmain.lbsize.caption"), QStringLiteral("fadd.xpbtmailaddress.caption"),
-    QStringLiteral("fmod.xpbtmailaddress.caption"), QStringLiteral("fcheckupdate.xpbtno.caption"), QStringLiteral("btnno")};
+const QSet<QString> kSameInBothLanguages = {QStringLiteral("kb"),
+                                            QStringLiteral("comp2"),
+                                            QStringLiteral("mail"),
+                                            QStringLiteral("fmain.lbsize.caption"),
+                                            QStringLiteral("fadd.xpbtmailaddress.caption"),
+                                            QStringLiteral("fmod.xpbtmailaddress.caption"),
+                                            QStringLiteral("fcheckupdate.xpbtno.caption"),
+                                            QStringLiteral("btnno")};
 
 QString sourceLanguageFile(const char* name) {
     return sourceDir() + QStringLiteral("/data/Languages/") + QString::fromUtf8(name);
@@ -393,13 +418,9 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-LanguageFile shipped(const char* name) {
-    return LanguageFile::parse(readAll(sourceLanguageFile(name)));
-}
+LanguageFile shipped(const char* name) { return LanguageFile::parse(readAll(sourceLanguageFile(name))); }
 
-QString required(const RequiredKey& k) {
-    return QString::fromUtf8(k.section) + u'/' + QString::fromUtf8(k.key);
-}
+QString required(const RequiredKey& k) { return QString::fromUtf8(k.section) + u'/' + QString::fromUtf8(k.key); }
 
 // Sorted "section/key" names of a loaded file.
 QStringList allKeys(const LanguageFile& file) {
@@ -468,7 +489,8 @@ TEST_P(ShippedFileTest, HoldsNoKeyOutsideTheKnownOnes) {
 
 TEST_P(ShippedFileTest, WindowKeysNameTheirOwnWindow) {
     static const QRegularExpression componentKey(
-        QStringLiteral(R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|accessiblename|accessibledescription|lines\[\d+\]|items\[\d+\])|caption)$)"),
+        QStringLiteral(
+            R"(^([A-Za-z0-9_]+)\.(?:[A-Za-z0-9_]+\.(?:caption|hint|accessiblename|accessibledescription|lines\[\d+\]|items\[\d+\])|caption)$)"),
         QRegularExpression::CaseInsensitiveOption);
     const LanguageFile file = shipped(GetParam());
     for (auto s = file.sections.cbegin(); s != file.sections.cend(); ++s) {
@@ -482,8 +504,7 @@ TEST_P(ShippedFileTest, WindowKeysNameTheirOwnWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(kLanguageFiles),
-                         testName);
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(kLanguageFiles), testName);
 
 // Keys added for English reach every language: each English key is there
 // with a text wherever English has one, broken into as many lines, and no
@@ -580,13 +601,17 @@ struct MnemonicGroup {
 const MnemonicGroup kMnemonicGroups[] = {
     {"FMain", {"File1", "Configuracion1", "Help1"}},
     {"FMain", {"NuevaGrabacion2", "NuevaGrabacion1", "SalvarGrabacion1", "Enviar1", "CopyMessage1", "Salir1"}},
-    {"FMain", {"Language1", "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "Microphone1"}},
-    {"FMain", {"AyudaDeParlora1", "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1", "AcercaDeParlora1"}},
+    {"FMain",
+     {"Language1", "AdressBook1", "TextosdelMail1", "SetCoedec1", "WaveControl1", "MicWaveControls1", "Microphone1"}},
+    {"FMain",
+     {"AyudaDeParlora1", "FAQ1", "HomePage1", "ellToAFriend1", "AlertMeAboutUpdates1", "BugReport1", "License1",
+      "AcercaDeParlora1"}},
     {"FMain", {"Help2"}},
     {"FSetMail", {"staticText2", "StaticText3", "AutoNewFileCheck", "NoticeCheck", "usePhotoAddressCheck", "xpbtHelp"}},
     {"FSetCodec", {"rbTrue", "rbGsm", "rbMP3lq", "rbMP3mq", "rbMP3hq", "rbOpus", "xpbtHelp"}},
     {"FCheckUpdate", {"xpbtYes", "xpbtNo", "xpbtOk"}},
-    {"FAddressBook", {"xpbtAdd", "xpbtModify", "xpbtDelete", "xpbtBackUp", "xpbtRestore", "xpbtHelp", "xpbtPrevious", "xpbtNext"}},
+    {"FAddressBook",
+     {"xpbtAdd", "xpbtModify", "xpbtDelete", "xpbtBackUp", "xpbtRestore", "xpbtHelp", "xpbtPrevious", "xpbtNext"}},
     {"FAddressBook", {"Add1", "Modify1", "Delete1"}},
     {"FAdd", {"lbName", "lbMailAddress", "xpbtHelp", "xpbtOk", "xpbtCancel"}},
     {"FMod", {"lbName", "lbMailAddress", "xpbtHelp", "xpbtOk", "xpbtCancel"}},
@@ -617,7 +642,8 @@ TEST_P(ShippedFileTest, MenusAndDialogsHaveOneMnemonicPerCaption) {
 TEST(ShippedLanguageFiles, NoticeNamesTheLanguage) {
     for (const ShippedLanguage& language : kLanguages) {
         const LanguageFile file = shipped(language.file);
-        EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Lang")), QString::fromUtf8(language.name)) << language.file;
+        EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Lang")), QString::fromUtf8(language.name))
+            << language.file;
         EXPECT_TRUE(file.value(QStringLiteral("Misc"), QStringLiteral("Mail")).contains(u'@')) << language.file;
     }
 }
@@ -671,8 +697,7 @@ TEST_P(TranslatedWindowTest, EveryCaptionAndHintReachesItsComponent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, TranslatedWindowTest, ::testing::ValuesIn(kLanguageFiles),
-                         testName);
+INSTANTIATE_TEST_SUITE_P(Shipped, TranslatedWindowTest, ::testing::ValuesIn(kLanguageFiles), testName);
 
 // The run-time texts come out of the lookup as they were written, and the
 // mail texts the user edits are there from the start.

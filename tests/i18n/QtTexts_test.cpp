@@ -76,11 +76,12 @@ TEST(QtTextsTest, EveryLanguageFileHasALocale) {
         const char* file;
         const char* locale;
     } cases[] = {
-        {"Catalan.ini", "ca"}, {"Czech.ini", "cs"}, {"Dutch.ini", "nl"}, {"English.ini", "en"},
-        {"French-France.ini", "fr"}, {"German.ini", "de"}, {"Hungarian.ini", "hu"}, {"Italian.ini", "it"},
-        {"Polish.ini", "pl"}, {"portuguese.INI", "pt_BR"}, {"Russian.ini", "ru"}, {"Slovak.ini", "sk"},
-        {"Spanish.ini", "es"}, {"Swedish.ini", "sv"}, {"Turkish.ini", "tr"}, {"Ukrainian.ini", "uk"},
-        {"Klingon.ini", ""}, {"", ""},
+        {"Catalan.ini", "ca"},       {"Czech.ini", "cs"},         {"Dutch.ini", "nl"},
+        {"English.ini", "en"},       {"French-France.ini", "fr"}, {"German.ini", "de"},
+        {"Hungarian.ini", "hu"},     {"Italian.ini", "it"},       {"Polish.ini", "pl"},
+        {"portuguese.INI", "pt_BR"}, {"Russian.ini", "ru"},       {"Slovak.ini", "sk"},
+        {"Spanish.ini", "es"},       {"Swedish.ini", "sv"},       {"Turkish.ini", "tr"},
+        {"Ukrainian.ini", "uk"},     {"Klingon.ini", ""},         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LocaleForLanguageFile(QString::fromUtf8(c.file)), QString::fromUtf8(c.locale)) << c.file;

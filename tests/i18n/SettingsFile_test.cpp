@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString kEnglishNotice = QStringLiteral("Your settings cannot be written to this file. Parlora keeps them only until it is closed:");
+const QString kEnglishNotice =
+    QStringLiteral("Your settings cannot be written to this file. Parlora keeps them only until it is closed:");
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -20,10 +21,12 @@ protected:
     void TearDown() override { LanguageTexts.reset(); }
 
     void makeReadOnly(const QString& name) const {
-        ASSERT_TRUE(QFile::setPermissions(folder.file(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ASSERT_TRUE(QFile::setPermissions(folder.file(name),
+                                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
     void makeWritable(const QString& name) const {
-        ASSERT_TRUE(QFile::setPermissions(folder.file(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        ASSERT_TRUE(QFile::setPermissions(folder.file(name),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     }
 
     TestFolder folder{false};
@@ -88,7 +91,8 @@ TEST_F(SettingsFileTest, ALanguageFileLoadsWithTheTextsItCouldNotTake) {
     EXPECT_EQ(texts->value("Misc", "Subject"), "From me");
     EXPECT_EQ(texts->value("Misc", "Ready"), "< Ready >");
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].endsWith(u'\n' + folder.file("Languages/English.ini"))) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].endsWith(u'\n' + folder.file("Languages/English.ini")))
+        << dialogs.shown[0].toStdString();
 }
 
 } // namespace

@@ -17,11 +17,11 @@ TEST(LanguageIdentifiers, MapToTheirFilesAndAnyOtherToEnglish) {
         int identifier;
         const char* file;
     } cases[] = {
-        {1027, "Catalan.ini"},   {1029, "Czech.ini"},         {1031, "German.ini"},    {1033, "English.ini"},
-        {1034, "Spanish.ini"},   {1036, "French-France.ini"}, {1038, "Hungarian.ini"}, {1040, "Italian.ini"},
-        {1043, "Dutch.ini"},     {1045, "Polish.ini"},        {1046, "Portuguese.ini"}, {1049, "Russian.ini"},
-        {1051, "Slovak.ini"},    {1053, "Swedish.ini"},       {1055, "Turkish.ini"},   {1058, "Ukrainian.ini"},
-        {2070, "Portuguese.ini"}, {2057, "English.ini"},      {3082, "English.ini"},   {0, "English.ini"},
+        {1027, "Catalan.ini"},    {1029, "Czech.ini"},         {1031, "German.ini"},     {1033, "English.ini"},
+        {1034, "Spanish.ini"},    {1036, "French-France.ini"}, {1038, "Hungarian.ini"},  {1040, "Italian.ini"},
+        {1043, "Dutch.ini"},      {1045, "Polish.ini"},        {1046, "Portuguese.ini"}, {1049, "Russian.ini"},
+        {1051, "Slovak.ini"},     {1053, "Swedish.ini"},       {1055, "Turkish.ini"},    {1058, "Ukrainian.ini"},
+        {2070, "Portuguese.ini"}, {2057, "English.ini"},       {3082, "English.ini"},    {0, "English.ini"},
         {-1040, "English.ini"},
     };
     for (const auto& c : cases)
@@ -33,7 +33,7 @@ TEST(LanguageIdentifiers, StoredAsTextMustBeADecimalNumber) {
         const char* stored;
         const char* file;
     } cases[] = {
-        {"1040", "Italian.ini"}, {"1033", "English.ini"}, {"2057", "English.ini"}, {"", "English.ini"},
+        {"1040", "Italian.ini"},    {"1033", "English.ini"},  {"2057", "English.ini"},  {"", "English.ini"},
         {"Italian", "English.ini"}, {"1040x", "English.ini"}, {"0x410", "English.ini"}, {"10.40", "English.ini"},
     };
     for (const auto& c : cases)
@@ -45,13 +45,33 @@ TEST(LanguageIdentifiers, OfDesktopLocaleNames) {
         const char* locale;
         std::optional<int> identifier;
     } cases[] = {
-        {"de_DE.UTF-8", 1031}, {"de_AT", 1031},       {"de", 1031},          {"ca_ES@valencia", 1027},
-        {"cs_CZ.UTF-8", 1029}, {"en_GB.UTF-8", 1033}, {"es_MX", 1034},       {"fr_CA.UTF-8", 1036},
-        {"hu_HU", 1038},       {"it_IT.UTF-8", 1040}, {"nl_BE", 1043},       {"pl_PL", 1045},
-        {"pt_BR.UTF-8", 1046}, {"pt_br", 1046},       {"pt_PT.UTF-8", 2070}, {"pt", 2070},
-        {"ru_RU.UTF-8", 1049}, {"sk_SK", 1051},       {"sv_FI.UTF-8", 1053}, {"tr_TR", 1055},
-        {"uk_UA.UTF-8", 1058}, {"C", std::nullopt},   {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt},
-        {"", std::nullopt},    {"ja_JP.UTF-8", std::nullopt}, {"gl_ES", std::nullopt},
+        {"de_DE.UTF-8", 1031},
+        {"de_AT", 1031},
+        {"de", 1031},
+        {"ca_ES@valencia", 1027},
+        {"cs_CZ.UTF-8", 1029},
+        {"en_GB.UTF-8", 1033},
+        {"es_MX", 1034},
+        {"fr_CA.UTF-8", 1036},
+        {"hu_HU", 1038},
+        {"it_IT.UTF-8", 1040},
+        {"nl_BE", 1043},
+        {"pl_PL", 1045},
+        {"pt_BR.UTF-8", 1046},
+        {"pt_br", 1046},
+        {"pt_PT.UTF-8", 2070},
+        {"pt", 2070},
+        {"ru_RU.UTF-8", 1049},
+        {"sk_SK", 1051},
+        {"sv_FI.UTF-8", 1053},
+        {"tr_TR", 1055},
+        {"uk_UA.UTF-8", 1058},
+        {"C", std::nullopt},
+        {"C.UTF-8", std::nullopt},
+        {"POSIX", std::nullopt},
+        {"", std::nullopt},
+        {"ja_JP.UTF-8", std::nullopt},
+        {"gl_ES", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LanguageIdentifierForLocale(QString::fromUtf8(c.locale)), c.identifier) << c.locale;
@@ -84,7 +104,8 @@ TEST(InstallerLanguage, FromTheMachineStoreElseTheDesktopSession) {
         {"LANGUAGE first entry only", std::nullopt, Env("ja:de"), none, none, Env("fr_FR.UTF-8"), "English.ini"},
         {"empty LANGUAGE", std::nullopt, Env(""), none, none, Env("nl_NL.UTF-8"), "Dutch.ini"},
         {"LC_ALL before LANG", std::nullopt, none, Env("fr_FR.UTF-8"), none, Env("de_DE.UTF-8"), "French-France.ini"},
-        {"C in LC_ALL is passed over", std::nullopt, none, Env("C.UTF-8"), Env("ru_RU.UTF-8"), Env("de_DE"), "Russian.ini"},
+        {"C in LC_ALL is passed over", std::nullopt, none, Env("C.UTF-8"), Env("ru_RU.UTF-8"), Env("de_DE"),
+         "Russian.ini"},
         {"LC_MESSAGES before LANG", std::nullopt, none, none, Env("uk_UA.UTF-8"), Env("en_US.UTF-8"), "Ukrainian.ini"},
         {"language without a file", std::nullopt, none, none, none, Env("ja_JP.UTF-8"), "English.ini"},
     };
@@ -114,12 +135,14 @@ TEST_F(TranslatorNoticeTest, NamesLanguageTranslatorAndAddressOfTheLoadedFile) {
     ActiveLanguage = QStringLiteral("German.ini");
     LanguageTexts = LoadLanguage(ActiveLanguage);
     ASSERT_TRUE(LanguageTexts);
-    EXPECT_EQ(TranslatorNotice(), QStringLiteral("Deutsch\n\u00dcbersetzt von:\nDas Parlora-Team\n") + QStringLiteral(PARLORA_SUPPORT_MAIL));
+    EXPECT_EQ(TranslatorNotice(), QStringLiteral("Deutsch\n\u00dcbersetzt von:\nDas Parlora-Team\n") +
+                                      QStringLiteral(PARLORA_SUPPORT_MAIL));
 }
 
 TEST_F(TranslatorNoticeTest, WithoutALanguageFileShowsTheBuiltInLines) {
     LanguageTexts.reset();
-    EXPECT_EQ(TranslatorNotice(), QStringLiteral("Espa\u00f1ol\nTraducido por:\nFMain\n") + QStringLiteral(PARLORA_SUPPORT_MAIL));
+    EXPECT_EQ(TranslatorNotice(),
+              QStringLiteral("Espa\u00f1ol\nTraducido por:\nFMain\n") + QStringLiteral(PARLORA_SUPPORT_MAIL));
 }
 
 TEST_F(TranslatorNoticeTest, AFileWithoutTheNoticeKeysGivesEmptyLines) {

@@ -13,9 +13,7 @@
 
 namespace {
 
-QRect Available() {
-    return QGuiApplication::primaryScreen()->availableGeometry();
-}
+QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 // A fixed-size window of the main window's designed size with one label.
 struct FixedWindow {

@@ -1,7 +1,7 @@
 #include "mail/AFQuickMail.h"
 #include "platform/SettingsRegistry.h"
-#include "support/ScriptedDialogs.h"
 #include "support/MailTestSupport.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -29,9 +29,12 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString defaultAccount() const {
-        return registry.readString(TAFQuickMail::AccountManagerKey, TAFQuickMail::DefaultAccountValue).value_or(QStringLiteral("<absent>"));
+        return registry.readString(TAFQuickMail::AccountManagerKey, TAFQuickMail::DefaultAccountValue)
+            .value_or(QStringLiteral("<absent>"));
     }
-    void setDefaultAccount(const QString& name) { registry.writeString(TAFQuickMail::AccountManagerKey, TAFQuickMail::DefaultAccountValue, name); }
+    void setDefaultAccount(const QString& name) {
+        registry.writeString(TAFQuickMail::AccountManagerKey, TAFQuickMail::DefaultAccountValue, name);
+    }
 
 private:
     QTemporaryDir dir_;
@@ -89,8 +92,10 @@ TEST_F(QuickMailTest, FailuresShowTheErrorTextAndTheCode) {
         QString errorMessage;
         QString shown;
     } const cases[] = {
-        {MailCode::NoClient, QString(), QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)},
-        {MailCode::Failure, QString(), QStringLiteral("Error sending mail (2).\n") + TAFQuickMail::FailureReason(MailCode::Failure)},
+        {MailCode::NoClient, QString(),
+         QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)},
+        {MailCode::Failure, QString(),
+         QStringLiteral("Error sending mail (2).\n") + TAFQuickMail::FailureReason(MailCode::Failure)},
         {MailCode::AttachmentNotFound, QStringLiteral("Could not send"), QStringLiteral("Could not send (11).")},
         {MailCode::AttachmentOpenFailure, QString(), QStringLiteral("Error sending mail (12).")},
     };
@@ -106,7 +111,8 @@ TEST_F(QuickMailTest, FailuresShowTheErrorTextAndTheCode) {
 // The two failures a user meets on a desktop are told in words, and the
 // caller's note (where the message was kept) follows until Clear.
 TEST_F(QuickMailTest, NoClientAndClientFailureSayWhatHappenedAndWhatToDo) {
-    EXPECT_TRUE(TAFQuickMail::FailureReason(MailCode::NoClient).startsWith("No e-mail program is set up on this desktop."));
+    EXPECT_TRUE(
+        TAFQuickMail::FailureReason(MailCode::NoClient).startsWith("No e-mail program is set up on this desktop."));
     EXPECT_TRUE(TAFQuickMail::FailureReason(MailCode::Failure).startsWith("The e-mail program ended with an error."));
     EXPECT_TRUE(TAFQuickMail::FailureReason(MailCode::AttachmentNotFound).isEmpty());
     client.result.code = MailCode::AttachmentNotFound;
@@ -151,7 +157,8 @@ TEST_F(QuickMailTest, EachEventTakesOverItsCodeAndOnlyItsCode) {
         sender = nullptr;
         EXPECT_FALSE(component.Send());
         EXPECT_EQ(sender, nullptr);
-        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)});
+        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") +
+                                             TAFQuickMail::FailureReason(MailCode::NoClient)});
     }
 }
 
@@ -159,7 +166,8 @@ TEST_F(QuickMailTest, ClientWithoutAttachmentsLeadsTheUserToTheFile) {
     client.result.attachmentsLeftOut = {QStringLiteral("/tmp/outbox/send-1/PLO_1.wav")};
     EXPECT_TRUE(mail.Send());
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("Your e-mail program cannot take the attachment from Parlora. The voice message is on the clipboard")));
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral(
+        "Your e-mail program cannot take the attachment from Parlora. The voice message is on the clipboard")));
     EXPECT_TRUE(dialogs.shown[0].endsWith(QStringLiteral("\n/tmp/outbox/send-1/PLO_1.wav")));
     // Without a file manager on the session bus, the folder opens.
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/outbox/send-1"))});
@@ -185,7 +193,8 @@ TEST_F(QuickMailTest, ClearEmptiesTheMessageButKeepsTheSettings) {
     mail.Clear();
 
     EXPECT_TRUE(mail.Subject.isEmpty());
-    EXPECT_TRUE(mail.TextToSend.isEmpty() && mail.ToEmail.isEmpty() && mail.ToCCEmail.isEmpty() && mail.ToBCCEmail.isEmpty() && mail.FileNames.isEmpty());
+    EXPECT_TRUE(mail.TextToSend.isEmpty() && mail.ToEmail.isEmpty() && mail.ToCCEmail.isEmpty() &&
+                mail.ToBCCEmail.isEmpty() && mail.FileNames.isEmpty());
     EXPECT_EQ(mail.FromEmail, QStringLiteral("home@example.org"));
     EXPECT_TRUE(mail.ShowDialog && mail.ReceiptRequested);
     EXPECT_EQ(mail.ErrorMessage(), QStringLiteral("Oops"));
@@ -263,7 +272,8 @@ TEST_F(QuickMailTest, DefaultAddressInOtherCaseOrUnknownSenderSwitchesNothing) {
         mail.FromEmail = from;
         mail.Send();
         EXPECT_EQ(defaultDuringCompose, QStringLiteral("00000003")) << from.toStdString();
-        EXPECT_EQ(store.defaultAccount(), QStringLiteral("changed by another program")) << from.toStdString(); // nothing restored
+        EXPECT_EQ(store.defaultAccount(), QStringLiteral("changed by another program"))
+            << from.toStdString(); // nothing restored
         store.setDefaultAccount(QStringLiteral("00000003"));
         EXPECT_EQ(store.content(), before);
     }
@@ -272,7 +282,10 @@ TEST_F(QuickMailTest, DefaultAddressInOtherCaseOrUnknownSenderSwitchesNothing) {
 // --- Address dialog ---------------------------------------------------------
 
 TEST_F(QuickMailTest, PickedAddressesGoToTheListOfTheirClass) {
-    client.picked = QList<PickedRecipient>{{1, QStringLiteral("SMTP:to@x")}, {2, QStringLiteral("cc@x")}, {3, QStringLiteral("bcc@x")}, {4, QStringLiteral("odd@x")}};
+    client.picked = QList<PickedRecipient>{{1, QStringLiteral("SMTP:to@x")},
+                                           {2, QStringLiteral("cc@x")},
+                                           {3, QStringLiteral("bcc@x")},
+                                           {4, QStringLiteral("odd@x")}};
     QStringList to{QStringLiteral("kept")}, bcc;
     EXPECT_TRUE(mail.PickAddresses(&to, nullptr, &bcc, 1, QStringLiteral("Select an address by double click")));
     EXPECT_EQ(to, (QStringList{"kept", "SMTP:to@x"}));
@@ -305,7 +318,8 @@ TEST(QuickMailDesktop, NoMailtoHandlerShowsMinusOne) {
     mail.Subject = QStringLiteral("x");
     mail.ShowDialog = true;
     EXPECT_FALSE(mail.Send());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") + TAFQuickMail::FailureReason(MailCode::NoClient)});
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Error sending mail (-1).\n") +
+                                         TAFQuickMail::FailureReason(MailCode::NoClient)});
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "mail/USetMail.h"
 #include "i18n/IniLang.h"
+#include "mail/USetMail.h"
 #include "platform/IniFile.h"
+#include "support/MailTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/MailTestSupport.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -19,8 +19,11 @@ protected:
     SetMailTest() {
         savedLanguage_ = ActiveLanguage;
         ActiveLanguage = QStringLiteral("English.ini");
-        folder.write("Languages/English.ini", "[FSetMail]\nFSetMail.stTitle.Caption=Texts of your mails\n\n[Misc]\nSubject=Voice message\nBodyText=Hello, open the voice file.\nNewF=New File -> Rec\n");
-        folder.write("Languages/Spanish.ini", "[Misc]\nSubject=Mensaje de voz\nBodyText=Hola, abre el archivo de voz.\n");
+        folder.write("Languages/English.ini",
+                     "[FSetMail]\nFSetMail.stTitle.Caption=Texts of your mails\n\n[Misc]\nSubject=Voice "
+                     "message\nBodyText=Hello, open the voice file.\nNewF=New File -> Rec\n");
+        folder.write("Languages/Spanish.ini",
+                     "[Misc]\nSubject=Mensaje de voz\nBodyText=Hola, abre el archivo de voz.\n");
         folder.write("Config.ini", "[PRL]\nUserLanguage=English.ini\n");
     }
     ~SetMailTest() override {
@@ -28,7 +31,9 @@ protected:
         LanguageTexts.reset();
     }
 
-    QString configValue(const QString& key) const { return IniFile(folder.file("Config.ini")).readString("Mail", key, "<absent>"); }
+    QString configValue(const QString& key) const {
+        return IniFile(folder.file("Config.ini")).readString("Mail", key, "<absent>");
+    }
     QString languageValue(const QString& file, const QString& key) const {
         return IniFile(folder.file("Languages/" + file)).readString("Misc", key, "<absent>");
     }
@@ -195,8 +200,10 @@ TEST_F(SetMailTest, UnwritableFilesKeepTheTextsAndChoicesForTheRunAndSaySo) {
     dialog.NoticeCheck->setChecked(true);
     dialog.xpbtOKClick();
 
-    const QString notice = QStringLiteral("Your settings cannot be written to this file. Parlora keeps them only until it is closed:\n");
-    EXPECT_EQ(dialogs.shown, QStringList({notice + folder.file("Languages/English.ini"), notice + folder.file("Config.ini")}));
+    const QString notice =
+        QStringLiteral("Your settings cannot be written to this file. Parlora keeps them only until it is closed:\n");
+    EXPECT_EQ(dialogs.shown,
+              QStringList({notice + folder.file("Languages/English.ini"), notice + folder.file("Config.ini")}));
     EXPECT_EQ(folder.read("Config.ini"), config);
     EXPECT_EQ(folder.read("Languages/English.ini"), language);
 
@@ -220,7 +227,8 @@ TEST_F(SetMailTest, TextWithLineBreaksStaysOneValue) {
     dialog.xpbtOKClick();
     EXPECT_EQ(languageValue("English.ini", "Subject"), QStringLiteral("Hi [Mail] Notice=0"));
     EXPECT_EQ(languageValue("English.ini", "BodyText"), QStringLiteral("Body  Subject=evil"));
-    EXPECT_EQ(IniFile(folder.file("Languages/English.ini")).readString("Mail", "Notice", "<absent>"), QStringLiteral("<absent>"));
+    EXPECT_EQ(IniFile(folder.file("Languages/English.ini")).readString("Mail", "Notice", "<absent>"),
+              QStringLiteral("<absent>"));
     EXPECT_EQ(configValue("Notice"), QStringLiteral("1"));
 }
 

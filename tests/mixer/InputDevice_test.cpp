@@ -6,8 +6,8 @@
 #include "app/UMain.h"
 #include "mixer/InputChoice.h"
 #include "mixer/UMicrophone.h"
-#include "sound/pulse/AudioServer.h"
 #include "sound/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
@@ -38,7 +38,8 @@ public:
         player_.waitForStarted(5000);
         QByteArray samples(kRate * 2 * 60, Qt::Uninitialized); // a minute
         for (int n = 0; n < kRate * 60; ++n)
-            qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * hertz * n / kRate)), samples.data() + 2 * n);
+            qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * hertz * n / kRate)),
+                                    samples.data() + 2 * n);
         player_.write(samples);
     }
     ~Tone() {
@@ -104,8 +105,8 @@ protected:
 
 TEST_F(InputDevice, TheDialogListsTheRecordingDevicesAndFollowsHotPlugging) {
     TFMicrophone dialog;
-    EXPECT_EQ(listed(dialog), (QStringList{InputChoice::DefaultEntryText(), QStringLiteral("Microphone"), QStringLiteral("MicA"),
-                                           QStringLiteral("MicB")}));
+    EXPECT_EQ(listed(dialog), (QStringList{InputChoice::DefaultEntryText(), QStringLiteral("Microphone"),
+                                           QStringLiteral("MicA"), QStringLiteral("MicB")}));
     EXPECT_EQ(dialog.SelectedName(), QByteArray());
     ASSERT_TRUE(dialog.Select("micB"));
     {

@@ -1,11 +1,11 @@
 // The mixer component and the microphone set-up on the test sound server
 // (scripts/test-audio.sh), with virtual devices loaded for each test.
 
+#include "VirtualMicrophone.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
 #include "mixer/server/LiveServerMixer.h"
 #include "support/TestFolder.h"
-#include "VirtualMicrophone.h"
 
 #include <QProcess>
 #include <QTest>
@@ -48,8 +48,8 @@ TEST_F(LiveMixer, TheServersDevicesWithoutACardAreOneMixerDevice) {
     QStringList names;
     for (int i = 0; i < mixer.Destinations().Count(); ++i)
         names << mixer.Destinations().Items(i)->Line().szName;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Speaker"), QStringLiteral("MicFeed"), QStringLiteral("vmicFeed"), QStringLiteral("Microphone"),
-                                  QStringLiteral("VirtualMic")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Speaker"), QStringLiteral("MicFeed"), QStringLiteral("vmicFeed"),
+                                  QStringLiteral("Microphone"), QStringLiteral("VirtualMic")}));
     const int vmic = destinationOf(mixer, QStringLiteral("VirtualMic"));
     const TMixerDestination* line = mixer.Destinations().Items(vmic);
     EXPECT_EQ(line->Line().dwComponentType, Mixer::kDstWaveIn);

@@ -8,9 +8,9 @@
 #include "mixer/VolumePanels.h"
 #include "platform/BackgroundTask.h"
 #include "platform/IniFile.h"
+#include "support/MailTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/MailTestSupport.h"
 
 #include <QAction>
 #include <QFile>
@@ -35,7 +35,10 @@ TEST(VolumePanels, ThePanelProgramIsChosenByWhatIsInstalledAndTheDesktop) {
         {"GNOME", {"pavucontrol", "gnome-control-center"}, Page::Input, Command{"pavucontrol", {"-t", "4"}}},
         {"GNOME", {"pavucontrol", "pavucontrol-qt"}, Page::Output, Command{"pavucontrol", {"-t", "3"}}},
         {"KDE", {"pavucontrol", "pavucontrol-qt"}, Page::Input, Command{"pavucontrol-qt", {"-t", "4"}}},
-        {"ubuntu:GNOME", {"gnome-control-center", "kcmshell6"}, Page::Input, Command{"gnome-control-center", {"sound"}}},
+        {"ubuntu:GNOME",
+         {"gnome-control-center", "kcmshell6"},
+         Page::Input,
+         Command{"gnome-control-center", {"sound"}}},
         {"KDE", {"gnome-control-center", "kcmshell6"}, Page::Output, Command{"kcmshell6", {"kcm_pulseaudio"}}},
         {"", {"systemsettings"}, Page::Input, Command{"systemsettings", {"kcm_pulseaudio"}}},
         {"XFCE", {}, Page::Input, std::nullopt},
@@ -71,11 +74,15 @@ public:
     // `count` of them have written their line (they run on their own).
     QStringList started(qsizetype count) const {
         QStringList lines;
-        QTest::qWaitFor([&] {
-            QFile file(arguments());
-            lines = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
-            return lines.size() >= count;
-        }, 5000);
+        QTest::qWaitFor(
+            [&] {
+                QFile file(arguments());
+                lines = file.open(QIODevice::ReadOnly)
+                            ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                            : QStringList();
+                return lines.size() >= count;
+            },
+            5000);
         return lines;
     }
 
@@ -121,7 +128,8 @@ TEST_F(MainWindowMixer, WithoutAPanelProgramTheUserIsToldWhatToInstall) {
 TEST_F(MainWindowMixer, TheActivationRunsTheMicrophoneSetUpOnlyWhenAskedFor) {
     virtualmic::VirtualMicrophone vmic(QStringLiteral("vmic"),
                                        QStringLiteral("device.form_factor=microphone device.description=VirtualMic"));
-    ASSERT_TRUE(vmic.loaded()) << "needs the test sound server: source scripts/test-audio.sh; audio_start /tmp/some-dir";
+    ASSERT_TRUE(vmic.loaded())
+        << "needs the test sound server: source scripts/test-audio.sh; audio_start /tmp/some-dir";
     IniFile config(folder.file(QStringLiteral("Config.ini")));
     const struct {
         const char* mic;
@@ -146,7 +154,8 @@ TEST_F(MainWindowMixer, TheActivationRunsTheMicrophoneSetUpOnlyWhenAskedFor) {
 TEST_F(MainWindowMixer, TheBugReportDescribesTheServersDevicesAndGoesToTheMailClient) {
     virtualmic::VirtualMicrophone vmic(QStringLiteral("vmic"),
                                        QStringLiteral("device.form_factor=microphone device.description=VirtualMic"));
-    ASSERT_TRUE(vmic.loaded()) << "needs the test sound server: source scripts/test-audio.sh; audio_start /tmp/some-dir";
+    ASSERT_TRUE(vmic.loaded())
+        << "needs the test sound server: source scripts/test-audio.sh; audio_start /tmp/some-dir";
     TestDesktop desktop;
     desktop.installStandIn(QStringLiteral("thunderbird"));
     desktop.registerHandler(QStringLiteral("thunderbird %u"));

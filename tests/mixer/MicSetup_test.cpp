@@ -1,10 +1,10 @@
 // The microphone set-up on sound server images built here.
 
-#include "support/ServerImages.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ServerImages.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -30,8 +30,8 @@ Device microphone(uint32_t index, const char* name, uint32_t card) {
 }
 
 TEST(MicSetup, RunsOnlyForExactlyZero) {
-    const std::pair<const char*, bool> values[] = {{"0", true}, {"0 ", false}, {" 0", false}, {"1", false},
-                                                    {"00", false}, {"", false}, {"true", false}};
+    const std::pair<const char*, bool> values[] = {{"0", true},   {"0 ", false}, {" 0", false},  {"1", false},
+                                                   {"00", false}, {"", false},   {"true", false}};
     for (const auto& [value, runs] : values)
         EXPECT_EQ(MicSetup::RequestedBy(QString::fromUtf8(value)), runs) << '"' << value << '"';
 
@@ -48,7 +48,8 @@ TEST(MicSetup, WithoutADeviceOnlyTheKeyChanges) {
     TMyAudioMixer mixer(m.service);
     MicSetup::BuscarMic(mixer, config(folder));
     EXPECT_TRUE(m.writer.requests.isEmpty());
-    EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()),
+              QStringLiteral("1"));
     EXPECT_EQ(mixer.MixerId(), -1);
 }
 
@@ -74,7 +75,8 @@ TEST(MicSetup, EveryMicrophoneOfEveryDeviceIsSetAndTheMixerStaysOnTheLast) {
     EXPECT_EQ(image.find(DeviceKind::Sink, "alsa_output.pci.analog-stereo")->volumes,
               (QList<uint32_t>{percent(100), percent(100)}));
     EXPECT_EQ(mixer.MixerId(), 2);
-    EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()),
+              QStringLiteral("1"));
 }
 
 TEST(MicSetup, TwoRecordingLinesWithAMicrophoneEachAreBothSet) {
@@ -98,9 +100,9 @@ TEST(MicSetup, TheReselectingCardGetsItsSelectionTwiceButIsNeverMutedAgain) {
         bool withPorts;
         QStringList requests;
     } cases[] = {
-        {"plain mute switch", false,
-         {QStringLiteral("volume mic 53001,53001"), QStringLiteral("mute mic 0")}},
-        {"recording list", true,
+        {"plain mute switch", false, {QStringLiteral("volume mic 53001,53001"), QStringLiteral("mute mic 0")}},
+        {"recording list",
+         true,
          {QStringLiteral("mute mic 0"), QStringLiteral("volume mic 53001,53001"), QStringLiteral("mute mic 0"),
           QStringLiteral("volume mic 53001,53001")}},
     };
@@ -150,7 +152,8 @@ TEST(MicSetup, ASettingsFileThatCannotBeWrittenStillRunsItOncePerRun) {
                 fullDisk.emplace(8);
             MicSetup::BuscarMic(mixer, config(folder));
         }
-        EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()), QStringLiteral("0"))
+        EXPECT_EQ(config(folder).readString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString()),
+                  QStringLiteral("0"))
             << "the file could not be written";
         EXPECT_FALSE(MicSetup::Requested(config(folder))) << "the next activation leaves the microphone alone";
         ASSERT_EQ(dialogs.shown.size(), 1);
@@ -236,7 +239,8 @@ TEST(MicSetup, TheDefaultInputBecomesAMicrophoneOnlyWhenItIsNone) {
         MicSetup::BuscarMic(mixer, config(folder));
         const QByteArray expected = c.chosen.isEmpty() ? c.defaultSource : c.chosen;
         EXPECT_EQ(m.service.image().defaultSource, expected) << c.what;
-        EXPECT_EQ(m.writer.requests.contains(QStringLiteral("default-source ") + QString::fromUtf8(c.chosen)), !c.chosen.isEmpty())
+        EXPECT_EQ(m.writer.requests.contains(QStringLiteral("default-source ") + QString::fromUtf8(c.chosen)),
+                  !c.chosen.isEmpty())
             << c.what;
     }
 }

@@ -2,9 +2,9 @@
 // server's cards, sinks, sources and ports appear as mixer lines and
 // controls, and reading and setting lines with the -1 conventions.
 
-#include "support/ServerImages.h"
 #include "mixer/AMyMixer.h"
 #include "mixer/MicSetup.h"
+#include "support/ServerImages.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ using namespace serverimages;
 
 namespace {
 
-constexpr int kSpeakers = 0, kCapture = 1;           // destinations of the laptop's card
+constexpr int kSpeakers = 0, kCapture = 1;                    // destinations of the laptop's card
 constexpr int kInternalMic = 0, kHeadsetMic = 1, kLineIn = 2; // connections of its capture
 
 const Device& captureOf(ServerMixer& service) {
@@ -86,7 +86,8 @@ TEST(MixerModel, ALaptopCardHasSpeakersAndARecordingLineWithItsPortsAsConnection
         ASSERT_NE(connection, nullptr);
         EXPECT_EQ(connection->Line().szName, QString::fromUtf8(port.name));
         EXPECT_EQ(connection->Line().dwComponentType, port.type);
-        EXPECT_EQ(controlTypes(connection->Controls()), (std::vector<uint32_t>{Mixer::kControlVolume, Mixer::kControlMute}));
+        EXPECT_EQ(controlTypes(connection->Controls()),
+                  (std::vector<uint32_t>{Mixer::kControlVolume, Mixer::kControlMute}));
     }
     EXPECT_EQ(capture->Connections().Items(3), nullptr);
 }
@@ -145,12 +146,14 @@ TEST(MixerModel, ADeviceThatCannotBeOpenedLeavesTheOtherPropertiesAsTheyWere) {
     // reads of the mixer's first count and open, and of the count before
     // the open below (the service reads nothing before its first use).
     int reads = 0;
-    ServerMixer service([&reads]() -> std::optional<SoundServer::Image> {
-        SoundServer::Image image = laptop();
-        if (++reads > 3)
-            image.cards.removeLast();
-        return image;
-    }, nullptr);
+    ServerMixer service(
+        [&reads]() -> std::optional<SoundServer::Image> {
+            SoundServer::Image image = laptop();
+            if (++reads > 3)
+                image.cards.removeLast();
+            return image;
+        },
+        nullptr);
     TMyAudioMixer mixer(service);
     ASSERT_EQ(mixer.DeviceCount(), 3);
     mixer.SetMixerId(2);
@@ -238,7 +241,8 @@ TEST(MixerModel, VolumesAreWrittenToEveryChannelInTheServersUnits) {
         const char* request;
         int readLeft, readRight;
     } cases[] = {
-        {"right -1 takes left", 0, kCapture, kInternalMic, 53000, -1, "volume alsa_input.pci.analog-stereo 53001,53001", 53000, 53000},
+        {"right -1 takes left", 0, kCapture, kInternalMic, 53000, -1, "volume alsa_input.pci.analog-stereo 53001,53001",
+         53000, 53000},
         {"left and right", 0, kSpeakers, -1, 65535, 0, "volume alsa_output.pci.analog-stereo 65536,0", 65535, 0},
         {"mono line", 1, 0, 0, 32768, 100, "volume alsa_input.usb-Webcam.mono 32769", 32768, 32768},
     };
@@ -280,7 +284,9 @@ TEST(MixerModel, ServerChangesReachTheCallbacks) {
         EXPECT_EQ(sender, &mixer);
         heard << QStringLiteral("control %1 %2").arg(mixerH).arg(id);
     };
-    mixer.OnLineChange = [&](QObject*, int mixerH, int id) { heard << QStringLiteral("line %1 %2").arg(mixerH).arg(id); };
+    mixer.OnLineChange = [&](QObject*, int mixerH, int id) {
+        heard << QStringLiteral("line %1 %2").arg(mixerH).arg(id);
+    };
     const uint32_t captureVolume = mixer.Destinations().Items(kCapture)->Controls().Items(0)->dwControlID;
     const uint32_t captureLine = mixer.Destinations().Items(kCapture)->Line().dwLineID;
     m.service.serverChanged(DeviceKind::Source, 2, true);
@@ -305,17 +311,21 @@ TEST(MixerModel, UnitsAndTypes) {
         const char* name;
         uint32_t component;
     } ports[] = {
-        {PortType::Mic, "x", Mixer::kSrcMicrophone},        {PortType::Headset, "x", Mixer::kSrcMicrophone},
-        {PortType::Line, "x", Mixer::kSrcLine},             {PortType::Hdmi, "x", Mixer::kSrcDigital},
+        {PortType::Mic, "x", Mixer::kSrcMicrophone},
+        {PortType::Headset, "x", Mixer::kSrcMicrophone},
+        {PortType::Line, "x", Mixer::kSrcLine},
+        {PortType::Hdmi, "x", Mixer::kSrcDigital},
         {PortType::Unknown, "analog-input-mic", Mixer::kSrcMicrophone},
         {PortType::Unknown, "analog-input-linein", Mixer::kSrcLine},
         {PortType::Unknown, "analog-input", Mixer::kSrcUndefined},
     };
     for (const auto& p : ports)
         EXPECT_EQ(ServerMixer::portComponentType(Port{p.name, {}, p.type, true}), p.component) << p.name;
-    const std::pair<const char*, uint32_t> formFactors[] = {
-        {"microphone", Mixer::kSrcMicrophone}, {"headset", Mixer::kSrcMicrophone}, {"webcam", Mixer::kSrcMicrophone},
-        {"internal", Mixer::kSrcUndefined},    {"", Mixer::kSrcUndefined}};
+    const std::pair<const char*, uint32_t> formFactors[] = {{"microphone", Mixer::kSrcMicrophone},
+                                                            {"headset", Mixer::kSrcMicrophone},
+                                                            {"webcam", Mixer::kSrcMicrophone},
+                                                            {"internal", Mixer::kSrcUndefined},
+                                                            {"", Mixer::kSrcUndefined}};
     for (const auto& [formFactor, component] : formFactors)
         EXPECT_EQ(ServerMixer::formFactorComponentType(formFactor), component) << formFactor;
 }

@@ -25,9 +25,8 @@ public:
                              QStringLiteral("sink_name=%1feed").arg(name),
                              QStringLiteral("sink_properties=device.description=%1Feed").arg(name)});
         sourceModule_ = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                               QStringLiteral("source_name=") + name,
-                               QStringLiteral("master=%1feed.monitor").arg(name), QStringLiteral("channels=2"),
-                               QStringLiteral("source_properties='%1'").arg(properties)});
+                               QStringLiteral("source_name=") + name, QStringLiteral("master=%1feed.monitor").arg(name),
+                               QStringLiteral("channels=2"), QStringLiteral("source_properties='%1'").arg(properties)});
     }
     ~VirtualMicrophone() { unload(); }
     VirtualMicrophone(const VirtualMicrophone&) = delete;

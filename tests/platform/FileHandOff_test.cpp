@@ -32,7 +32,8 @@ public:
 };
 
 TEST(FileHandOff, FilesTravelAsFileAddressesAndAsCopiedFiles) {
-    const QStringList files = {QStringLiteral("/tmp/outbox/send-1/PLO_1.wav"), QStringLiteral("/tmp/outbox/send-1/PLO 2.wav")};
+    const QStringList files = {QStringLiteral("/tmp/outbox/send-1/PLO_1.wav"),
+                               QStringLiteral("/tmp/outbox/send-1/PLO 2.wav")};
     std::unique_ptr<QMimeData> data(FileHandOff::filesAsMimeData(files));
     EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
     EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")),
@@ -61,9 +62,12 @@ TEST(FileHandOff, FileManagerShowsTheFileElseItsFolderOpens) {
         EXPECT_EQ(linesOf(record), QStringList{QUrl::fromLocalFile(file).toString()});
         EXPECT_TRUE(opener.opened.isEmpty());
     }
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                                QStringLiteral("org.freedesktop.FileManager1")); },
-                                10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.FileManager1"));
+        },
+        10000));
     EXPECT_TRUE(FileHandOff::showInFileManager({file}));
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 }
@@ -85,8 +89,9 @@ TEST(FileHandOff, X11ClipboardGivesTheFileToAnotherProgram) {
 
     QProcess reader;
     reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                          QStringLiteral("text/uri-list")});
+    reader.start(QStringLiteral("xclip"),
+                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                  QStringLiteral("text/uri-list")});
     ASSERT_TRUE(reader.waitForFinished(30000));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), QUrl::fromLocalFile(file).toString());

@@ -88,11 +88,13 @@ TEST_F(HTTPGetTest, RequestOnTheWireIsAnHttp10GetWithTheAgentAcceptAndNoCache) {
         header = header.trimmed().toLower();
     for (const char* expected : {"host: 127.0.0.1:", "user-agent: utilmind httpget", "accept: */*", "pragma: no-cache",
                                  "cache-control: no-cache"}) {
-        const bool present = std::any_of(headers.begin(), headers.end(), [&](const QByteArray& h) { return h.startsWith(expected); });
+        const bool present =
+            std::any_of(headers.begin(), headers.end(), [&](const QByteArray& h) { return h.startsWith(expected); });
         EXPECT_TRUE(present) << expected << "\n" << request.constData();
     }
     for (const char* absent : {"referer:", "authorization:", "cookie:", "connection: keep-alive"}) {
-        const bool present = std::any_of(headers.begin(), headers.end(), [&](const QByteArray& h) { return h.startsWith(absent); });
+        const bool present =
+            std::any_of(headers.begin(), headers.end(), [&](const QByteArray& h) { return h.startsWith(absent); });
         EXPECT_FALSE(present) << absent << "\n" << request.constData();
     }
     EXPECT_EQ(headers.size(), 5) << request.constData();
@@ -147,8 +149,8 @@ TEST_F(HTTPGetTest, FailedTransfersEndInOneErrorOfTheirKindAndLeaveNoFile) {
     const QByteArray good = TestHttpServer::answer(200, "2.5\r\n");
     const struct Case {
         const char* name;
-        QByteArray reply;    // of the last server
-        int redirects = 0;   // servers before it that redirect with 302
+        QByteArray reply;  // of the last server
+        int redirects = 0; // servers before it that redirect with 302
         Kind kind;
         long status = 0;     // expected with ServerStatus
         bool silent = false; // the last server never answers
@@ -241,8 +243,8 @@ TEST_F(HTTPGetTest, HttpsServerWithAnUntrustedCertificateIsRefused) {
     const QString key = dir.filePath(QStringLiteral("key.pem"));
     const QString certificate = dir.filePath(QStringLiteral("certificate.pem"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
-                                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key,
-                                 "-out", certificate, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                                 "-keyout", key, "-out", certificate, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
                                  "subjectAltName=IP:127.0.0.1"}),
               0);
     QDir(dir.path()).mkdir(QStringLiteral("site"));
@@ -254,16 +256,19 @@ TEST_F(HTTPGetTest, HttpsServerWithAnUntrustedCertificateIsRefused) {
     QProcess server;
     server.setWorkingDirectory(dir.filePath(QStringLiteral("site")));
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral("openssl"), {"s_server", "-quiet", "-WWW", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
-                                             certificate, "-key", key});
+    server.start(QStringLiteral("openssl"),
+                 {"s_server", "-quiet", "-WWW", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
+                  certificate, "-key", key});
     ASSERT_TRUE(QTest::qWaitFor([port] { return listens(port); }, 10000));
-    TestHttpServer moved({TestHttpServer::redirect(301, "https://127.0.0.1:" + QByteArray::number(port) + "/version.upd")});
+    TestHttpServer moved(
+        {TestHttpServer::redirect(301, "https://127.0.0.1:" + QByteArray::number(port) + "/version.upd")});
     fetch(moved.host());
     server.kill();
     server.waitForFinished();
     EXPECT_EQ(events.order, QStringList{"error"});
     EXPECT_EQ(events.failureKind, THTTPGet::Failure::NoConnection);
-    EXPECT_TRUE(events.errorReason.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << events.errorReason.toStdString();
+    EXPECT_TRUE(events.errorReason.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << events.errorReason.toStdString();
 }
 
 TEST_F(HTTPGetTest, BodyOfExactlyTheCapIsAccepted) {

@@ -38,8 +38,9 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherLineAndLineEndings) {
     IniFile ini(path);
     ASSERT_TRUE(ini.writeString("PRL", "VersionCode", "7"));
     ASSERT_TRUE(ini.writeString("Position", "Left", "10"));
-    EXPECT_EQ(folder.read("Config.ini"),
-              "; comment\r\n[PRL]\r\nVersion=1.0\r\nUserLanguage=?\r\nVersionCode=7\r\n\r\n[Mail]\r\nNotice=1\r\n\r\n[Position]\r\nLeft=10\r\n");
+    EXPECT_EQ(folder.read("Config.ini"), "; "
+                                         "comment\r\n[PRL]\r\nVersion=1.0\r\nUserLanguage=?\r\nVersionCode=7\r\n\r\n["
+                                         "Mail]\r\nNotice=1\r\n\r\n[Position]\r\nLeft=10\r\n");
 }
 
 TEST_F(IniFileTest, BlanksAroundKeysAndValuesAreNotPartOfThem) {
@@ -80,7 +81,8 @@ TEST_F(IniFileTest, NonUtf8LinesAreReadAsWindows1252) {
 // way to save; such a file reads as the same text, and a write keeps every
 // other line readable.
 TEST_F(IniFileTest, Utf16FilesAreReadByTheirByteOrderMark) {
-    const QString text = QString::fromUtf8("[Misc]\r\nA=Espa\u00f1ol \u20ac\r\nB=\u041f\u0440\u0438\u0432\u0435\u0442\r\n");
+    const QString text =
+        QString::fromUtf8("[Misc]\r\nA=Espa\u00f1ol \u20ac\r\nB=\u041f\u0440\u0438\u0432\u0435\u0442\r\n");
     for (const QStringEncoder::Encoding encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
         QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
         const QByteArray bytes = encoder(text);

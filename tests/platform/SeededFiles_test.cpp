@@ -1,8 +1,8 @@
 // The per-user copies of the shipped files after an upgrade: new keys and
 // pages arrive, nothing the user changed is lost.
 #include "platform/IniFile.h"
-#include "platform/SeededFiles.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SeededFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +24,7 @@ QByteArray read(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QString misc(const QString& path, const char* key) {
-    return IniFile(path).readString("Misc", key, "<absent>");
-}
+QString misc(const QString& path, const char* key) { return IniFile(path).readString("Misc", key, "<absent>"); }
 
 // An older version's files, seeded into the user's folder, then the new
 // version's files in the shipped folder.
@@ -34,7 +32,8 @@ class UpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         write(shipped.filePath("Config.ini"), "[PRL]\nVersion=0.1.0\nVersionCode=100\nUserLanguage=?\n");
-        write(shipped.filePath("Languages/English.ini"), "[FMain]\nFMain.xpbRec.Caption=Rec\n\n[Misc]\nSubject=Voice message\nReady=< Ready >\n");
+        write(shipped.filePath("Languages/English.ini"),
+              "[FMain]\nFMain.xpbRec.Caption=Rec\n\n[Misc]\nSubject=Voice message\nReady=< Ready >\n");
         write(shipped.filePath("Languages/Spanish.ini"), "[Misc]\nReady=< Listo >\n");
         write(shipped.filePath("help/pp-faq.htm"), "old faq");
         write(shipped.filePath("help/pp-about.htm"), "old about");
@@ -46,7 +45,8 @@ protected:
     void shipNewVersion() {
         write(shipped.filePath("Config.ini"), "[PRL]\nVersion=0.2.0\nVersionCode=200\nUserLanguage=?\n");
         write(shipped.filePath("Languages/English.ini"),
-              "[FMain]\nFMain.xpbRec.Caption=Record\nFMain.xpbStop.Caption=Stop\n\n[Misc]\nSubject=Voice message\nReady=< Ready >\nNoMp3Encoder=Install lame\n\n[FNew]\nFNew.Caption=New window\n");
+              "[FMain]\nFMain.xpbRec.Caption=Record\nFMain.xpbStop.Caption=Stop\n\n[Misc]\nSubject=Voice "
+              "message\nReady=< Ready >\nNoMp3Encoder=Install lame\n\n[FNew]\nFNew.Caption=New window\n");
         write(shipped.filePath("Languages/Spanish.ini"), "[Misc]\nReady=< Preparado >\nNoMp3Encoder=Instale lame\n");
         write(shipped.filePath("help/pp-faq.htm"), "new faq");
         write(shipped.filePath("help/pp-about.htm"), "new about");
@@ -69,10 +69,12 @@ TEST_F(UpgradeTest, NewKeysAndPagesArriveAndTheUsersChangesStay) {
     const QString english = user.filePath("Languages/English.ini");
     EXPECT_EQ(misc(english, "Subject"), "Listen!");
     EXPECT_EQ(misc(english, "NoMp3Encoder"), "Install lame");
-    EXPECT_EQ(IniFile(english).readString("FMain", "FMain.xpbRec.Caption", ""), "Rec"); // a changed file keeps its values
+    EXPECT_EQ(IniFile(english).readString("FMain", "FMain.xpbRec.Caption", ""),
+              "Rec"); // a changed file keeps its values
     EXPECT_EQ(IniFile(english).readString("FMain", "FMain.xpbStop.Caption", ""), "Stop");
     EXPECT_EQ(IniFile(english).readString("FNew", "FNew.Caption", ""), "New window");
-    EXPECT_EQ(read(user.filePath("Languages/Spanish.ini")), read(shipped.filePath("Languages/Spanish.ini"))); // unchanged: replaced
+    EXPECT_EQ(read(user.filePath("Languages/Spanish.ini")),
+              read(shipped.filePath("Languages/Spanish.ini"))); // unchanged: replaced
     EXPECT_EQ(read(user.filePath("help/pp-faq.htm")), "my own notes");
     EXPECT_EQ(read(user.filePath("help/pp-about.htm")), "new about");
     EXPECT_EQ(read(user.filePath("help/pp-new.htm")), "new page");
@@ -104,7 +106,8 @@ TEST(AddMissingKeys, KeepsEveryLineAndAddsOnlyWhatIsMissing) {
     write(dir.filePath("user.ini"), "; the user's notes\r\n[misc]\r\nREADY=Mine\r\n\r\n[Other]\r\nA=1\r\n");
     write(dir.filePath("shipped.ini"), "[Misc]\nReady=Theirs\nSec=Sec.\n[Other]\nA=2\nB=2\n");
     EXPECT_TRUE(SeededFiles::addMissingKeys(dir.filePath("user.ini"), dir.filePath("shipped.ini")));
-    EXPECT_EQ(read(dir.filePath("user.ini")), "; the user's notes\r\n[misc]\r\nREADY=Mine\r\nSec=Sec.\r\n\r\n[Other]\r\nA=1\r\nB=2\r\n");
+    EXPECT_EQ(read(dir.filePath("user.ini")),
+              "; the user's notes\r\n[misc]\r\nREADY=Mine\r\nSec=Sec.\r\n\r\n[Other]\r\nA=1\r\nB=2\r\n");
     EXPECT_FALSE(SeededFiles::addMissingKeys(dir.filePath("user.ini"), dir.filePath("shipped.ini")));
 }
 

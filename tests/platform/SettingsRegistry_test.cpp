@@ -67,7 +67,8 @@ TEST_F(SettingsRegistryTest, ReadsValuesAndListsSubkeysInFileOrder) {
               "[software\\mgr\\accounts\\00000002\\Deeper]\nX=1\n"
               "[Software\\MgrOther\\Accounts\\9]\nX=1\n");
     SettingsRegistry registry(path);
-    EXPECT_EQ(registry.readString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("default mail account")), QStringLiteral("00000002"));
+    EXPECT_EQ(registry.readString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("default mail account")),
+              QStringLiteral("00000002"));
     EXPECT_EQ(registry.readString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Missing")), std::nullopt);
     EXPECT_EQ(registry.subKeyNames(QStringLiteral("\\Software\\Mgr\\Accounts")), (QStringList{"00000002", "00000001"}));
     EXPECT_EQ(registry.subKeyNames(QStringLiteral("\\Software")), (QStringList{"Mgr", "MgrOther"}));
@@ -77,7 +78,9 @@ TEST_F(SettingsRegistryTest, ReadsValuesAndListsSubkeysInFileOrder) {
 
 TEST_F(SettingsRegistryTest, EmptyValueIsNotAMissingValue) {
     writeFile("[Software\\Mgr]\nDefault Mail Account=\n");
-    EXPECT_EQ(SettingsRegistry(path).readString(QStringLiteral("Software\\Mgr"), QStringLiteral("Default Mail Account")), QString());
+    EXPECT_EQ(
+        SettingsRegistry(path).readString(QStringLiteral("Software\\Mgr"), QStringLiteral("Default Mail Account")),
+        QString());
 }
 
 TEST_F(SettingsRegistryTest, MissingFileHasNoKeysAndWritesCreateNone) {
@@ -91,9 +94,12 @@ TEST_F(SettingsRegistryTest, MissingFileHasNoKeysAndWritesCreateNone) {
 TEST_F(SettingsRegistryTest, WritesIntoExistingKeysOnlyAndRefusesLineBreaks) {
     writeFile("[Software\\Mgr\\Accounts\\1]\nSMTP Email Address=a@example.org\n");
     SettingsRegistry registry(path);
-    ASSERT_TRUE(registry.writeString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account"), QStringLiteral("1")));
-    EXPECT_EQ(registry.readString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account")), QStringLiteral("1"));
-    EXPECT_FALSE(registry.writeString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account"), QStringLiteral("1\n[Evil]\nX=1")));
+    ASSERT_TRUE(registry.writeString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account"),
+                                     QStringLiteral("1")));
+    EXPECT_EQ(registry.readString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(registry.writeString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account"),
+                                      QStringLiteral("1\n[Evil]\nX=1")));
     EXPECT_FALSE(registry.keyExists(QStringLiteral("Evil")));
     EXPECT_FALSE(registry.writeString(QStringLiteral("\\Software\\Other"), QStringLiteral("A"), QStringLiteral("1")));
 }
@@ -103,7 +109,8 @@ TEST_F(SettingsRegistryTest, CreateKeyMakesFolderFileAndSection) {
     ASSERT_TRUE(registry.createKey(QStringLiteral("\\Software\\Mgr\\Accounts\\1")));
     ASSERT_TRUE(registry.createKey(QStringLiteral("\\Software\\Mgr\\Accounts\\1")));
     EXPECT_EQ(readFile(), QByteArray("[Software\\Mgr\\Accounts\\1]\n"));
-    EXPECT_TRUE(registry.writeString(QStringLiteral("\\Software\\Mgr\\Accounts\\1"), QStringLiteral("SMTP Email Address"), QStringLiteral("a@b.c")));
+    EXPECT_TRUE(registry.writeString(QStringLiteral("\\Software\\Mgr\\Accounts\\1"),
+                                     QStringLiteral("SMTP Email Address"), QStringLiteral("a@b.c")));
     EXPECT_EQ(registry.subKeyNames(QStringLiteral("\\Software\\Mgr\\Accounts")), QStringList{"1"});
 }
 
@@ -111,7 +118,8 @@ TEST_F(SettingsRegistryTest, FailedWriteKeepsTheOldFile) {
     writeFile("[Software\\Mgr]\nDefault Mail Account=1\n");
     SettingsRegistry registry(path);
     FileSizeLimit limit(16);
-    EXPECT_FALSE(registry.writeString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account"), QString(200, u'x')));
+    EXPECT_FALSE(registry.writeString(QStringLiteral("\\Software\\Mgr"), QStringLiteral("Default Mail Account"),
+                                      QString(200, u'x')));
     EXPECT_EQ(readFile(), QByteArray("[Software\\Mgr]\nDefault Mail Account=1\n"));
 }
 

@@ -48,10 +48,8 @@ TEST_F(SingleInstanceTest, OwnerAnswersOnlyRequests) {
         bool answered;
         const char* token;
     } cases[] = {
-        {"ACTIVATE token-1\n", true, "token-1"},
-        {"ACTIVATE \n", true, ""},
-        {"ACTIVATEtoken\n", false, nullptr},
-        {"HELLO\n", false, nullptr},
+        {"ACTIVATE token-1\n", true, "token-1"}, {"ACTIVATE \n", true, ""},
+        {"ACTIVATEtoken\n", false, nullptr},     {"HELLO\n", false, nullptr},
         {QByteArray(5000, 'x'), false, nullptr},
     };
     for (const auto& c : cases) {

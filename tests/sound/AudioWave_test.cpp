@@ -20,7 +20,10 @@ namespace {
 QByteArray chunk(const char* id, const QByteArray& body) {
     QByteArray bytes(id, 4);
     const quint32 size = quint32(body.size());
-    bytes.append(char(size & 0xFF)).append(char((size >> 8) & 0xFF)).append(char((size >> 16) & 0xFF)).append(char(size >> 24));
+    bytes.append(char(size & 0xFF))
+        .append(char((size >> 8) & 0xFF))
+        .append(char((size >> 16) & 0xFF))
+        .append(char(size >> 24));
     bytes.append(body);
     if (body.size() % 2)
         bytes.append('\0');
@@ -69,11 +72,11 @@ TEST(AudioWave, TheDeviceAcceptsExactlyTheFilesTheCompressionRoadAccepts) {
     ASSERT_TRUE(writePcmWave(take, recordingFormat(), samples)) << "the recorder writes its take";
 
     const QString soxFile = folder.file("sox.wav");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                                        QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
-                                                        QStringLiteral("-b"), QStringLiteral("16"), soxFile,
-                                                        QStringLiteral("synth"), QStringLiteral("0.5"),
-                                                        QStringLiteral("sine"), QStringLiteral("440")}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                 QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                                 soxFile, QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
+                                 QStringLiteral("440")}),
               0);
     const Chunks sox = chunksOf(folder.read("sox.wav"));
     ASSERT_EQ(sox.fmt.size(), 16);
@@ -86,13 +89,13 @@ TEST(AudioWave, TheDeviceAcceptsExactlyTheFilesTheCompressionRoadAccepts) {
     } cases[] = {
         {"recorder_take", {}, true},
         {"sox_list_before_fmt", riff(list + chunk("fmt ", sox.fmt) + chunk("data", sox.data)), true},
-        {"sox_fact_between", riff(chunk("fmt ", sox.fmt) + chunk("fact", QByteArray("\x10\0\0\0", 4)) + chunk("data", sox.data)),
-         true},
+        {"sox_fact_between",
+         riff(chunk("fmt ", sox.fmt) + chunk("fact", QByteArray("\x10\0\0\0", 4)) + chunk("data", sox.data)), true},
         // Orders that the library's reader refuses: data before "fmt ", and
         // a "fact" behind "data" (the search for "data" starts after it).
         {"data_before_fmt", riff(chunk("data", sox.data) + chunk("fmt ", sox.fmt)), false},
-        {"fact_after_data", riff(chunk("fmt ", sox.fmt) + chunk("data", sox.data) + chunk("fact", QByteArray("\x10\0\0\0", 4))),
-         false},
+        {"fact_after_data",
+         riff(chunk("fmt ", sox.fmt) + chunk("data", sox.data) + chunk("fact", QByteArray("\x10\0\0\0", 4))), false},
         {"not_wave", "RIFF\x04\0\0\0AVI ", false},
     };
     for (const auto& c : cases) {

@@ -47,9 +47,7 @@ TEST(LevelMeterPeak, IsTheHighestSampleAsAWholePercentOfFullScale) {
     }
 }
 
-TEST(LevelMeterPeak, BufferIsFiftyMillisecondsOfTheMeterFormat) {
-    EXPECT_EQ(LevelMeter::kBufferBytes, 800);
-}
+TEST(LevelMeterPeak, BufferIsFiftyMillisecondsOfTheMeterFormat) { EXPECT_EQ(LevelMeter::kBufferBytes, 800); }
 
 class LiveLevelMeter : public ::testing::Test {
 protected:

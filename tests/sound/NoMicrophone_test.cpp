@@ -5,9 +5,9 @@
 
 #include "support/AudioTestSupport.h"
 
-#include "sound/pulse/AudioServer.h"
 #include "sound/LevelMeter.h"
 #include "sound/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -155,8 +155,9 @@ TEST_F(NoMicrophone, AMicrophoneThatAppearsIsUsedAtTheNextRec) {
     EXPECT_EQ(device.failure(), RecordingDevice::Failure::NoMicrophone);
 
     // The microphone of scripts/test-audio.sh, plugged in now.
-    for (const QStringList& module : {QStringList{"module-null-sink", "sink_name=micfeed"},
-                                      QStringList{"module-remap-source", "source_name=mic", "master=micfeed.monitor", "channels=1"}}) {
+    for (const QStringList& module :
+         {QStringList{"module-null-sink", "sink_name=micfeed"},
+          QStringList{"module-remap-source", "source_name=mic", "master=micfeed.monitor", "channels=1"}}) {
         QProcess pactl;
         pactl.start("pactl", QStringList{"load-module"} + module);
         ASSERT_TRUE(pactl.waitForFinished(5000) && pactl.exitCode() == 0) << module.join(' ').toStdString();

@@ -3,10 +3,10 @@
 
 #include "support/AudioTestSupport.h"
 
-#include "sound/pulse/AudioServer.h"
 #include "sound/LevelMeter.h"
 #include "sound/RecordingDevice.h"
 #include "sound/SoundPlayer.h"
+#include "sound/pulse/AudioServer.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>

@@ -5,9 +5,9 @@
 
 #include "support/AudioTestSupport.h"
 
-#include "sound/pulse/AudioServer.h"
 #include "sound/LevelMeter.h"
 #include "sound/RecordingDevice.h"
+#include "sound/pulse/AudioServer.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

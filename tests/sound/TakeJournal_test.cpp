@@ -1,6 +1,6 @@
-#include "sound/TakeJournal.h"
 #include "audio/TakeJournalFile.h"
 #include "files/SafeFile.h"
+#include "sound/TakeJournal.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -257,7 +257,8 @@ TEST_F(TakeJournalTest, JournalThatTurnsReadOnlyLeavesTheTakeUnprotected) {
             char link[4096];
             const std::string self = "/proc/self/fd/" + std::to_string(fd);
             const ssize_t n = ::readlink(self.c_str(), link, sizeof link);
-            if (fd != readOnly && n > 0 && std::string(link, static_cast<size_t>(n)) == file && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
+            if (fd != readOnly && n > 0 && std::string(link, static_cast<size_t>(n)) == file &&
+                (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
                 ::dup2(readOnly, fd);
         }
         ::close(readOnly);

@@ -114,7 +114,7 @@ private:
 struct ToneWindows {
     int first = -1, last = -1, count = 0;
     int spanMs() const { return first < 0 ? 0 : (last - first + 1) * 20; } // first to last
-    int soundingMs() const { return count * 20; }                        // windows with the tone
+    int soundingMs() const { return count * 20; }                          // windows with the tone
 };
 
 inline ToneWindows toneWindows(const QByteArray& int16Bytes, double frequency, double minAmplitude = 4000) {
@@ -243,7 +243,6 @@ private:
     pid_t daemon_ = 0;
 };
 
-
 // How long a recording ran, as far as the clock can tell: at most from just
 // before the record command to just after the stop, at least from just
 // after the record command (the stream is running) to just before the stop.
@@ -276,8 +275,9 @@ class SilenceInto {
 public:
     explicit SilenceInto(const QString& sink) {
         pacat_.setStandardInputFile(QStringLiteral("/dev/zero"));
-        pacat_.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--latency-msec=20"), QStringLiteral("-d"), sink,
-                                               QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"), QStringLiteral("--format=s16le")});
+        pacat_.start(QStringLiteral("pacat"),
+                     {QStringLiteral("--playback"), QStringLiteral("--latency-msec=20"), QStringLiteral("-d"), sink,
+                      QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"), QStringLiteral("--format=s16le")});
         pacat_.waitForStarted(5000);
     }
     ~SilenceInto() {

@@ -31,6 +31,4 @@ inline void WriteContacts(const QString& programFolder, int contacts) {
     ASSERT_TRUE(table.SaveToFile((programFolder + "PRL-Photo/ADataBase.mlb").toStdString()));
 }
 
-inline void WriteContacts(const TestFolder& folder, int contacts) {
-    WriteContacts(folder.path(), contacts);
-}
+inline void WriteContacts(const TestFolder& folder, int contacts) { WriteContacts(folder.path(), contacts); }

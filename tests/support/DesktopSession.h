@@ -20,7 +20,8 @@ public:
             qunsetenv(name);
         // The machine-wide store is looked for in the second folder, after
         // one that has none.
-        qputenv("XDG_CONFIG_DIRS", (dir_.path() + QStringLiteral("/empty:") + dir_.path() + QStringLiteral("/xdg")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS",
+                (dir_.path() + QStringLiteral("/empty:") + dir_.path() + QStringLiteral("/xdg")).toUtf8());
     }
 
     // Sets a locale variable; nothing unsets it.

@@ -27,8 +27,8 @@ struct Moment {
 };
 
 struct Outcome {
-    bool landed = false;  // the child reached the moment and was killed there
-    std::string target;   // the file it was writing then
+    bool landed = false; // the child reached the moment and was killed there
+    std::string target;  // the file it was writing then
 };
 
 namespace detail {

@@ -6,8 +6,8 @@
 //    client that records its arguments);
 //  - recording doubles of the mail client and the desktop opener.
 
-#include "platform/DesktopOpener.h"
 #include "mail/handover/MailClient.h"
+#include "platform/DesktopOpener.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QCommandLineParser>
@@ -181,14 +181,16 @@ inline ComposedMail readKMail(const QStringList& args) {
     QCommandLineParser parser;
     for (const char* name : {"cc", "bcc", "replyTo", "header", "msg", "body", "attach", "identity", "view"})
         parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("s"), QStringLiteral("subject")}, QString(), QStringLiteral("subject")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("s"), QStringLiteral("subject")}, QString(),
+                                        QStringLiteral("subject")));
     for (const char* name : {"check", "startintray", "composer", "help", "version"})
         parser.addOption(QCommandLineOption(QLatin1String(name)));
     if (!parser.parse(QStringList{QStringLiteral("kmail")} + args)) {
         mail.otherFields << parser.errorText();
         return mail;
     }
-    for (const char* flag : {"check", "startintray", "composer", "help", "version", "replyTo", "header", "msg", "identity", "view"}) {
+    for (const char* flag :
+         {"check", "startintray", "composer", "help", "version", "replyTo", "header", "msg", "identity", "view"}) {
         if (parser.isSet(QLatin1String(flag)))
             mail.otherFields << QLatin1String(flag);
     }
@@ -197,7 +199,8 @@ inline ComposedMail readKMail(const QStringList& args) {
     mail.cc = splitAddresses(parser.value(QStringLiteral("cc")));
     mail.bcc = splitAddresses(parser.value(QStringLiteral("bcc")));
     for (const QString& attach : parser.values(QStringLiteral("attach")))
-        mail.attachments << localFileOf(QUrl::fromUserInput(attach, QDir::currentPath(), QUrl::AssumeLocalFile).toString());
+        mail.attachments << localFileOf(
+            QUrl::fromUserInput(attach, QDir::currentPath(), QUrl::AssumeLocalFile).toString());
     QString to;
     for (const QString& arg : parser.positionalArguments()) {
         if (arg.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
@@ -269,7 +272,8 @@ public:
         qputenv("XDG_CONFIG_DIRS", path(QStringLiteral("configdirs")).toUtf8());
         qputenv("XDG_CACHE_HOME", path(QStringLiteral("cache")).toUtf8());
         qputenv("RECORD_FILE", recordFile().toUtf8());
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "MATE_DESKTOP_SESSION_ID", "STANDIN_EXIT", "STANDIN_SLEEP"})
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                                 "DESKTOP_SESSION", "MATE_DESKTOP_SESSION_ID", "STANDIN_EXIT", "STANDIN_SLEEP"})
             qunsetenv(name);
     }
     QString path(const QString& name) const { return dir_.path() + u'/' + name; }
@@ -284,7 +288,8 @@ public:
         script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$RECORD_FILE\"\nsleep \"${STANDIN_SLEEP:-0}\"\n"
                      "exit \"${STANDIN_EXIT:-0}\"\n");
         script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup);
     }
 
     // Registers a desktop file with this Exec line (and the extra lines of
@@ -316,9 +321,20 @@ public:
     }
 
 private:
-    ScopedEnvironment environment_{"PATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
-                                   "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION",
-                                   "MATE_DESKTOP_SESSION_ID", "RECORD_FILE", "STANDIN_EXIT", "STANDIN_SLEEP"};
+    ScopedEnvironment environment_{"PATH",
+                                   "XDG_DATA_HOME",
+                                   "XDG_DATA_DIRS",
+                                   "XDG_CONFIG_HOME",
+                                   "XDG_CONFIG_DIRS",
+                                   "XDG_CACHE_HOME",
+                                   "XDG_CURRENT_DESKTOP",
+                                   "KDE_FULL_SESSION",
+                                   "GNOME_DESKTOP_SESSION_ID",
+                                   "DESKTOP_SESSION",
+                                   "MATE_DESKTOP_SESSION_ID",
+                                   "RECORD_FILE",
+                                   "STANDIN_EXIT",
+                                   "STANDIN_SLEEP"};
     QTemporaryDir dir_;
 };
 

@@ -7,8 +7,8 @@
 ProbedAudio ProbeAudio(const QString& file) {
     ProbedAudio probed;
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate,channels",
-                            "-of", "default=noprint_wrappers=1", file});
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                            "stream=codec_name,sample_rate,channels", "-of", "default=noprint_wrappers=1", file});
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
         return probed;
     for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {

@@ -8,7 +8,7 @@
 
 struct ProbedAudio {
     bool ok = false;
-    QString codec;      // ffprobe's codec name, such as "gsm_ms" or "mp3"
+    QString codec; // ffprobe's codec name, such as "gsm_ms" or "mp3"
     int sampleRate = 0;
     int channels = 0;
     double seconds = 0; // duration of the decoded audio

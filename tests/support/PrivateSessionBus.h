@@ -16,9 +16,10 @@ class PrivateSessionBus {
 public:
     PrivateSessionBus() {
         QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--nopidfile"),
-                                                     QStringLiteral("--address=unix:path=") + dir_.path() + QStringLiteral("/bus"),
-                                                     QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--nopidfile"),
+                      QStringLiteral("--address=unix:path=") + dir_.path() + QStringLiteral("/bus"),
+                      QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
         if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
             return;
         const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -52,7 +53,8 @@ class FileManagerStandIn {
 public:
     explicit FileManagerStandIn(const QString& recordFile) {
         // The system's Python, which has the D-Bus bindings of the packages.
-        process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kService), recordFile});
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"), QString::fromUtf8(kService), recordFile});
         process_.waitForReadyRead(30000); // Python and its bindings start slowly on a busy machine
         ready_ = process_.readAllStandardOutput().contains("ready");
     }

@@ -9,8 +9,10 @@
 class PrivateXServer {
 public:
     explicit PrivateXServer(int startMs = 60000) {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
         QByteArray number;
         const QDeadlineTimer deadline(startMs);
         while (!number.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {

@@ -7,8 +7,8 @@
 
 #include <QList>
 
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 class ScriptedDialogs : public UserDialogs {
 public:

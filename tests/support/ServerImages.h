@@ -98,8 +98,7 @@ public:
 // A mixer service over a fixed image; changes stay in its copy and are
 // recorded by its writer.
 struct ImageMixer {
-    explicit ImageMixer(std::optional<SoundServer::Image> image)
-        : service([image] { return image; }, &writer) {}
+    explicit ImageMixer(std::optional<SoundServer::Image> image) : service([image] { return image; }, &writer) {}
     RecordingWriter writer;
     ServerMixer service;
 };

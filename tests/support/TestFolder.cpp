@@ -10,7 +10,8 @@ QString runtimeDir() { return QStringLiteral(PARLORA_RUNTIME_DIR); }
 QString sourceDir() { return QStringLiteral(PARLORA_SOURCE_DIR); }
 
 TestFolder::TestFolder(bool withShippedFiles)
-    : previousFolder_(ProgramFolder::path()), previousState_(qgetenv("XDG_STATE_HOME")), stateWasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME")) {
+    : previousFolder_(ProgramFolder::path()), previousState_(qgetenv("XDG_STATE_HOME")),
+      stateWasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME")) {
     qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
     if (withShippedFiles)
         ProgramFolder::seed(runtimeDir(), dir_.path());

@@ -55,9 +55,7 @@ TestHttpServer::~TestHttpServer() {
     ::close(listener_);
 }
 
-QString TestHttpServer::host() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port_);
-}
+QString TestHttpServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
 QByteArrayList TestHttpServer::requests() const {
     std::lock_guard lock(mutex_);

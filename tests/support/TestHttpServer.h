@@ -19,7 +19,7 @@
 class TestHttpServer {
 public:
     struct Reply {
-        QByteArray bytes;                    // status line, headers, body
+        QByteArray bytes;                     // status line, headers, body
         std::chrono::milliseconds perByte{0}; // pause before each byte
         bool silent = false;                  // read the request, then never answer
     };
@@ -67,7 +67,8 @@ struct TestRedirectChain {
         servers.push_back(std::make_unique<TestHttpServer>(std::move(finalReply)));
         for (int i = 0; i < redirects; ++i) {
             const QByteArray next = "http://" + servers.back()->host().toLatin1() + "/version.upd";
-            servers.push_back(std::make_unique<TestHttpServer>(TestHttpServer::Reply{TestHttpServer::redirect(status, next)}));
+            servers.push_back(
+                std::make_unique<TestHttpServer>(TestHttpServer::Reply{TestHttpServer::redirect(status, next)}));
         }
     }
     // Where the chain starts.

@@ -4,8 +4,8 @@
 #include "../audio/support/SpeechQuality.h"
 #include "../audio/support/TestSpeech.h"
 #include "audio/UDSWaveFormat.h"
-#include "tools/ConvertOptions.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tools/ConvertOptions.h"
 #include "tools/ConvertRoad.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,7 @@ class ConvertCommandLine : public ::testing::TestWithParam<OptionCase> {};
 
 } // namespace
 
-TEST_P(ConvertCommandLine, AcceptsOnlyWellFormedArguments)
-{
+TEST_P(ConvertCommandLine, AcceptsOnlyWellFormedArguments) {
     std::string error;
     const auto options = ParseConvertOptions(GetParam().args, error);
     EXPECT_EQ(options.has_value(), GetParam().valid) << error;
@@ -40,7 +39,8 @@ TEST_P(ConvertCommandLine, AcceptsOnlyWellFormedArguments)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertCommandLine,
     ::testing::Values(OptionCase{"Gsm", {"a.wav", "b.wav", "--tag", "49"}, true},
-                      OptionCase{"PcmWithAllFields", {"--tag", "1", "a.wav", "b.wav", "--rate", "22050", "--channels", "2", "--bits", "8"},
+                      OptionCase{"PcmWithAllFields",
+                                 {"--tag", "1", "a.wav", "b.wav", "--rate", "22050", "--channels", "2", "--bits", "8"},
                                  true},
                       OptionCase{"TrueSpeech", {"a.wav", "b.wav", "--tag", "34"}, true},
                       OptionCase{"NoTag", {"a.wav", "b.wav"}, false},
@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"OpusOneFile", {"a.wav", "--opus"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConvertOptionsParsing, KeepsTheFieldsGiven)
-{
+TEST(ConvertOptionsParsing, KeepsTheFieldsGiven) {
     std::string error;
     const auto o = ParseConvertOptions({"in.wav", "out.wav", "--tag", "1", "--rate", "11025", "--bits", "8"}, error);
     ASSERT_TRUE(o);
@@ -74,8 +73,7 @@ TEST(ConvertOptionsParsing, KeepsTheFieldsGiven)
 
 class ConvertTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder_ = fs::temp_directory_path() / ("convert_tool_" + std::to_string(getpid()));
         fs::create_directories(folder_);
         speech_ = (folder_ / "speech.wav").string();
@@ -83,8 +81,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    int Convert(std::vector<std::string> args)
-    {
+    int Convert(std::vector<std::string> args) {
         args.insert(args.begin(), PARLORA_CONVERT);
         return test_speech::Run(args);
     }
@@ -94,18 +91,16 @@ protected:
     std::string speech_;
 };
 
-TEST_F(ConvertTool, ConvertsToGsmAndBackToPcm)
-{
+TEST_F(ConvertTool, ConvertsToGsmAndBackToPcm) {
     ASSERT_EQ(Convert({speech_, Path("gsm.wav"), "--tag", "49"}), 0);
     ASSERT_EQ(Convert({Path("gsm.wav"), Path("back.wav"), "--tag", "1", "--rate", "22050", "--channels", "2"}), 0);
     ASSERT_EQ(test_speech::Run({"sox", Path("back.wav"), "-t", "raw", "-r", "8000", "-c", "1", Path("back.raw")}), 0);
-    const auto q = speech_quality::Measure(speech_quality::LoadSamples(speech_),
-                                           speech_quality::LoadSamples(Path("back.raw")));
+    const auto q =
+        speech_quality::Measure(speech_quality::LoadSamples(speech_), speech_quality::LoadSamples(Path("back.raw")));
     EXPECT_GT(q.segmentalSnrDb, 7.0);
 }
 
-TEST_F(ConvertTool, TrueSpeechFileDecodesInFfmpegToTheTakeInWholeFrames)
-{
+TEST_F(ConvertTool, TrueSpeechFileDecodesInFfmpegToTheTakeInWholeFrames) {
     ASSERT_EQ(Convert({speech_, Path("ts.wav"), "--tag", "34"}), 0);
     ASSERT_EQ(test_speech::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", Path("ts.wav"), "-f", "s16le",
                                 Path("ts.raw")}),
@@ -117,8 +112,7 @@ TEST_F(ConvertTool, TrueSpeechFileDecodesInFfmpegToTheTakeInWholeFrames)
     EXPECT_GT(speech_quality::Measure(input, decoded).segmentalSnrDb, 10.0);
 }
 
-TEST_F(ConvertTool, FailuresLeaveNoOutputAndNeverTouchTheInput)
-{
+TEST_F(ConvertTool, FailuresLeaveNoOutputAndNeverTouchTheInput) {
     const auto original = fs::file_size(speech_);
     EXPECT_EQ(Convert({Path("missing.wav"), Path("out1.wav"), "--tag", "49"}), 1);
     EXPECT_FALSE(fs::exists(Path("out1.wav")));
@@ -133,8 +127,7 @@ TEST_F(ConvertTool, FailuresLeaveNoOutputAndNeverTouchTheInput)
 
 // A failing conversion leaves whatever already had the output's name as it
 // was, and nothing of its own.
-TEST_F(ConvertTool, FailuresKeepAnExistingOutputAndLeaveNoPrivateFile)
-{
+TEST_F(ConvertTool, FailuresKeepAnExistingOutputAndLeaveNoPrivateFile) {
     struct Case {
         const char* name;
         bool inputExists;
@@ -171,8 +164,7 @@ TEST_F(ConvertTool, FailuresKeepAnExistingOutputAndLeaveNoPrivateFile)
     }
 }
 
-TEST_F(ConvertTool, ASuccessReplacesTheOutputAndKeepsItsMode)
-{
+TEST_F(ConvertTool, ASuccessReplacesTheOutputAndKeepsItsMode) {
     const std::string output = Path("message.wav");
     std::ofstream(output) << "older message";
     fs::permissions(output, fs::perms(0640));
@@ -183,15 +175,13 @@ TEST_F(ConvertTool, ASuccessReplacesTheOutputAndKeepsItsMode)
 
 namespace {
 
-std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint16_t bits)
-{
+std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
     auto f = std::make_unique<TDSWaveFormat>();
     f->SetFormatTag(1).SetChannels(channels).SetSamplesPerSec(rate).SetBitsPerSample(bits);
     return f;
 }
 
-std::unique_ptr<TDSWaveFormat> Target(uint16_t tag, uint32_t rate = 0)
-{
+std::unique_ptr<TDSWaveFormat> Target(uint16_t tag, uint32_t rate = 0) {
     auto f = std::make_unique<TDSWaveFormat>();
     f->SetFormatTag(tag);
     if (rate != 0)
@@ -201,8 +191,7 @@ std::unique_ptr<TDSWaveFormat> Target(uint16_t tag, uint32_t rate = 0)
 
 } // namespace
 
-TEST(ConvertRoadPlanning, ResamplesOnlyWhatTheNegotiationCannotReach)
-{
+TEST(ConvertRoadPlanning, ResamplesOnlyWhatTheNegotiationCannotReach) {
     InstallResampling();
     const struct {
         const char* name;
@@ -224,8 +213,7 @@ TEST(ConvertRoadPlanning, ResamplesOnlyWhatTheNegotiationCannotReach)
     }
 }
 
-TEST_F(ConvertTool, RecordingsOfOtherRatesAreResampledForTheCodec)
-{
+TEST_F(ConvertTool, RecordingsOfOtherRatesAreResampledForTheCodec) {
     const struct {
         const char* rate;
         const char* channels;
@@ -256,8 +244,7 @@ TEST_F(ConvertTool, RecordingsOfOtherRatesAreResampledForTheCodec)
 
 // --opus gives the program's voice file from recordings of any rate and
 // channel count: mono, the input's exact length, the program named.
-TEST_F(ConvertTool, OpusVoiceFilesFromRecordingsOfAnyRate)
-{
+TEST_F(ConvertTool, OpusVoiceFilesFromRecordingsOfAnyRate) {
     const struct {
         const char* rate;
         const char* channels;

@@ -1,12 +1,12 @@
-#include "update/UCheckUpdate.h"
-#include "update/UpdateCheck.h"
-#include "update/VersionAnswer.h"
 #include "i18n/IniLang.h"
 #include "platform/HTTPGet.h"
+#include "support/MailTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 #include "support/TestHttpServer.h"
-#include "support/MailTestSupport.h"
+#include "update/UCheckUpdate.h"
+#include "update/UpdateCheck.h"
+#include "update/VersionAnswer.h"
 
 #include <QFile>
 #include <QLabel>
@@ -39,16 +39,20 @@ TEST(UpdateCheckTest, VersionLineIsTheFirstLineOfATextAnswer) {
         {"2.4 \r\n", "2.4 "},
         {"2.5", "2.5"},
         {"10203\r\n<p>notes may follow</p>\r\n", "10203"},
-        {"\xEF\xBB\xBF" "2.5\r\n", "2.5"}, // saved by an editor that marks UTF-8
+        {"\xEF\xBB\xBF"
+         "2.5\r\n",
+         "2.5"}, // saved by an editor that marks UTF-8
         {"versi\xC3\xB3n 2\n", "versi\xC3\xB3n 2"},
         {longest, longest.constData()},
         // not a version file
         {"", nullptr},
         {"\r\n2.5", nullptr},
         {"   \r\n", nullptr},
-        {"\xC2\xA0\r\n", nullptr},                // a no-break space is blank too
+        {"\xC2\xA0\r\n", nullptr},                 // a no-break space is blank too
         {"\xEF\xBB\xBF\xEF\xBB\xBF\r\n", nullptr}, // a second mark is no version
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "2.5\r\n", nullptr},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "2.5\r\n",
+         nullptr},
         {longest + '9', nullptr},
         {"<!DOCTYPE html>\n<html><body>Please log in</body></html>", nullptr},
         {"<html><head><title>Hotel Wi-Fi</title></head></html>", nullptr},
@@ -56,8 +60,8 @@ TEST(UpdateCheckTest, VersionLineIsTheFirstLineOfATextAnswer) {
         {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR", nullptr},
         {QByteArray("2.5\r\n\0\0\x01\x02", 9), nullptr}, // binary after a good first line
         {"2.5\x7F", nullptr},
-        {"\xC3\x28", nullptr},         // broken UTF-8
-        {"\xED\xA0\x80", nullptr},     // a UTF-16 surrogate written as UTF-8
+        {"\xC3\x28", nullptr},          // broken UTF-8
+        {"\xED\xA0\x80", nullptr},      // a UTF-16 surrogate written as UTF-8
         {"2.\xC3", nullptr},            // cut inside a character
         {"2.5 \xE9t\xE9\r\n", nullptr}, // Windows-1252
     };
@@ -88,19 +92,22 @@ TEST(UpdateCheckTest, AnyDifferenceIsANewVersion) {
         const char* published;
         bool newVersion;
     } cases[] = {
-        {"0", "0", false}, {"2.4", "2.4", false}, {"2.4", "2.5", true}, {"2.6", "2.5", true},
-        {"2.4", "2.4 ", true}, {"2.4", "", true}, {"V2", "v2", true},
+        {"0", "0", false},     {"2.4", "2.4", false}, {"2.4", "2.5", true}, {"2.6", "2.5", true},
+        {"2.4", "2.4 ", true}, {"2.4", "", true},     {"V2", "v2", true},
     };
     for (const Case& c : cases) {
-        const UpdateCheck::Outcome outcome = UpdateCheck::Compare(QString::fromLatin1(c.installed), QString::fromLatin1(c.published));
+        const UpdateCheck::Outcome outcome =
+            UpdateCheck::Compare(QString::fromLatin1(c.installed), QString::fromLatin1(c.published));
         EXPECT_EQ(outcome.newVersion, c.newVersion) << c.installed << " / " << c.published;
         EXPECT_EQ(outcome.status, c.newVersion ? kNewVersion : kNoUpdate);
     }
 }
 
 TEST(UpdateCheckTest, AddressesComeFromTheWebSiteHost) {
-    EXPECT_EQ(UpdateCheck::VersionFileAddress(QStringLiteral("127.0.0.1:8080")), QStringLiteral("127.0.0.1:8080/version.upd"));
-    EXPECT_EQ(UpdateCheck::DownloadPage(QStringLiteral("www.example.org")), QStringLiteral("http://www.example.org/download.html"));
+    EXPECT_EQ(UpdateCheck::VersionFileAddress(QStringLiteral("127.0.0.1:8080")),
+              QStringLiteral("127.0.0.1:8080/version.upd"));
+    EXPECT_EQ(UpdateCheck::DownloadPage(QStringLiteral("www.example.org")),
+              QStringLiteral("http://www.example.org/download.html"));
 }
 
 class CheckUpdateDialogTest : public ::testing::Test {
@@ -128,11 +135,17 @@ protected:
         QTest::qWait(20);
     }
 
-    bool showsOkOnly() const { return dialog.xpbtOk->isVisibleTo(&dialog) && !dialog.xpbtYes->isVisibleTo(&dialog) && !dialog.xpbtNo->isVisibleTo(&dialog); }
-    bool showsYesNo() const { return !dialog.xpbtOk->isVisibleTo(&dialog) && dialog.xpbtYes->isVisibleTo(&dialog) && dialog.xpbtNo->isVisibleTo(&dialog); }
+    bool showsOkOnly() const {
+        return dialog.xpbtOk->isVisibleTo(&dialog) && !dialog.xpbtYes->isVisibleTo(&dialog) &&
+               !dialog.xpbtNo->isVisibleTo(&dialog);
+    }
+    bool showsYesNo() const {
+        return !dialog.xpbtOk->isVisibleTo(&dialog) && dialog.xpbtYes->isVisibleTo(&dialog) &&
+               dialog.xpbtNo->isVisibleTo(&dialog);
+    }
     bool initialState() const {
-        return !dialog.xpbtOk->isVisibleTo(&dialog) && !dialog.xpbtYes->isVisibleTo(&dialog) && !dialog.xpbtNo->isVisibleTo(&dialog) &&
-               dialog.ProgresBar->value() == 10;
+        return !dialog.xpbtOk->isVisibleTo(&dialog) && !dialog.xpbtYes->isVisibleTo(&dialog) &&
+               !dialog.xpbtNo->isVisibleTo(&dialog) && dialog.ProgresBar->value() == 10;
     }
 
     TestFolder folder{false};
@@ -152,7 +165,8 @@ TEST_F(CheckUpdateDialogTest, StartsHiddenButtonsAndProgressTen) {
     EXPECT_EQ(dialog.WebGet->Agent, "UtilMind HTTPGet");
     EXPECT_EQ(dialog.WebGet->AcceptTypes, "*/*");
     EXPECT_FALSE(dialog.WebGet->UseCache);
-    for (const char* name : {"JvXPContainer1", "stTitle", "lbStatus", "ProgresBar", "xpbtYes", "xpbtNo", "xpbtOk", "WebGet"})
+    for (const char* name :
+         {"JvXPContainer1", "stTitle", "lbStatus", "ProgresBar", "xpbtYes", "xpbtNo", "xpbtOk", "WebGet"})
         EXPECT_NE(dialog.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
@@ -162,8 +176,9 @@ TEST_F(CheckUpdateDialogTest, PublishedVersionAgainstInstalledVersion) {
         QByteArray published;
         bool newVersion;
     } cases[] = {
-        {nullptr, "0\r\n", false}, {"0", "0", false},       {"2.4", "2.5\r\n", true}, {"2.6", "2.5\r\n", true},
-        {"2.4", "2.4 \r\n", true}, {"2.4", "2.4\r\n", false}, {"2.4", "2.4\r\nnext line", false},
+        {nullptr, "0\r\n", false},          {"0", "0", false},         {"2.4", "2.5\r\n", true},
+        {"2.6", "2.5\r\n", true},           {"2.4", "2.4 \r\n", true}, {"2.4", "2.4\r\n", false},
+        {"2.4", "2.4\r\nnext line", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.published.constData());
@@ -221,7 +236,9 @@ TEST_F(CheckUpdateDialogTest, FailedChecksTellWhatWentWrongAndCloseTheDialog) {
     const QString unreadable = QStringLiteral("The update server's answer could not be read.");
     const QString tooLarge = QStringLiteral("The update server's answer is too large to be a version file.");
     const QString tooLate = QStringLiteral("The update server did not answer in time.");
-    const auto serverError = [](int status) { return QStringLiteral("The update server answered with error %1.").arg(status); };
+    const auto serverError = [](int status) {
+        return QStringLiteral("The update server answered with error %1.").arg(status);
+    };
     const struct Case {
         const char* name;
         TestHttpServer::Reply reply; // empty and not silent: nothing listening
@@ -235,7 +252,10 @@ TEST_F(CheckUpdateDialogTest, FailedChecksTellWhatWentWrongAndCloseTheDialog) {
         {"cut short", {TestHttpServer::answer(200, "0\r\n", true, 50)}, 0, notConnected},
         {"no length", {TestHttpServer::answer(200, "0\r\n", false)}, 0, unreadable},
         {"ten megabytes", {TestHttpServer::answer(200, QByteArray(10 * 1024 * 1024, '0'))}, 0, tooLarge},
-        {"captive portal page", {TestHttpServer::answer(200, "<!DOCTYPE html>\r\n<html><body>Log in</body></html>")}, 0, unreadable},
+        {"captive portal page",
+         {TestHttpServer::answer(200, "<!DOCTYPE html>\r\n<html><body>Log in</body></html>")},
+         0,
+         unreadable},
         {"binary", {TestHttpServer::answer(200, QByteArray("\x1F\x8B\x08\0\0\0\0\0\r\n", 10))}, 0, unreadable},
         {"empty", {TestHttpServer::answer(200, "")}, 0, unreadable},
         {"never answers", {{}, {}, true}, 0, tooLate},
@@ -264,7 +284,8 @@ TEST_F(CheckUpdateDialogTest, FailedChecksTellWhatWentWrongAndCloseTheDialog) {
 TEST_F(CheckUpdateDialogTest, ServerErrorIsToldInTheActiveLanguage) {
     installVersion("0");
     ActiveLanguage = QStringLiteral("German.ini");
-    ASSERT_TRUE(folder.write(QStringLiteral("Languages/German.ini"), "[Misc]\r\nUpdateStatus=Fehler %1 vom Server\r\n"));
+    ASSERT_TRUE(
+        folder.write(QStringLiteral("Languages/German.ini"), "[Misc]\r\nUpdateStatus=Fehler %1 vom Server\r\n"));
     TestHttpServer server({TestHttpServer::answer(404, "")});
     check(server.host());
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Fehler 404 vom Server")});

@@ -15,7 +15,8 @@ public:
     AddressBookContents read() const override {
         AddressBookContents contents;
         for (const char* folder : kFolders) {
-            QDirIterator files(XdgFolders::dataHome() + QLatin1String(folder), {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
+            QDirIterator files(XdgFolders::dataHome() + QLatin1String(folder),
+                               {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
                                QDir::Files | QDir::Readable | QDir::Hidden, QDirIterator::Subdirectories);
             while (files.hasNext())
                 contents.append(readVCardFile(files.next()));
@@ -26,6 +27,4 @@ public:
 
 } // namespace
 
-std::unique_ptr<AddressBookReader> makeContactFolderReader() {
-    return std::make_unique<ContactFolderReader>();
-}
+std::unique_ptr<AddressBookReader> makeContactFolderReader() { return std::make_unique<ContactFolderReader>(); }

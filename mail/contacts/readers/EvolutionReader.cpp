@@ -19,7 +19,8 @@ namespace {
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -82,6 +83,4 @@ public:
 
 } // namespace
 
-std::unique_ptr<AddressBookReader> makeEvolutionReader() {
-    return std::make_unique<EvolutionReader>();
-}
+std::unique_ptr<AddressBookReader> makeEvolutionReader() { return std::make_unique<EvolutionReader>(); }

@@ -45,7 +45,8 @@ std::optional<QString> markedProfile(const QSettings& ini, const QString& root) 
         if (!section.startsWith(QLatin1String("Profile")))
             continue;
         const QString path = ini.value(section + QStringLiteral("/Path")).toString();
-        const bool relative = ini.value(section + QStringLiteral("/IsRelative"), QStringLiteral("1")).toString() == QLatin1String("1");
+        const bool relative =
+            ini.value(section + QStringLiteral("/IsRelative"), QStringLiteral("1")).toString() == QLatin1String("1");
         const QString folder = profilePath(root, path, relative);
         if (ini.value(section + QStringLiteral("/Default")).toString() == QLatin1String("1")) {
             if (auto found = existingFolder(folder))

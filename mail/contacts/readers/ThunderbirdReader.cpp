@@ -144,25 +144,24 @@ void distrustSchema(sqlite3* db) {
 BookProblem problemOf(int primaryCode) {
     switch (primaryCode) {
     case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-        return BookProblem::NoAccess;
+    case SQLITE_PERM: return BookProblem::NoAccess;
     case SQLITE_INTERRUPT: // the deadline
     case SQLITE_TOOBIG:
-    case SQLITE_NOMEM:
-        return BookProblem::TooLarge;
-    default:
-        return BookProblem::Unreadable;
+    case SQLITE_NOMEM: return BookProblem::TooLarge;
+    default: return BookProblem::Unreadable;
     }
 }
 
 Failure sqliteFailure(sqlite3* db, int code) {
     const int primary = code & 0xff;
-    return {QString::fromUtf8(sqlite3_errmsg(db)), problemOf(primary), primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
+    return {QString::fromUtf8(sqlite3_errmsg(db)), problemOf(primary),
+            primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
 }
 
 // Makes SQLite give up (SQLITE_INTERRUPT) once the deadline has passed.
 int stopAtDeadline(void* deadline) {
-    return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
+    return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(deadline) ? 1
+                                                                                                                    : 0;
 }
 
 qint64 bytesOfRow(sqlite3_stmt* statement) {
@@ -172,7 +171,8 @@ qint64 bytesOfRow(sqlite3_stmt* statement) {
 CardsRead readCards(sqlite3* db, const ReadLimits& limits) {
     CardsRead read;
     const auto deadline = std::chrono::steady_clock::now() + limits.time;
-    sqlite3_progress_handler(db, kInstructionsPerCheck, stopAtDeadline, const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+    sqlite3_progress_handler(db, kInstructionsPerCheck, stopAtDeadline,
+                             const_cast<std::chrono::steady_clock::time_point*>(&deadline));
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<qint64>(kLongestValue, limits.bytes)));
     // No ORDER BY: rows stream as they are found (a sort would first take
     // in every row, however many), and cards are gathered by their id.
@@ -191,7 +191,8 @@ CardsRead readCards(sqlite3* db, const ReadLimits& limits) {
         bytes += bytesOfRow(statement.get());
         if (++rows > limits.rows || bytes > limits.bytes) {
             read = {};
-            read.failure = Failure{QStringLiteral("more rows or data than any address book holds"), BookProblem::TooLarge};
+            read.failure =
+                Failure{QStringLiteral("more rows or data than any address book holds"), BookProblem::TooLarge};
             return read;
         }
         const QString id = columnText(statement.get(), 0);
@@ -220,10 +221,12 @@ CardsRead readCardsOfCopy(const QString& file, const ReadLimits& limits) {
         return read;
     }
     sqlite3* opened = nullptr;
-    const int openCode = sqlite3_open_v2(QFile::encodeName(copy.path()).constData(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    const int openCode =
+        sqlite3_open_v2(QFile::encodeName(copy.path()).constData(), &opened, SQLITE_OPEN_READWRITE, nullptr);
     const std::unique_ptr<sqlite3, SqliteCloser> db(opened);
     if (openCode != SQLITE_OK) {
-        read.failure = opened ? sqliteFailure(opened, openCode) : Failure{QString::fromUtf8(sqlite3_errstr(openCode)), BookProblem::NoAccess};
+        read.failure = opened ? sqliteFailure(opened, openCode)
+                              : Failure{QString::fromUtf8(sqlite3_errstr(openCode)), BookProblem::NoAccess};
         return read;
     }
     distrustSchema(db.get());

@@ -1,5 +1,5 @@
-#include "EContactAddresses.h"
 #include "VCardContacts.h"
+#include "EContactAddresses.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,9 +32,7 @@ QString displayName(EContact* contact) {
     return name;
 }
 
-bool startsWith(const QByteArray& text, const char* mark) {
-    return text.startsWith(QByteArray(mark));
-}
+bool startsWith(const QByteArray& text, const char* mark) { return text.startsWith(QByteArray(mark)); }
 
 // UTF-16 without a byte-order mark still shows itself: "BEGIN" has a zero
 // byte after (little-endian) or before (big-endian) each letter.

@@ -11,9 +11,7 @@ class ClawsMailCommand final : public ComposeCommand {
 public:
     QString family() const override { return QStringLiteral("claws-mail"); }
 
-    bool runs(const QString& programName) const override {
-        return programName == QLatin1String("claws-mail");
-    }
+    bool runs(const QString& programName) const override { return programName == QLatin1String("claws-mail"); }
 
     LaunchPlan plan(const QStringList& execArguments, const MailMessage& m) const override {
         QStringList arguments;
@@ -29,8 +27,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<ComposeCommand> makeClawsMailCommand() {
-    return std::make_unique<ClawsMailCommand>();
-}
+std::unique_ptr<ComposeCommand> makeClawsMailCommand() { return std::make_unique<ClawsMailCommand>(); }
 
 } // namespace MailHandover

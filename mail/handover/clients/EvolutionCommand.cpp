@@ -11,9 +11,7 @@ class EvolutionCommand final : public ComposeCommand {
 public:
     QString family() const override { return QStringLiteral("evolution"); }
 
-    bool runs(const QString& programName) const override {
-        return programName == QLatin1String("evolution");
-    }
+    bool runs(const QString& programName) const override { return programName == QLatin1String("evolution"); }
 
     LaunchPlan plan(const QStringList& execArguments, const MailMessage& m) const override {
         QStringList arguments;
@@ -24,8 +22,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<ComposeCommand> makeEvolutionCommand() {
-    return std::make_unique<EvolutionCommand>();
-}
+std::unique_ptr<ComposeCommand> makeEvolutionCommand() { return std::make_unique<EvolutionCommand>(); }
 
 } // namespace MailHandover

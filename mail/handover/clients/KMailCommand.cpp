@@ -11,9 +11,7 @@ class KMailCommand final : public ComposeCommand {
 public:
     QString family() const override { return QStringLiteral("kmail"); }
 
-    bool runs(const QString& programName) const override {
-        return programName == QLatin1String("kmail");
-    }
+    bool runs(const QString& programName) const override { return programName == QLatin1String("kmail"); }
 
     LaunchPlan plan(const QStringList& execArguments, const MailMessage& m) const override {
         QStringList arguments;
@@ -43,8 +41,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<ComposeCommand> makeKMailCommand() {
-    return std::make_unique<KMailCommand>();
-}
+std::unique_ptr<ComposeCommand> makeKMailCommand() { return std::make_unique<KMailCommand>(); }
 
 } // namespace MailHandover

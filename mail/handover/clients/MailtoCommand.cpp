@@ -60,8 +60,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<ComposeCommand> makeMailtoCommand() {
-    return std::make_unique<MailtoCommand>();
-}
+std::unique_ptr<ComposeCommand> makeMailtoCommand() { return std::make_unique<MailtoCommand>(); }
 
 } // namespace MailHandover

@@ -40,8 +40,8 @@ public:
     QString family() const override { return QStringLiteral("thunderbird"); }
 
     bool runs(const QString& programName) const override {
-        return programName.startsWith(QLatin1String("thunderbird")) || programName.startsWith(QLatin1String("icedove")) ||
-               programName.startsWith(QLatin1String("betterbird"));
+        return programName.startsWith(QLatin1String("thunderbird")) ||
+               programName.startsWith(QLatin1String("icedove")) || programName.startsWith(QLatin1String("betterbird"));
     }
 
     LaunchPlan plan(const QStringList& execArguments, const MailMessage& m) const override {
@@ -53,8 +53,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<ComposeCommand> makeThunderbirdCommand() {
-    return std::make_unique<ThunderbirdCommand>();
-}
+std::unique_ptr<ComposeCommand> makeThunderbirdCommand() { return std::make_unique<ThunderbirdCommand>(); }
 
 } // namespace MailHandover

@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
@@ -108,7 +108,8 @@ TEST_F(ContactEditingTest, AContactWithoutAPickedPictureGetsItsOwnCopyOfTheDefau
     EXPECT_NE(contacts[0].foto, contacts[1].foto) << "two contacts never share a photo";
     for (const Contact& contact : contacts) {
         EXPECT_TRUE(QString::fromStdString(contact.foto).startsWith("Photo")) << contact.foto;
-        EXPECT_EQ(folder_.read("PRL-Photo/" + QString::fromStdString(contact.foto)), folder_.read("PRL-Photo/AddPhoto.jpg"));
+        EXPECT_EQ(folder_.read("PRL-Photo/" + QString::fromStdString(contact.foto)),
+                  folder_.read("PRL-Photo/AddPhoto.jpg"));
     }
     EXPECT_EQ(table_.RowCount(), 2) << "the window's table holds what was saved";
 }
@@ -164,14 +165,16 @@ TEST_P(FailedAddTest, LeavesTheTableAndNoPhotoBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFailure, FailedAddTest,
-    ::testing::Values(
-        AddFailure{"PictureNotReadable", [](const TestFolder& f) { f.write("pick.bmp", "no picture"); }, true,
-                   ContactEditing::Problem::PhotoNotMade},
-        AddFailure{"TableNotWritable",
-                   [](const TestFolder& f) { ::chmod(QFile::encodeName(f.file("PRL-Photo/ADataBase.mlb")).constData(), 0444); },
-                   false, ContactEditing::Problem::NotSaved},
-        AddFailure{"TableDamaged", [](const TestFolder& f) { f.write("PRL-Photo/ADataBase.mlb", "MLB damaged"); }, true,
-                   ContactEditing::Problem::NotSaved}),
+    ::testing::Values(AddFailure{"PictureNotReadable", [](const TestFolder& f) { f.write("pick.bmp", "no picture"); },
+                                 true, ContactEditing::Problem::PhotoNotMade},
+                      AddFailure{"TableNotWritable",
+                                 [](const TestFolder& f) {
+                                     ::chmod(QFile::encodeName(f.file("PRL-Photo/ADataBase.mlb")).constData(), 0444);
+                                 },
+                                 false, ContactEditing::Problem::NotSaved},
+                      AddFailure{"TableDamaged",
+                                 [](const TestFolder& f) { f.write("PRL-Photo/ADataBase.mlb", "MLB damaged"); }, true,
+                                 ContactEditing::Problem::NotSaved}),
     [](const ::testing::TestParamInfo<AddFailure>& info) { return std::string(info.param.what); });
 
 TEST_F(ContactEditingTest, AMissingTableStartsANewOneAndAMissingDefaultPictureStillAddsTheContact) {

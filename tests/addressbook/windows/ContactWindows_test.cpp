@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -163,10 +163,24 @@ TEST_F(ContactWindowsTest, TheAddressButtonTakesTheFirstPickedAddressAndFillsAnE
         QStringList shown;
     };
     const Case cases[] = {
-        {"chosen, no name written", QList<PickedRecipient>{{1, "Ann <ann@example.org>"}, {1, "bob@example.org"}}, "", "ann@example.org", "Ann", {}},
-        {"chosen, quoted name", QList<PickedRecipient>{{1, "\"Smith, Ann \\\"Annie\\\"\" <ann@example.org>"}}, " ", "ann@example.org",
-         "Smith, Ann \"Annie\"", {}},
-        {"chosen, the user's name kept", QList<PickedRecipient>{{1, "Ann <ann@example.org>"}}, "Annie", "ann@example.org", "Annie", {}},
+        {"chosen, no name written",
+         QList<PickedRecipient>{{1, "Ann <ann@example.org>"}, {1, "bob@example.org"}},
+         "",
+         "ann@example.org",
+         "Ann",
+         {}},
+        {"chosen, quoted name",
+         QList<PickedRecipient>{{1, "\"Smith, Ann \\\"Annie\\\"\" <ann@example.org>"}},
+         " ",
+         "ann@example.org",
+         "Smith, Ann \"Annie\"",
+         {}},
+        {"chosen, the user's name kept",
+         QList<PickedRecipient>{{1, "Ann <ann@example.org>"}},
+         "Annie",
+         "ann@example.org",
+         "Annie",
+         {}},
         {"an address alone", QList<PickedRecipient>{{1, "bob@example.org"}}, "", "bob@example.org", "", {}},
         {"cancelled", std::nullopt, "", "typed", "", {"No address added"}},
         {"nothing chosen", QList<PickedRecipient>{}, "", "typed", "", {"Select an address by double click"}},
@@ -257,8 +271,10 @@ void ExpectNothingCut(QWidget& window, const std::string& language) {
         const QRect where(child->mapTo(&window, QPoint(0, 0)), child->size());
         EXPECT_TRUE(inside.contains(where)) << language << " " << child->objectName().toStdString();
         if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLabel*>(child) || qobject_cast<PhotoTile*>(child)) {
-            EXPECT_GE(child->width(), child->minimumSizeHint().width()) << language << " " << child->objectName().toStdString();
-            EXPECT_GE(child->height(), child->minimumSizeHint().height()) << language << " " << child->objectName().toStdString();
+            EXPECT_GE(child->width(), child->minimumSizeHint().width())
+                << language << " " << child->objectName().toStdString();
+            EXPECT_GE(child->height(), child->minimumSizeHint().height())
+                << language << " " << child->objectName().toStdString();
         }
     }
 }
@@ -275,7 +291,8 @@ TEST_F(ContactWindowsTest, TranslatedWhenShownAndNothingCutInAnyLanguage) {
             window->show();
             const QString section = window->objectName();
             EXPECT_EQ(window->windowTitle(), texts.value(section, section + ".Caption")) << language.toStdString();
-            EXPECT_EQ(window->findChild<QPushButton*>("xpbtOk")->text(), texts.value(section, section + ".xpbtOk.Caption"));
+            EXPECT_EQ(window->findChild<QPushButton*>("xpbtOk")->text(),
+                      texts.value(section, section + ".xpbtOk.Caption"));
             ExpectNothingCut(*window, language.toStdString());
             window->hide();
         }

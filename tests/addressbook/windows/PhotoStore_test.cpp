@@ -38,8 +38,8 @@ QByteArray PictureBytes(const QSize& size, const char* format, bool withAlpha = 
 
 // EXIF orientation 6: the camera was turned, the picture is shown a quarter
 // turn clockwise.
-const unsigned char kExifTurnedClockwise[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0,
-                                               0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+const unsigned char kExifTurnedClockwise[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0,
+                                              0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,    0, 0, 0, 0, 0, 0, 0};
 
 // Writes a phone-camera-sized JPEG a band of rows at a time: a picture this
 // large cannot be held whole, neither by QImage nor by the test.
@@ -190,8 +190,8 @@ TEST_F(PhotoStoreTest, PhoneCameraPhotosBeyondTheDecodingLimitBecomePhotos) {
         // The gradient runs dark to light left to right as the camera saw
         // it; turned, it runs top to bottom.
         const QPoint darkEnd = c.turned ? QPoint(photo.width() / 2, 2) : QPoint(2, photo.height() / 2);
-        const QPoint lightEnd = c.turned ? QPoint(photo.width() / 2, photo.height() - 3)
-                                         : QPoint(photo.width() - 3, photo.height() / 2);
+        const QPoint lightEnd =
+            c.turned ? QPoint(photo.width() / 2, photo.height() - 3) : QPoint(photo.width() - 3, photo.height() / 2);
         EXPECT_LT(qRed(photo.pixel(darkEnd)), 30) << c.file;
         EXPECT_GT(qRed(photo.pixel(lightEnd)), 225) << c.file;
         QFile::remove(folder() + made.name);
@@ -300,9 +300,10 @@ TEST(ContactText, NamesInAnyScriptSurviveTheTable) {
         QString text;
         std::string stored;
     };
-    for (const Case& c : {Case{"Ann", "Ann"}, Case{QString::fromUtf8("Jos\xC3\xA9 \xE2\x82\xAC"), "Jos\xE9 \x80"},
-                          Case{QString::fromUtf8("\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"), "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"},
-                          Case{QString::fromUtf8("\xC3\x83\xC2\xA9"), "\xC3\x83\xC2\xA9"}, Case{" ", " "}}) {
+    for (const Case& c :
+         {Case{"Ann", "Ann"}, Case{QString::fromUtf8("Jos\xC3\xA9 \xE2\x82\xAC"), "Jos\xE9 \x80"},
+          Case{QString::fromUtf8("\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"), "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"},
+          Case{QString::fromUtf8("\xC3\x83\xC2\xA9"), "\xC3\x83\xC2\xA9"}, Case{" ", " "}}) {
         EXPECT_EQ(CellBytes(c.text), c.stored) << c.text.toStdString();
         EXPECT_EQ(CellText(CellBytes(c.text)), c.text) << c.text.toStdString();
     }

@@ -95,12 +95,9 @@ TEST(PhotoTile, KeysClickOpenAndAskForTheMenu) {
         Qt::KeyboardModifiers modifiers;
         int clicks, activations, popups;
     } cases[] = {
-        {Qt::Key_Space, Qt::NoModifier, 1, 0, 0},
-        {Qt::Key_Return, Qt::NoModifier, 1, 1, 0},
-        {Qt::Key_Enter, Qt::KeypadModifier, 1, 1, 0},
-        {Qt::Key_F10, Qt::ShiftModifier, 0, 0, 1},
-        {Qt::Key_Menu, Qt::NoModifier, 0, 0, 1},
-        {Qt::Key_F10, Qt::NoModifier, 0, 0, 0},
+        {Qt::Key_Space, Qt::NoModifier, 1, 0, 0},     {Qt::Key_Return, Qt::NoModifier, 1, 1, 0},
+        {Qt::Key_Enter, Qt::KeypadModifier, 1, 1, 0}, {Qt::Key_F10, Qt::ShiftModifier, 0, 0, 1},
+        {Qt::Key_Menu, Qt::NoModifier, 0, 0, 1},      {Qt::Key_F10, Qt::NoModifier, 0, 0, 0},
         {Qt::Key_Right, Qt::NoModifier, 0, 0, 0},
     };
     for (const Case& c : cases) {

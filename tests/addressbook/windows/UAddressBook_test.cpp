@@ -4,15 +4,15 @@
 // when shown, and their room at 100 % and 200 %.
 #include "addressbook/PhotoTile.h"
 #include "addressbook/UAdd.h"
-#include "addressbook/UMod.h"
 #include "addressbook/UAddressBook.h"
+#include "addressbook/UMod.h"
 #include "addressbook/USendMail.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
+#include "support/ContactFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
-#include "support/ContactFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,9 +53,7 @@ int HighlightedTile(const std::array<PhotoTile*, 10>& tiles) {
     return found;
 }
 
-void Click(PhotoTile* tile) {
-    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-}
+void Click(PhotoTile* tile) { QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center()); }
 
 class AddressBookTest : public ::testing::Test {
 protected:
@@ -86,8 +84,11 @@ TEST_F(AddressBookTest, PagesShowTenContactsAndThePagingButtonsFollowTheRowsLeft
         int nextClicks;
         int first, shown;
         bool next, previous;
-    } cases[] = {{0, 0, 0, 0, false, false},  {10, 0, 1, 10, false, false}, {11, 0, 1, 10, true, false},
-                 {11, 1, 11, 1, false, true}, {12, 1, 11, 2, false, true}};
+    } cases[] = {{0, 0, 0, 0, false, false},
+                 {10, 0, 1, 10, false, false},
+                 {11, 0, 1, 10, true, false},
+                 {11, 1, 11, 1, false, true},
+                 {12, 1, 11, 2, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 contacts, %2 x Next").arg(c.contacts).arg(c.nextClicks).toStdString());
         auto window = open(c.contacts);
@@ -99,7 +100,8 @@ TEST_F(AddressBookTest, PagesShowTenContactsAndThePagingButtonsFollowTheRowsLeft
         for (int k = 0; k < 10; ++k) {
             const bool contact = k < c.shown;
             const QString file = QFileInfo(window->Thumbnail[k]->FileName()).fileName();
-            EXPECT_EQ(file, contact ? QStringLiteral("Photo%1.jpg").arg(c.first + k) : QStringLiteral("empty.jpg")) << k;
+            EXPECT_EQ(file, contact ? QStringLiteral("Photo%1.jpg").arg(c.first + k) : QStringLiteral("empty.jpg"))
+                << k;
             EXPECT_FALSE(window->Thumbnail[k]->ShowsNeutralPicture()) << k;
         }
     }
@@ -124,7 +126,7 @@ TEST_F(AddressBookTest, EditOrRemoveWithoutAContactSaysNoUserSelected) {
         int editorOpened = 0;
         window->ShowModifyDialog = [&](const ContactFields&) { ++editorOpened; };
         QTest::mouseClick(window->xpbtModify, Qt::LeftButton); // nothing selected
-        Click(window->Thumbnail[5]);                             // a tile without a contact
+        Click(window->Thumbnail[5]);                           // a tile without a contact
         QTest::mouseClick(window->xpbtModify, Qt::LeftButton);
         Click(window->Thumbnail[5]);
         QTest::mouseClick(window->xpbtDelete, Qt::LeftButton);
@@ -258,13 +260,15 @@ TEST_F(AddressBookTest, ReopeningStartsOnPageOneWithNothingSelected) {
 
 TEST_F(AddressBookTest, ABackUpRestoresByteForByteIntoAnEmptyProgramFolder) {
     auto window = open(12);
-    const QString archive = QDir(QDir::tempPath()).filePath(QStringLiteral("parlora-abook-%1.plo").arg(QCoreApplication::applicationPid()));
+    const QString archive =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("parlora-abook-%1.plo").arg(QCoreApplication::applicationPid()));
     dialogs.saveAnswers = {archive};
     QTest::mouseClick(window->xpbtBackUp, Qt::LeftButton);
     ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(dialogs.saveSetups.size(), 1);
     const SaveDialogSetup& setup = dialogs.saveSetups[0];
-    EXPECT_TRUE(QRegularExpression("^BackUp_\\d\\d\\p{L}+\\d\\d_\\d{6}$").match(setup.fileName).hasMatch()) << setup.fileName.toStdString();
+    EXPECT_TRUE(QRegularExpression("^BackUp_\\d\\d\\p{L}+\\d\\d_\\d{6}$").match(setup.fileName).hasMatch())
+        << setup.fileName.toStdString();
     EXPECT_EQ(setup.defaultSuffix, "plo");
     EXPECT_TRUE(setup.filters.value(0).contains("(*.plo)"));
 
@@ -345,7 +349,8 @@ TEST_F(AddressBookTest, NothingIsCutInEitherWindow) {
         SCOPED_TRACE(window->objectName().toStdString());
         QApplication::processEvents();
         for (QWidget* widget : window->findChildren<QWidget*>()) {
-            if (!widget->isVisibleTo(window) || (!qobject_cast<PhotoTile*>(widget) && !qobject_cast<QPushButton*>(widget)))
+            if (!widget->isVisibleTo(window) ||
+                (!qobject_cast<PhotoTile*>(widget) && !qobject_cast<QPushButton*>(widget)))
                 continue;
             const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
             EXPECT_TRUE(window->rect().contains(inWindow)) << widget->objectName().toStdString();

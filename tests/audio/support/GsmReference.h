@@ -10,8 +10,7 @@
 namespace gsm_reference {
 
 // Whole 320-sample blocks of 65 bytes, the last one padded with silence.
-inline std::vector<uint8_t> Encode(std::vector<int16_t> samples)
-{
+inline std::vector<uint8_t> Encode(std::vector<int16_t> samples) {
     samples.resize((samples.size() + 319) / 320 * 320, 0);
     gsm g = gsm_create();
     int one = 1;
@@ -25,8 +24,7 @@ inline std::vector<uint8_t> Encode(std::vector<int16_t> samples)
     return out;
 }
 
-inline std::vector<int16_t> Decode(std::vector<uint8_t> blocks)
-{
+inline std::vector<int16_t> Decode(std::vector<uint8_t> blocks) {
     gsm g = gsm_create();
     int one = 1;
     gsm_option(g, GSM_OPT_WAV49, &one);

@@ -18,12 +18,11 @@ struct Decoded {
     unsigned preSkip = 0;     // samples at 48 kHz
     int64_t totalSamples = 0; // what the file says it decodes to, at 48 kHz
     std::string vendor;
-    std::string encoder;      // the comment header's "ENCODER" entry
+    std::string encoder;          // the comment header's "ENCODER" entry
     std::vector<int16_t> samples; // decoded, 48 kHz
 };
 
-inline Decoded Decode(const std::vector<uint8_t>& file)
-{
+inline Decoded Decode(const std::vector<uint8_t>& file) {
     Decoded d;
     int error = 0;
     OggOpusFile* of = op_open_memory(file.data(), file.size(), &error);

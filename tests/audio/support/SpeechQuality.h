@@ -28,9 +28,9 @@
 namespace speech_quality {
 
 struct Quality {
-    int delay = 0;              // samples the decoded signal lags the reference
-    double overallSnrDb = 0;    // over the whole aligned signal
-    double segmentalSnrDb = 0;  // mean over the frames used
+    int delay = 0;             // samples the decoded signal lags the reference
+    double overallSnrDb = 0;   // over the whole aligned signal
+    double segmentalSnrDb = 0; // mean over the frames used
     int framesUsed = 0;
     int framesTotal = 0;
 };
@@ -38,8 +38,7 @@ struct Quality {
 // The 16-bit samples of a WAVE file's "data" chunk (mono PCM expected), or
 // of a raw little-endian file when it does not start with "RIFF". Empty when
 // the file cannot be read.
-inline std::vector<int16_t> LoadSamples(const std::string& path)
-{
+inline std::vector<int16_t> LoadSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t start = 0;
@@ -48,8 +47,8 @@ inline std::vector<int16_t> LoadSamples(const std::string& path)
         length = 0;
         size_t p = 12;
         while (p + 8 <= bytes.size()) {
-            const uint32_t size = bytes[p + 4] | (bytes[p + 5] << 8) | (bytes[p + 6] << 16) |
-                                  (static_cast<uint32_t>(bytes[p + 7]) << 24);
+            const uint32_t size =
+                bytes[p + 4] | (bytes[p + 5] << 8) | (bytes[p + 6] << 16) | (static_cast<uint32_t>(bytes[p + 7]) << 24);
             if (std::memcmp(bytes.data() + p, "data", 4) == 0) {
                 start = p + 8;
                 length = std::min<size_t>(size, bytes.size() - start);
@@ -64,8 +63,7 @@ inline std::vector<int16_t> LoadSamples(const std::string& path)
     return samples;
 }
 
-inline int FindDelay(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int maxLag)
-{
+inline int FindDelay(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int maxLag) {
     double best = -std::numeric_limits<double>::infinity();
     int bestLag = 0;
     for (int d = -maxLag; d <= maxLag; ++d) {
@@ -93,8 +91,7 @@ inline int FindDelay(const std::vector<int16_t>& ref, const std::vector<int16_t>
 
 // The normalised correlation of the two signals, dec shifted by lag
 // samples (a FindDelay result): 1 for the same shape at any loudness.
-inline double Correlation(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int lag)
-{
+inline double Correlation(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int lag) {
     double cross = 0, refEnergy = 0, decEnergy = 0;
     for (size_t i = 0; i < ref.size(); ++i) {
         const long j = static_cast<long>(i) + lag;
@@ -108,8 +105,7 @@ inline double Correlation(const std::vector<int16_t>& ref, const std::vector<int
 }
 
 inline Quality Measure(const std::vector<int16_t>& ref, const std::vector<int16_t>& dec, int maxLag = 400,
-                       int frame = 240)
-{
+                       int frame = 240) {
     Quality q;
     q.delay = FindDelay(ref, dec, maxLag);
     const size_t refStart = q.delay < 0 ? static_cast<size_t>(-q.delay) : 0;
@@ -128,7 +124,9 @@ inline Quality Measure(const std::vector<int16_t>& ref, const std::vector<int16_
     }
     q.overallSnrDb = error > 0 ? 10 * std::log10(signal / error) : std::numeric_limits<double>::infinity();
 
-    struct FrameEnergy { double signal, error; };
+    struct FrameEnergy {
+        double signal, error;
+    };
     std::vector<FrameEnergy> frames;
     for (size_t i = 0; i + frame <= n; i += frame) {
         FrameEnergy e{0, 0};

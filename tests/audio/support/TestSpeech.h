@@ -17,8 +17,7 @@ namespace test_speech {
 
 // Runs a program found on PATH with its output discarded; returns its exit
 // status, or -1 when it could not be run.
-inline int Run(const std::vector<std::string>& args)
-{
+inline int Run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -38,8 +37,7 @@ inline int Run(const std::vector<std::string>& args)
     return WEXITSTATUS(status);
 }
 
-inline const char* DefaultSentence()
-{
+inline const char* DefaultSentence() {
     return "Hello, this is a short voice message. Please call me back when you get home, "
            "the number is five five five, one two three four.";
 }
@@ -50,8 +48,7 @@ struct Voice {
     const char* sentence;
 };
 
-inline const std::vector<Voice>& FiveVoices()
-{
+inline const std::vector<Voice>& FiveVoices() {
     static const std::vector<Voice> voices = {
         {"en-us", "Hello, this is a short voice message. Please call me back when you get home, the number is five "
                   "five five, one two three four."},
@@ -66,11 +63,11 @@ inline const std::vector<Voice>& FiveVoices()
 
 // Writes `path` with one voice of the set: 8000 Hz, 16-bit, mono, peaks
 // near -6 dBFS. Returns false when a peer failed.
-inline bool SpeakVoice(const std::string& folder, const std::string& path, const Voice& voice)
-{
+inline bool SpeakVoice(const std::string& folder, const std::string& path, const Voice& voice) {
     const std::string spoken = folder + "/espeak-voice.wav";
-    const bool ok = Run({"espeak-ng", "-v", voice.voice, "-w", spoken, voice.sentence}) == 0 &&
-                    Run({"sox", "-D", "-v", "0.5", spoken, "-r", "8000", "-c", "1", "-b", "16", path, "norm", "-6"}) == 0;
+    const bool ok =
+        Run({"espeak-ng", "-v", voice.voice, "-w", spoken, voice.sentence}) == 0 &&
+        Run({"sox", "-D", "-v", "0.5", spoken, "-r", "8000", "-c", "1", "-b", "16", path, "norm", "-6"}) == 0;
     unlink(spoken.c_str());
     return ok;
 }
@@ -78,9 +75,9 @@ inline bool SpeakVoice(const std::string& folder, const std::string& path, const
 // Writes `path` (8000 Hz, 16-bit, mono speech); `extra` are sox output
 // options placed before the file name to get other formats (for example
 // {"-r", "11025"} replaces the rate). Returns false when a peer failed.
-inline bool MakeSpeech(const std::string& folder, const std::string& path, const std::string& sentence = DefaultSentence(),
-                       const std::vector<std::string>& format = {"-r", "8000", "-c", "1", "-b", "16"})
-{
+inline bool MakeSpeech(const std::string& folder, const std::string& path,
+                       const std::string& sentence = DefaultSentence(),
+                       const std::vector<std::string>& format = {"-r", "8000", "-c", "1", "-b", "16"}) {
     const std::string raw = folder + "/espeak-raw.wav";
     if (Run({"espeak-ng", "-w", raw, sentence}) != 0)
         return false;

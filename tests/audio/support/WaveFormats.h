@@ -11,8 +11,7 @@
 
 namespace wave_formats {
 
-inline std::unique_ptr<TDSWaveFormat> FromRecord(const TWaveFormatRecord& record)
-{
+inline std::unique_ptr<TDSWaveFormat> FromRecord(const TWaveFormatRecord& record) {
     auto f = std::make_unique<TDSWaveFormat>();
     f->EnsureCapacity(int32_t(record.recordSize()));
     record.toBytes(f->GetData(), uint32_t(f->Capacity()));
@@ -20,8 +19,7 @@ inline std::unique_ptr<TDSWaveFormat> FromRecord(const TWaveFormatRecord& record
     return f;
 }
 
-inline std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint16_t bits)
-{
+inline std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
     auto f = std::make_unique<TDSWaveFormat>();
     f->SetFormatTag(1).SetChannels(channels).SetSamplesPerSec(rate).SetBitsPerSample(bits);
     f->IsComplete();
@@ -30,8 +28,7 @@ inline std::unique_ptr<TDSWaveFormat> Pcm(uint16_t channels, uint32_t rate, uint
 
 inline std::unique_ptr<TDSWaveFormat> Gsm() { return FromRecord(acm::gsm610Format()); }
 
-inline std::unique_ptr<TDSWaveFormat> TagOnly(uint16_t tag)
-{
+inline std::unique_ptr<TDSWaveFormat> TagOnly(uint16_t tag) {
     auto f = std::make_unique<TDSWaveFormat>();
     f->SetFormatTag(tag);
     return f;
@@ -39,8 +36,7 @@ inline std::unique_ptr<TDSWaveFormat> TagOnly(uint16_t tag)
 
 // "tag/channels/rate/bits" of a descriptor's known fields, for messages
 // and comparisons; "-" for an unknown field.
-inline std::string Describe(const TDSWaveFormat& f)
-{
+inline std::string Describe(const TDSWaveFormat& f) {
     auto field = [&](uint32_t bit, auto get) { return (f.Flags() & bit) ? std::to_string(get()) : std::string("-"); };
     return field(dswfFormatTag, [&] { return f.GetFormatTag(); }) + "/" +
            field(dswfChannels, [&] { return f.GetChannels(); }) + "/" +

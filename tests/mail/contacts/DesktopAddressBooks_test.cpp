@@ -1,9 +1,9 @@
+#include "mail/contacts/AddressDialog.h"
+#include "mail/contacts/AddressPicker.h"
 #include "mail/contacts/readers/AddressBookReader.h"
 #include "mail/contacts/readers/ThunderbirdProfiles.h"
 #include "mail/contacts/readers/ThunderbirdReader.h"
 #include "mail/contacts/readers/VCardContacts.h"
-#include "mail/contacts/AddressDialog.h"
-#include "mail/contacts/AddressPicker.h"
 #include "mail/handover/DesktopMailClient.h"
 #include "mail/handover/MailEncoding.h"
 #include "support/ScopedEnvironment.h"
@@ -11,15 +11,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSet>
 #include <QStringEncoder>
-#include <QLineEdit>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,12 +60,11 @@ private:
 
 // Since Thunderbird 102 a book has no table of cards: a card is its
 // properties, the whole contact in "_vCard".
-const char kCurrentLayout[] =
-    "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);"
-    "CREATE TABLE lists (uid TEXT PRIMARY KEY, name TEXT, nickName TEXT, description TEXT);"
-    "CREATE TABLE list_cards (list TEXT, card TEXT, PRIMARY KEY(list, card));"
-    "CREATE INDEX properties_card ON properties(card);"
-    "CREATE INDEX properties_name ON properties(name);";
+const char kCurrentLayout[] = "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);"
+                              "CREATE TABLE lists (uid TEXT PRIMARY KEY, name TEXT, nickName TEXT, description TEXT);"
+                              "CREATE TABLE list_cards (list TEXT, card TEXT, PRIMARY KEY(list, card));"
+                              "CREATE INDEX properties_card ON properties(card);"
+                              "CREATE INDEX properties_name ON properties(name);";
 // The first SQLite books (Thunderbird 78 to 91) also had a table of cards.
 const char kOldLayout[] =
     "PRAGMA user_version = 1;"
@@ -140,10 +139,13 @@ TEST(ThunderbirdBook, ReadsTheVCardPropertyElseTheOlderAddressProperties) {
 
     const AddressBookContents fromCurrent = Thunderbird::readAddressBook(current);
     EXPECT_TRUE(fromCurrent.notes.isEmpty());
-    EXPECT_EQ(linesOf(fromCurrent.addresses),
-              (QStringList{QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <juergen@example.org>"),
-                           QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"),
-                           QStringLiteral("Ann Smith <ann@example.org>")}));
+    EXPECT_EQ(
+        linesOf(fromCurrent.addresses),
+        (QStringList{QString::fromUtf8(
+                         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <juergen@example.org>"),
+                     QString::fromUtf8(
+                         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"),
+                     QStringLiteral("Ann Smith <ann@example.org>")}));
 
     const AddressBookContents fromOld = Thunderbird::readAddressBook(old);
     EXPECT_TRUE(fromOld.notes.isEmpty());
@@ -175,9 +177,7 @@ TEST(ThunderbirdBook, DamagedAndMissingFilesGiveANoteNotAddresses) {
     garbage.write(QByteArray(4096, '\x5a'));
     garbage.close();
     const QString truncated = dir.filePath(QStringLiteral("truncated.sqlite"));
-    {
-        SqliteBook book(truncated, kCurrentLayout, kCurrentCards);
-    }
+    { SqliteBook book(truncated, kCurrentLayout, kCurrentCards); }
     QFile cut(truncated);
     ASSERT_TRUE(cut.resize(1500)); // the header survives, the tables do not
 
@@ -211,14 +211,18 @@ public:
         process_.setArguments({QDir(profile).filePath(QStringLiteral("abook.sqlite"))});
         process_.start();
         EXPECT_TRUE(process_.waitForStarted()) << "sqlite3 is not installed";
-        const QByteArray script = "PRAGMA wal_autocheckpoint=0;\n"
-                                  "ATTACH '" + QFile::encodeName(QDir(profile).filePath(QStringLiteral("history.sqlite"))) + "' AS history;\n"
-                                  "INSERT INTO properties VALUES ('w1', 'PrimaryEmail', 'committed@example.org');\n"
-                                  "INSERT INTO history.properties VALUES ('w2', 'PrimaryEmail', 'collected@example.org');\n"
-                                  + QByteArray(begin) + ";\n"
-                                  "INSERT INTO properties VALUES ('p1', 'PrimaryEmail', 'pending@example.org');\n"
-                                  "INSERT INTO history.properties VALUES ('p2', 'PrimaryEmail', 'pending2@example.org');\n"
-                                  "SELECT 'holding';\n";
+        const QByteArray script =
+            "PRAGMA wal_autocheckpoint=0;\n"
+            "ATTACH '" +
+            QFile::encodeName(QDir(profile).filePath(QStringLiteral("history.sqlite"))) +
+            "' AS history;\n"
+            "INSERT INTO properties VALUES ('w1', 'PrimaryEmail', 'committed@example.org');\n"
+            "INSERT INTO history.properties VALUES ('w2', 'PrimaryEmail', 'collected@example.org');\n" +
+            QByteArray(begin) +
+            ";\n"
+            "INSERT INTO properties VALUES ('p1', 'PrimaryEmail', 'pending@example.org');\n"
+            "INSERT INTO history.properties VALUES ('p2', 'PrimaryEmail', 'pending2@example.org');\n"
+            "SELECT 'holding';\n";
         process_.write(script);
         while (!process_.readAllStandardOutput().contains("holding") && process_.state() == QProcess::Running)
             process_.waitForReadyRead(5000);
@@ -235,11 +239,13 @@ private:
 };
 
 TEST(ThunderbirdBook, BooksThatARunningThunderbirdHoldsLockedAreReadAndLeftAsTheyAre) {
-    const char* const begins[] = {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE", "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"};
+    const char* const begins[] = {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE",
+                                  "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"};
     for (const char* begin : begins) {
         SCOPED_TRACE(begin);
         PrivateHome home;
-        home.write(QStringLiteral(".thunderbird/profiles.ini"), "[Profile0]\nIsRelative=1\nPath=p.default\nDefault=1\n");
+        home.write(QStringLiteral(".thunderbird/profiles.ini"),
+                   "[Profile0]\nIsRelative=1\nPath=p.default\nDefault=1\n");
         const QString profile = home.path(QStringLiteral(".thunderbird/p.default"));
         { SqliteBook book(profile + QStringLiteral("/abook.sqlite"), kCurrentLayout, kCurrentCards); }
         { SqliteBook book(profile + QStringLiteral("/history.sqlite"), kCurrentLayout, {}); }
@@ -256,8 +262,9 @@ TEST(ThunderbirdBook, BooksThatARunningThunderbirdHoldsLockedAreReadAndLeftAsThe
         for (const DesktopAddress& a : all.addresses)
             addresses.append(a.address);
         addresses.sort();
-        EXPECT_EQ(addresses, (QStringList{"ann@example.org", "bo.berg@example.se", "bo@example.se", "collected@example.org", "committed@example.org",
-                                          "jm@work.example.com", "juergen@example.org"}));
+        EXPECT_EQ(addresses,
+                  (QStringList{"ann@example.org", "bo.berg@example.se", "bo@example.se", "collected@example.org",
+                               "committed@example.org", "jm@work.example.com", "juergen@example.org"}));
         EXPECT_EQ(filesOf(profile), before);
     }
 }
@@ -290,7 +297,8 @@ TEST(ThunderbirdBook, ACraftedBookThatWouldBeReadForEverEndsAsUnreadable) {
         EXPECT_TRUE(contents.addresses.isEmpty()) << c.what;
         ASSERT_EQ(contents.notes.size(), 1) << c.what;
         EXPECT_EQ(contents.notes[0].book, path) << c.what;
-        EXPECT_EQ(contents.notes[0].problem, BookProblem::TooLarge) << c.what << ": " << contents.notes[0].reason.toStdString();
+        EXPECT_EQ(contents.notes[0].problem, BookProblem::TooLarge)
+            << c.what << ": " << contents.notes[0].reason.toStdString();
     }
     // A real book stays well within the same limits.
     const QString real = dir.filePath(QStringLiteral("real.sqlite"));
@@ -311,17 +319,19 @@ TEST(ThunderbirdProfiles, FindTheDefaultProfileOfEachInstallation) {
         {"installs.ini names it", ".thunderbird", "[Profile0]\nName=a\nIsRelative=1\nPath=a.default\nDefault=1\n",
          "[8216C80C92C4E828]\nDefault=b.default-release\nLocked=1\n", "b.default-release"},
         {"install section of profiles.ini", ".thunderbird",
-         "[Install8216C80C92C4E828]\nDefault=b.default-release\n[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr,
-         "b.default-release"},
+         "[Install8216C80C92C4E828]\nDefault=b.default-release\n[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n",
+         nullptr, "b.default-release"},
         {"profile marked Default=1", ".thunderbird",
-         "[Profile1]\nIsRelative=1\nPath=b.default-release\n[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr, "a.default"},
-        {"the only profile", ".thunderbird", "[General]\nStartWithLastProfile=1\n[Profile0]\nIsRelative=1\nPath=a.default\n", nullptr,
-         "a.default"},
-        {"two profiles, none marked", ".thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\n[Profile1]\nIsRelative=1\nPath=b.default-release\n",
-         nullptr, ""},
-        {"Flatpak", ".var/app/org.mozilla.Thunderbird/.thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr,
-         "a.default"},
-        {"Snap", "snap/thunderbird/common/.thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr, "a.default"},
+         "[Profile1]\nIsRelative=1\nPath=b.default-release\n[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n",
+         nullptr, "a.default"},
+        {"the only profile", ".thunderbird",
+         "[General]\nStartWithLastProfile=1\n[Profile0]\nIsRelative=1\nPath=a.default\n", nullptr, "a.default"},
+        {"two profiles, none marked", ".thunderbird",
+         "[Profile0]\nIsRelative=1\nPath=a.default\n[Profile1]\nIsRelative=1\nPath=b.default-release\n", nullptr, ""},
+        {"Flatpak", ".var/app/org.mozilla.Thunderbird/.thunderbird",
+         "[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n", nullptr, "a.default"},
+        {"Snap", "snap/thunderbird/common/.thunderbird", "[Profile0]\nIsRelative=1\nPath=a.default\nDefault=1\n",
+         nullptr, "a.default"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,7 +354,8 @@ TEST(ThunderbirdProfiles, FindTheDefaultProfileOfEachInstallation) {
 
 TEST(ThunderbirdProfiles, AProfileHoldsItsMainBookCollectedAddressesAndNumberedBooks) {
     QTemporaryDir profile;
-    for (const char* name : {"abook.sqlite", "history.sqlite", "abook-1.sqlite", "abook-12.sqlite", "abook.sqlite-wal", "other.sqlite"}) {
+    for (const char* name :
+         {"abook.sqlite", "history.sqlite", "abook-1.sqlite", "abook-12.sqlite", "abook.sqlite-wal", "other.sqlite"}) {
         QFile file(profile.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -366,19 +377,25 @@ TEST(VCardText, EveryVersionShowsNamesAndEveryAddress) {
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
          "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\nller\r\n"
          "EMAIL;INTERNET;PREF:jm@example.org\r\nEMAIL;INTERNET:juergen@example.de\r\nEND:VCARD\r\n",
-         {QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller <jm@example.org>"), QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller <juergen@example.de>")}},
+         {QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller <jm@example.org>"),
+          QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller <juergen@example.de>")}},
         {"3.0, folded lines",
-         "BEGIN:VCARD\nVERSION:3.0\nN:Smith;Ann;;;\nFN:Ann\n  Smith\nEMAIL;TYPE=INTERNET,HOME:ann@exam\n ple.org\nEND:VCARD\n",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Smith;Ann;;;\nFN:Ann\n  Smith\nEMAIL;TYPE=INTERNET,HOME:ann@exam\n "
+         "ple.org\nEND:VCARD\n",
          {QStringLiteral("Ann Smith <ann@example.org>")}},
         {"4.0, UTF-8, two cards in one file",
-         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e\r\nEMAIL:yamada@example.jp\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xce\x9d\xce\xaf\xce\xba\xce\xbf\xcf\x82\r\nEMAIL;TYPE=work:nikos@example.gr\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e\r\nEMAIL:yamada@example."
+         "jp\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xce\x9d\xce\xaf\xce\xba\xce\xbf\xcf\x82\r\nEMAIL;TYPE=work:nikos@example."
+         "gr\r\nEND:VCARD\r\n",
          {QString::fromUtf8("\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e <yamada@example.jp>"),
           QString::fromUtf8("\xce\x9d\xce\xaf\xce\xba\xce\xbf\xcf\x82 <nikos@example.gr>")}},
         {"no formatted name: given and family name",
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Bo;;;\r\nEMAIL:bo@example.se\r\nEND:VCARD\r\n", {QStringLiteral("Bo Berg <bo@example.se>")}},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Bo;;;\r\nEMAIL:bo@example.se\r\nEND:VCARD\r\n",
+         {QStringLiteral("Bo Berg <bo@example.se>")}},
         {"no name at all, and a card without address",
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:x@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Mail\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:x@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:No "
+         "Mail\r\nEND:VCARD\r\n",
          {QStringLiteral("x@example.org")}},
         {"not a vCard", "hello\nworld\n", {}},
     };
@@ -420,7 +437,8 @@ TEST(VCardFile, EveryEncodingAndLineEndGivesEveryCard) {
     for (const Case& c : cases) {
         home.write(QStringLiteral("people.vcf"), c.bytes);
         const AddressBookContents contents = readVCardFile(home.path(QStringLiteral("people.vcf")));
-        EXPECT_EQ(linesOf(contents.addresses), (QStringList{QString::fromUtf8("\xc3\x89mile Zola <emile@example.fr>"), "Ann Smith <ann@example.org>"}))
+        EXPECT_EQ(linesOf(contents.addresses), (QStringList{QString::fromUtf8("\xc3\x89mile Zola <emile@example.fr>"),
+                                                            "Ann Smith <ann@example.org>"}))
             << c.what;
         EXPECT_TRUE(contents.notes.isEmpty()) << c.what;
     }
@@ -452,7 +470,10 @@ const char kKdeCard[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kai Krause\r\nEMAIL:ka
 // card in KDE's local contact folder.
 void fillHome(const PrivateHome& home) {
     home.write(QStringLiteral(".thunderbird/profiles.ini"), "[Profile0]\nIsRelative=1\nPath=p.default\nDefault=1\n");
-    { SqliteBook book(home.path(QStringLiteral(".thunderbird/p.default/abook.sqlite")), kCurrentLayout, kCurrentCards); }
+    {
+        SqliteBook book(home.path(QStringLiteral(".thunderbird/p.default/abook.sqlite")), kCurrentLayout,
+                        kCurrentCards);
+    }
     home.write(QStringLiteral(".thunderbird/p.default/abook-1.sqlite"), QByteArray(2048, '\x11'));
     home.write(QStringLiteral(".local/share/contacts/kai.vcf"), kKdeCard);
 }
@@ -527,9 +548,15 @@ TEST(AddressPickerLogic, SortsNamesInTheUsersLanguageNotByCodePoint) {
         QStringList names; // in the expected order
     } const cases[] = {
         // No language set (LANG=C): still letters' order, never code points.
-        {QLocale::c(), {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("\xc3\x96zil"), QString::fromUtf8("Zo\xc3\xab")}},
-        {QLocale(QLocale::German, QLocale::Germany), {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("\xc3\x96zil"), QString::fromUtf8("Zo\xc3\xab")}},
-        {QLocale(QLocale::Swedish, QLocale::Sweden), {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("Zo\xc3\xab"), QString::fromUtf8("\xc3\x96zil")}},
+        {QLocale::c(),
+         {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("\xc3\x96zil"),
+          QString::fromUtf8("Zo\xc3\xab")}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("\xc3\x96zil"),
+          QString::fromUtf8("Zo\xc3\xab")}},
+        {QLocale(QLocale::Swedish, QLocale::Sweden),
+         {QString::fromUtf8("\xc3\x89mile"), QStringLiteral("Olaf"), QString::fromUtf8("Zo\xc3\xab"),
+          QString::fromUtf8("\xc3\x96zil")}},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(c.locale);
@@ -556,19 +583,22 @@ TEST(PickedMailbox, TheNameIsQuotedSoThatItStaysOneDisplayName) {
         const char* nameBack; // what the contact editor reads back as the name
     } const cases[] = {
         {"Ann Smith", "ann@example.org", "Ann Smith <ann@example.org>", "Ann Smith"},
-        {"J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz", "jm@example.de", "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz <jm@example.de>",
-         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz"},
+        {"J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz", "jm@example.de",
+         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz <jm@example.de>", "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz"},
         {"", "ann@example.org", "ann@example.org", ""},
         {"ANN@example.org", "ann@example.org", "ann@example.org", ""},
         {"Smith, Ann", "ann@example.org", "\"Smith, Ann\" <ann@example.org>", "Smith, Ann"},
         {"J. Smith", "j@example.org", "\"J. Smith\" <j@example.org>", "J. Smith"},
         {"Ann \"Nan\" Smith", "ann@example.org", "\"Ann \\\"Nan\\\" Smith\" <ann@example.org>", "Ann \"Nan\" Smith"},
         {"back\\slash", "b@example.org", "\"back\\\\slash\" <b@example.org>", "back\\slash"},
-        {"Eve <eve@evil.example>, Bob", "bob@example.org", "\"Eve <eve@evil.example>, Bob\" <bob@example.org>", "Eve <eve@evil.example>, Bob"},
+        {"Eve <eve@evil.example>, Bob", "bob@example.org", "\"Eve <eve@evil.example>, Bob\" <bob@example.org>",
+         "Eve <eve@evil.example>, Bob"},
         {"Eve\" <eve@evil.example>, \"x", "bob@example.org", "\"Eve\\\" <eve@evil.example>, \\\"x\" <bob@example.org>",
          "Eve\" <eve@evil.example>, \"x"},
-        {"Bob\r\nBcc: eve@evil.example", "bob@example.org", "\"Bob Bcc: eve@evil.example\" <bob@example.org>", "Bob Bcc: eve@evil.example"},
-        {"Bob\tof\x1b[31m  Berlin", "bob@example.org", "\"Bob of [31m Berlin\" <bob@example.org>", "Bob of [31m Berlin"},
+        {"Bob\r\nBcc: eve@evil.example", "bob@example.org", "\"Bob Bcc: eve@evil.example\" <bob@example.org>",
+         "Bob Bcc: eve@evil.example"},
+        {"Bob\tof\x1b[31m  Berlin", "bob@example.org", "\"Bob of [31m Berlin\" <bob@example.org>",
+         "Bob of [31m Berlin"},
         {"Bob", "bob@example.org, eve@evil.example", "\"bob@example.org, eve@evil.example\"", ""},
     };
     for (const Case& c : cases) {
@@ -623,7 +653,9 @@ TEST(AddressDialogWindow, SearchThenDoubleClickReturnsTheAddressInTheToList) {
     ASSERT_TRUE(picked);
     ASSERT_EQ(picked->size(), 1);
     EXPECT_EQ(picked->first().recipientClass, 1);
-    EXPECT_EQ(picked->first().address, QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"));
+    EXPECT_EQ(
+        picked->first().address,
+        QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"));
 }
 
 TEST(AddressDialogWindow, CancelReturnsNothingAndOkTakesTheSelectedLine) {
@@ -646,15 +678,19 @@ TEST(AddressDialogWindow, NotesSayWhyInTheUsersLanguageNotInTheLibrarysWords) {
     PrivateHome home;
     fillHome(home); // abook-1.sqlite is damaged
     AddressDialogTexts texts;
-    texts.notRead = QString::fromUtf8("Diese Adressb\xc3\xbc" "cher konnten nicht gelesen werden:");
-    texts.bookUnreadable = QString::fromUtf8("besch\xc3\xa4" "digt oder kein Adressbuch");
-    texts.bookNoAccess = QString::fromUtf8("die Datei l\xc3\xa4sst sich nicht \xc3\xb6" "ffnen");
+    texts.notRead = QString::fromUtf8("Diese Adressb\xc3\xbc"
+                                      "cher konnten nicht gelesen werden:");
+    texts.bookUnreadable = QString::fromUtf8("besch\xc3\xa4"
+                                             "digt oder kein Adressbuch");
+    texts.bookNoAccess = QString::fromUtf8("die Datei l\xc3\xa4sst sich nicht \xc3\xb6"
+                                           "ffnen");
     AddressDialog dialog(texts);
     dialog.addBooks(readDesktopAddressBooks());
     dialog.openVCardFile(home.path(QStringLiteral("missing.vcf")));
     const QString notes = dialog.findChild<QLabel*>(QStringLiteral("lbNotes"))->text();
-    EXPECT_EQ(notes, texts.notRead + u'\n' + home.path(QStringLiteral(".thunderbird/p.default/abook-1.sqlite")) + QStringLiteral(": ") +
-                         texts.bookUnreadable + u'\n' + home.path(QStringLiteral("missing.vcf")) + QStringLiteral(": ") + texts.bookNoAccess);
+    EXPECT_EQ(notes, texts.notRead + u'\n' + home.path(QStringLiteral(".thunderbird/p.default/abook-1.sqlite")) +
+                         QStringLiteral(": ") + texts.bookUnreadable + u'\n' +
+                         home.path(QStringLiteral("missing.vcf")) + QStringLiteral(": ") + texts.bookNoAccess);
 }
 
 TEST(AddressDialogWindow, TheDialogIsOpenAndAnswersWhileTheBooksAreRead) {
@@ -690,8 +726,8 @@ TEST(AddressDialogWindow, TheDialogIsOpenAndAnswersWhileTheBooksAreRead) {
 
 TEST(AddressDialogWindow, AnOpenedVCardFileAddsItsPeople) {
     PrivateHome home;
-    home.write(QStringLiteral("Downloads/friends.vcf"),
-               "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Olga\r\nEMAIL;INTERNET:olga@example.ru\r\nEMAIL;INTERNET:o@example.ru\r\nEND:VCARD\r\n");
+    home.write(QStringLiteral("Downloads/friends.vcf"), "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Olga\r\nEMAIL;INTERNET:olga@"
+                                                        "example.ru\r\nEMAIL;INTERNET:o@example.ru\r\nEND:VCARD\r\n");
     AddressDialog dialog({});
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbAddresses"));
     EXPECT_EQ(list->count(), 0);

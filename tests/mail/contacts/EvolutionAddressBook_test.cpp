@@ -5,8 +5,8 @@
 #include <libebook/libebook.h>
 #pragma pop_macro("signals")
 
-#include "mail/contacts/readers/AddressBookReader.h"
 #include "mail/contacts/AddressPicker.h"
+#include "mail/contacts/readers/AddressBookReader.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QDir>
@@ -50,7 +50,8 @@ public:
     bool running() const { return bus_ && bus_->running(); }
 
 private:
-    ScopedEnvironment environment_{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND"};
+    ScopedEnvironment environment_{"HOME",           "XDG_DATA_HOME",   "XDG_CONFIG_HOME",
+                                   "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND"};
     QTemporaryDir dir_;
     std::unique_ptr<PrivateSessionBus> bus_;
 };
@@ -65,7 +66,8 @@ void addToPersonalBook(const std::vector<const char*>& vcards) {
     ASSERT_TRUE(client) << (error ? error->message : "");
     for (const char* vcard : vcards) {
         EContact* contact = e_contact_new_from_vcard(vcard);
-        EXPECT_TRUE(e_book_client_add_contact_sync(E_BOOK_CLIENT(client), contact, E_BOOK_OPERATION_FLAG_NONE, nullptr, nullptr, &error))
+        EXPECT_TRUE(e_book_client_add_contact_sync(E_BOOK_CLIENT(client), contact, E_BOOK_OPERATION_FLAG_NONE, nullptr,
+                                                   nullptr, &error))
             << (error ? error->message : "");
         g_object_unref(contact);
     }
@@ -90,9 +92,13 @@ TEST(EvolutionBooks, ContactsOfThePersonalBookShowOneLinePerAddress) {
     for (const DesktopAddress& a : contents.addresses)
         lines.append(AddressPicker::lineOf(a));
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("Ann Smith <ann@example.org>"),
-                                  QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"),
-                                  QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <juergen@example.org>")}));
+    EXPECT_EQ(
+        lines,
+        (QStringList{QStringLiteral("Ann Smith <ann@example.org>"),
+                     QString::fromUtf8(
+                         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <jm@work.example.com>"),
+                     QString::fromUtf8(
+                         "J\xc3\xbcrgen M\xc3\xbcller-\xc5\x81ukasz \xe5\xb1\xb1\xe7\x94\xb0 <juergen@example.org>")}));
     EXPECT_TRUE(contents.notes.isEmpty());
     // The desktop's books together hold them as well.
     EXPECT_EQ(readDesktopAddressBooks().addresses.size(), 3);

@@ -7,8 +7,8 @@
 #include "mail/handover/MailtoHandler.h"
 #include "mail/handover/SandboxedClient.h"
 #include "support/FileSizeLimit.h"
-#include "support/ScopedEnvironment.h"
 #include "support/MailTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +83,7 @@ struct HostileCase {
     const char* value;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) {
-    *os << kindName(c.kind) << " with \"" << c.value << '"';
-}
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << kindName(c.kind) << " with \"" << c.value << '"'; }
 
 class HostileValueTest : public ::testing::TestWithParam<HostileCase> {};
 
@@ -128,7 +126,8 @@ TEST_P(HostileValueTest, ChangesOnlyTheTextOfItsOwnField) {
 
 std::vector<HostileCase> allHostileCases() {
     std::vector<HostileCase> cases;
-    for (ClientKind kind : {ClientKind::Thunderbird, ClientKind::Evolution, ClientKind::KMail, ClientKind::ClawsMail, ClientKind::Other})
+    for (ClientKind kind :
+         {ClientKind::Thunderbird, ClientKind::Evolution, ClientKind::KMail, ClientKind::ClawsMail, ClientKind::Other})
         for (const char* value : kHostileValues)
             cases.push_back({kind, value});
     return cases;
@@ -136,7 +135,8 @@ std::vector<HostileCase> allHostileCases() {
 
 INSTANTIATE_TEST_SUITE_P(AllClients, HostileValueTest, ::testing::ValuesIn(allHostileCases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) {
-                             QString name = QLatin1String(kindName(info.param.kind)) + QStringLiteral("_") + QString::number(info.index);
+                             QString name = QLatin1String(kindName(info.param.kind)) + QStringLiteral("_") +
+                                            QString::number(info.index);
                              return name.replace(u'-', u'_').toStdString();
                          });
 
@@ -156,7 +156,8 @@ TEST(HostileValueMix, RandomTextsReachEveryClientUnchanged) {
         m.to = {text};
         m.bcc = {text, QStringLiteral("b@example.org")};
         m.attachments = {QStringLiteral("/tmp/") + QString(text).replace(u'/', u'_')};
-        for (ClientKind kind : {ClientKind::Thunderbird, ClientKind::Evolution, ClientKind::KMail, ClientKind::ClawsMail}) {
+        for (ClientKind kind :
+             {ClientKind::Thunderbird, ClientKind::Evolution, ClientKind::KMail, ClientKind::ClawsMail}) {
             const auto plan = MailHandover::planLaunch({QLatin1String(kindName(kind)), QStringLiteral("%u")}, m);
             ASSERT_TRUE(plan);
             const ComposedMail seen = readAs(kind, plan->arguments);
@@ -203,9 +204,12 @@ TEST(MailtoUrl, EncodesEveryFieldAndSeparatesWithLiteralDelimitersOnly) {
     m.subject = QStringLiteral("S & T?");
     m.body = QStringLiteral("x=1\r\n");
     m.attachments = {QStringLiteral("/tmp/a,b c.wav")};
-    EXPECT_EQ(MailHandover::mailtoUrl(m, false), QStringLiteral("mailto:a@b.c?subject=S%20%26%20T%3F&body=x%3D1%0D%0A"));
-    EXPECT_EQ(MailHandover::mailtoUrl(m, true),
-              QStringLiteral("mailto:a@b.c?subject=S%20%26%20T%3F&body=x%3D1%0D%0A&attach=file%3A%2F%2F%2Ftmp%2Fa%252Cb%2520c.wav"));
+    EXPECT_EQ(MailHandover::mailtoUrl(m, false),
+              QStringLiteral("mailto:a@b.c?subject=S%20%26%20T%3F&body=x%3D1%0D%0A"));
+    EXPECT_EQ(
+        MailHandover::mailtoUrl(m, true),
+        QStringLiteral(
+            "mailto:a@b.c?subject=S%20%26%20T%3F&body=x%3D1%0D%0A&attach=file%3A%2F%2F%2Ftmp%2Fa%252Cb%2520c.wav"));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +249,8 @@ TEST(IdentifyClient, KnowsTheFamiliesByProgramName) {
         {{"claws-mail", "%u"}, ClientKind::ClawsMail},
         // Inside a Flatpak: by the command it runs, else by its app id.
         {{"flatpak", "run", "org.mozilla.Thunderbird", "%u"}, ClientKind::Thunderbird},
-        {{"/usr/bin/flatpak", "run", "--branch=stable", "--command=evolution", "org.gnome.Evolution", "%U"}, ClientKind::Evolution},
+        {{"/usr/bin/flatpak", "run", "--branch=stable", "--command=evolution", "org.gnome.Evolution", "%U"},
+         ClientKind::Evolution},
         {{"flatpak", "run", "--command=claws-mail", "org.claws_mail.Claws-Mail", "%u"}, ClientKind::ClawsMail},
         {{"flatpak", "run", "org.example.Mailer", "%u"}, ClientKind::Other},
         {{"flatpak", "install", "thunderbird"}, ClientKind::Other},
@@ -253,7 +258,8 @@ TEST(IdentifyClient, KnowsTheFamiliesByProgramName) {
         {{"sylpheed", "%u"}, ClientKind::Other},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MailHandover::identify(c.exec), c.kind == ClientKind::Other ? QString() : QLatin1String(kindName(c.kind)))
+        EXPECT_EQ(MailHandover::identify(c.exec),
+                  c.kind == ClientKind::Other ? QString() : QLatin1String(kindName(c.kind)))
             << c.exec.join(u' ').toStdString();
 }
 
@@ -271,13 +277,13 @@ TEST(PlanLaunch, KeepsTheEnvPrefixOfAKnownClient) {
 TEST(PlanLaunch, KeepsTheFlatpakRunOfAKnownClient) {
     MailMessage m;
     m.subject = QStringLiteral("Hi");
-    const auto plan = MailHandover::planLaunch({"/usr/bin/flatpak", "run", "--branch=stable", "--command=thunderbird", "--file-forwarding",
-                                                "org.mozilla.Thunderbird", "@@u", "%u", "@@"},
+    const auto plan = MailHandover::planLaunch({"/usr/bin/flatpak", "run", "--branch=stable", "--command=thunderbird",
+                                                "--file-forwarding", "org.mozilla.Thunderbird", "@@u", "%u", "@@"},
                                                m);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->program, QStringLiteral("/usr/bin/flatpak"));
-    EXPECT_EQ(plan->arguments, (QStringList{"run", "--branch=stable", "--command=thunderbird", "--file-forwarding", "org.mozilla.Thunderbird",
-                                            "-compose", "subject=Hi,body="}));
+    EXPECT_EQ(plan->arguments, (QStringList{"run", "--branch=stable", "--command=thunderbird", "--file-forwarding",
+                                            "org.mozilla.Thunderbird", "-compose", "subject=Hi,body="}));
 }
 
 // Which sandbox a handler runs in decides where its copies go: a folder
@@ -292,13 +298,26 @@ TEST(SandboxOfEntry, FindsTheSandboxAndItsFolderFromTheEntry) {
         const char* outbox; // under the home folder; "" for the program's own
     } cases[] = {
         {"plain package", "", {"thunderbird", "%u"}, MailHandover::Sandbox::None, ""},
-        {"Flatpak by its key", "X-Flatpak=org.mozilla.Thunderbird\n", {"thunderbird", "%u"}, MailHandover::Sandbox::Flatpak,
+        {"Flatpak by its key",
+         "X-Flatpak=org.mozilla.Thunderbird\n",
+         {"thunderbird", "%u"},
+         MailHandover::Sandbox::Flatpak,
          "/.var/app/org.mozilla.Thunderbird/cache/parlora-outbox"},
-        {"Flatpak by its Exec line", "", {"flatpak", "run", "--command=evolution", "org.gnome.Evolution", "%u"}, MailHandover::Sandbox::Flatpak,
+        {"Flatpak by its Exec line",
+         "",
+         {"flatpak", "run", "--command=evolution", "org.gnome.Evolution", "%u"},
+         MailHandover::Sandbox::Flatpak,
          "/.var/app/org.gnome.Evolution/cache/parlora-outbox"},
-        {"Snap by its key", "X-SnapInstanceName=thunderbird_beta\n", {"thunderbird", "%u"}, MailHandover::Sandbox::Snap,
+        {"Snap by its key",
+         "X-SnapInstanceName=thunderbird_beta\n",
+         {"thunderbird", "%u"},
+         MailHandover::Sandbox::Snap,
          "/snap/thunderbird_beta/common/parlora-outbox"},
-        {"Snap by its program", "", {"/snap/bin/thunderbird", "%u"}, MailHandover::Sandbox::Snap, "/snap/thunderbird/common/parlora-outbox"},
+        {"Snap by its program",
+         "",
+         {"/snap/bin/thunderbird", "%u"},
+         MailHandover::Sandbox::Snap,
+         "/snap/thunderbird/common/parlora-outbox"},
         {"app id that climbs out", "X-Flatpak=../../.ssh\n", {"thunderbird", "%u"}, MailHandover::Sandbox::None, ""},
         {"snap name with a slash", "X-SnapInstanceName=a/b\n", {"thunderbird", "%u"}, MailHandover::Sandbox::None, ""},
     };
@@ -311,7 +330,8 @@ TEST(SandboxOfEntry, FindsTheSandboxAndItsFolderFromTheEntry) {
         file.close();
         const MailHandover::SandboxOfClient sandbox = MailHandover::sandboxOfEntry(entry, c.exec);
         EXPECT_EQ(sandbox.kind, c.kind);
-        const QString expected = *c.outbox ? QStringLiteral("/home/u") + QLatin1String(c.outbox) : MailHandover::outboxFolder();
+        const QString expected =
+            *c.outbox ? QStringLiteral("/home/u") + QLatin1String(c.outbox) : MailHandover::outboxFolder();
         EXPECT_EQ(MailHandover::outboxFolderFor(sandbox, QStringLiteral("/home/u")), expected);
     }
 }
@@ -343,7 +363,8 @@ TEST(Launch, TellsStartedFinishedFailedAndMissingPrograms) {
     EXPECT_EQ(MailHandover::launch(QStringLiteral("sh"), {"-c", "exit 7"}, 5000), LaunchOutcome::ExitedWithFailure);
     EXPECT_EQ(MailHandover::launch(QStringLiteral("no-such-mail-program-xyz"), {}, 5000), LaunchOutcome::NotStarted);
     EXPECT_EQ(MailHandover::launch(QStringLiteral("/etc/hostname"), {}, 5000), LaunchOutcome::NotStarted);
-    EXPECT_EQ(MailHandover::launch(QStringLiteral("true"), {QString(200 * 1024, u'x')}, 5000), LaunchOutcome::ArgumentsTooLarge);
+    EXPECT_EQ(MailHandover::launch(QStringLiteral("true"), {QString(200 * 1024, u'x')}, 5000),
+              LaunchOutcome::ArgumentsTooLarge);
     // A client that keeps its window open is still running when the grace time ends.
     EXPECT_EQ(MailHandover::launch(QStringLiteral("sleep"), {"3"}, 50), LaunchOutcome::Running);
 }
@@ -382,7 +403,8 @@ TEST_F(DesktopHandoverTest, WeekOldCopiesGoFromEveryOutbox) {
     QTemporaryDir home;
     ScopedEnvironment environment({"HOME"});
     qputenv("HOME", QFile::encodeName(home.path()));
-    const QString roots[] = {MailHandover::outboxFolder(), home.path() + "/.var/app/org.mozilla.Thunderbird/cache/parlora-outbox",
+    const QString roots[] = {MailHandover::outboxFolder(),
+                             home.path() + "/.var/app/org.mozilla.Thunderbird/cache/parlora-outbox",
                              home.path() + "/snap/thunderbird/common/parlora-outbox"};
     auto makeCopy = [](const QString& folder, int daysOld) {
         QDir().mkpath(folder);
@@ -449,18 +471,21 @@ TEST_F(DesktopHandoverTest, HandlerFoundInMimeappsListWhenXdgMimeFails) {
     desktop.registerHandler(QStringLiteral("evolution %U"), QStringLiteral("org.gnome.Evolution.desktop"));
 
     EXPECT_EQ(MailHandover::defaultMailtoHandler(), QStringLiteral("org.gnome.Evolution.desktop"));
-    EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code, MailCode::Success);
+    EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code,
+              MailCode::Success);
     EXPECT_TRUE(desktop.recordedArguments());
 }
 
 TEST_F(DesktopHandoverTest, NoHandlerRegisteredGivesMinusOne) {
-    const MailHandoverResult result = DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav"))));
+    const MailHandoverResult result =
+        DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav"))));
     EXPECT_EQ(result.code, MailCode::NoClient);
 }
 
 TEST_F(DesktopHandoverTest, HandlerWhoseProgramIsMissingGivesMinusOne) {
     desktop.registerHandler(QStringLiteral("no-such-mail-client-xyz %u"));
-    EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code, MailCode::NoClient);
+    EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code,
+              MailCode::NoClient);
 }
 
 TEST_F(DesktopHandoverTest, MissingAttachmentGivesElevenAndStartsNothing) {
@@ -506,7 +531,8 @@ TEST_F(DesktopHandoverTest, ClientReportingFailureGivesTwoAndLeavesNoCopy) {
     desktop.installStandIn(QStringLiteral("claws-mail"));
     desktop.registerHandler(QStringLiteral("claws-mail %u"));
     qputenv("STANDIN_EXIT", "3");
-    EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code, MailCode::Failure);
+    EXPECT_EQ(DesktopMailClient().compose(voiceMessage(makeAttachment(QStringLiteral("a.wav")))).code,
+              MailCode::Failure);
     EXPECT_TRUE(desktop.recordedArguments());
     EXPECT_TRUE(QDir(MailHandover::outboxFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
