@@ -33,9 +33,9 @@
 
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechEncoder.h"
-#include "tests/audio/support/SpeechQuality.h"
-#include "tests/audio/support/TestSpeech.h"
 #include "tests/audio/truespeech_test_support.h"
+#include "tests/support/SpeechQuality.h"
+#include "tests/support/TestSpeech.h"
 
 // Heap in use, counted by every allocation of the program, for the memory
 // figures.

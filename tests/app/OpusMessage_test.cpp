@@ -6,7 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "support/MailTestSupport.h"
 #include "support/Media.h"
-#include "tests/audio/support/SpeechQuality.h"
+#include "tests/support/SpeechQuality.h"
 
 #include <QFile>
 #include <QLabel>

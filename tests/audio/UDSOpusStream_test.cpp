@@ -6,11 +6,11 @@
 #include "audio/ByteStream.h"
 #include "audio/UDSOpusStream.h"
 #include "audio/UDSWaveFormat.h"
-#include "support/OpusDecoding.h"
-#include "support/SpeechQuality.h"
-#include "support/TestSpeech.h"
 #include "support/WaveFormats.h"
+#include "tests/support/OpusDecoding.h"
+#include "tests/support/SpeechQuality.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSpeech.h"
 
 #include <gtest/gtest.h>
 

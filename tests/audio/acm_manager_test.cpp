@@ -7,8 +7,8 @@
 #include "audio/acm/Gsm610Driver.h"
 #include "audio/acm/PcmDriver.h"
 #include "support/GsmReference.h"
-#include "support/SpeechQuality.h"
-#include "support/TestSpeech.h"
+#include "tests/support/SpeechQuality.h"
+#include "tests/support/TestSpeech.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "audio/UDSWaveStreamFactory.h"
 #include "audio/WaveFileConversion.h"
 #include "support/GsmReference.h"
-#include "support/SpeechQuality.h"
-#include "support/TestSpeech.h"
 #include "support/WaveFormats.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SpeechQuality.h"
+#include "tests/support/TestSpeech.h"
 
 #include <gtest/gtest.h>
 

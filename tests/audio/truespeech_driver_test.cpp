@@ -16,8 +16,8 @@
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechDriver.h"
 #include "audio/truespeech/TrueSpeechEncoder.h"
-#include "support/SpeechQuality.h"
-#include "support/TestSpeech.h"
+#include "tests/support/SpeechQuality.h"
+#include "tests/support/TestSpeech.h"
 #include "truespeech_test_support.h"
 
 using namespace acm;

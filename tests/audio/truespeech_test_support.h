@@ -13,8 +13,8 @@
 
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechFormat.h"
-#include "support/SpeechQuality.h"
-#include "support/TestSpeech.h"
+#include "tests/support/SpeechQuality.h"
+#include "tests/support/TestSpeech.h"
 
 namespace truespeech_test {
 

@@ -1,10 +1,10 @@
 // parlora-convert: its command line and the files it leaves behind.
 
-#include "../audio/support/OpusDecoding.h"
-#include "../audio/support/SpeechQuality.h"
-#include "../audio/support/TestSpeech.h"
 #include "audio/UDSWaveFormat.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OpusDecoding.h"
+#include "tests/support/SpeechQuality.h"
+#include "tests/support/TestSpeech.h"
 #include "tools/ConvertOptions.h"
 #include "tools/ConvertRoad.h"
 
