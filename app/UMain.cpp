@@ -156,8 +156,6 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     help_ = std::make_unique<HelpCommands>(*AFQuickMail1);
 
     mixerService_ = new LiveServerMixer(this);
-    Mixer = new TMyAudioMixer(*mixerService_, this);
-    Mixer->setObjectName(QStringLiteral("Mixer"));
     // What the start and the activations ask of the sound server runs beside
     // the window: a slow server never holds up its first paint.
     microphoneCheck_ = new BackgroundTask(this);
@@ -816,6 +814,14 @@ void TFMain::TextosdelMail1Click() {
 
 // --- Microphone set-up and volume panels --------------------------------------
 
+TMyAudioMixer& TFMain::mixer() {
+    if (!Mixer) {
+        Mixer = new TMyAudioMixer(*mixerService_, this);
+        Mixer->setObjectName(QStringLiteral("Mixer"));
+    }
+    return *Mixer;
+}
+
 void TFMain::BuscarMic() {
     // The set-up asks the server many times: it runs beside the window, on a
     // mixer of its own, and only its "done" is written here.
@@ -839,7 +845,7 @@ void TFMain::BugReport1Click() {
         const SoundServer::Image& server = mixerService_->image();
         return BugReport::SoundServerLine(server.serverName, server.serverVersion);
     };
-    BugReport::Run(environment, *Mixer, *AFQuickMail1, this);
+    BugReport::Run(environment, mixer(), *AFQuickMail1, this);
 }
 
 // --- Help ---------------------------------------------------------------------

@@ -70,7 +70,10 @@ public:
     SoundPlayer* BeepPlayer = nullptr;
     TAFQuickMail* AFQuickMail1 = nullptr;
     QTimer* DisplayTimer = nullptr;
-    TMyAudioMixer* Mixer = nullptr;
+    // The mixer component opens its first device when it is made, which
+    // asks the sound server: it is made at its first use (the bug report),
+    // so that a slow server never holds up the window's first paint.
+    TMyAudioMixer& mixer();
 
     QAction* menuAction(const QString& objectName) const;
 
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<TakeKeeper> keeper_;
     std::unique_ptr<MessageExport> export_;
     LiveServerMixer* mixerService_ = nullptr;
+    TMyAudioMixer* Mixer = nullptr; // see mixer()
     BackgroundTask* microphoneCheck_ = nullptr;
     BackgroundTask* micSetUp_ = nullptr;
     bool closed_ = false;

@@ -17,6 +17,11 @@
 namespace {
 
 constexpr int kServerSilentMs = 3000;
+// How long a question to the server may wait for its answer on the window's
+// thread (PulseServer's default deadline). A first paint later than that
+// means the window waited for a question to give up: this is no speed goal,
+// but the sign of a wait that should not be there.
+constexpr int kServerDeadlineMs = 1000;
 
 class MainWindowWithSlowSoundServer : public ::testing::Test {
 protected:
@@ -52,7 +57,7 @@ TEST_F(MainWindowWithSlowSoundServer, PaintsAtOnceAndFindsTheMicrophoneWhenTheSe
     ASSERT_TRUE(QTest::qWaitFor([&] { return painted; }, kServerSilentMs * 2));
     const qint64 paintedAfterMs = silent.elapsed();
     RecordProperty("first_paint_ms", static_cast<int>(paintedAfterMs));
-    EXPECT_LT(paintedAfterMs, kServerSilentMs) << "the window waited for the server before it painted";
+    EXPECT_LT(paintedAfterMs, kServerDeadlineMs) << "the window waited for the server before it painted";
 
     auto* check = window.findChild<BackgroundTask*>(QStringLiteral("MicrophoneCheck"));
     auto* setUp = window.findChild<BackgroundTask*>(QStringLiteral("MicSetUp"));

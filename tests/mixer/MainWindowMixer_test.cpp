@@ -139,7 +139,7 @@ TEST_F(MainWindowMixer, TheActivationRunsTheMicrophoneSetUpOnlyWhenAskedFor) {
         virtualmic::pactl({QStringLiteral("set-source-mute"), QStringLiteral("vmic"), QStringLiteral("1")});
         ASSERT_TRUE(config.writeString(QStringLiteral("Controls"), QStringLiteral("Mic"), QString::fromUtf8(c.mic)));
         TFMain window;
-        EXPECT_EQ(window.Mixer->MixerId(), 0);
+        EXPECT_EQ(window.mixer().MixerId(), 0);
         window.FMainOnActivate();
         // The set-up runs beside the window.
         auto* setUp = window.findChild<BackgroundTask*>(QStringLiteral("MicSetUp"));
