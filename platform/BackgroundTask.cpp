@@ -31,7 +31,6 @@ bool BackgroundTask::start(std::function<void()> work, std::function<void()> fol
             delete ended;
             if (next)
                 next();
-            emit finished();
         },
         Qt::QueuedConnection);
     thread_->start();

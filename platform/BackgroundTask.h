@@ -24,10 +24,6 @@ public:
     bool start(std::function<void()> work, std::function<void()> followUp);
     bool running() const { return thread_ != nullptr; }
 
-signals:
-    // After the follow-up ran.
-    void finished();
-
 private:
     QThread* thread_ = nullptr;
 };
