@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,8 +128,17 @@ void TContactDialog::xpbtMailAddressClick() {
         edName->setText(picked.name);
 }
 
+QString TContactDialog::PictureFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    return LookupMessage(QStringLiteral("Pictures"), QStringLiteral("PicFilter")) + QStringLiteral(" (") +
+           patterns.join(u' ') + u')';
+}
+
 QString TContactDialog::AskForPicture() {
     OpenDialogSetup setup;
+    setup.filters = {PictureFilter()};
     setup.initialFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     setup.previewPictures = true;
     return UserDialogs::current().askOpenFileName(this, setup);

@@ -48,6 +48,10 @@ public:
     virtual void xpbtOkClick() = 0;
     virtual void xpbtHelpClick() = 0;
 
+    // The open dialog's file type: the pictures that can be read, such as
+    // "Pictures (*.bmp *.gif *.jpeg *.jpg *.png ...)".
+    static QString PictureFilter();
+
 protected:
     // Runs the open dialog (pictures previewed); the chosen file or empty.
     QString AskForPicture();

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -38,6 +41,45 @@ void AddPicturePreview(QFileDialog& dialog) {
         picture.setDevicePixelRatio(ratio);
         preview->setPixmap(picture);
     });
+}
+
+// The folder a file dialog opens in: the wanted one, or where it is missing
+// (a "Pictures" folder the desktop never made, a save folder on a removed
+// disk) the nearest folder above it that exists; the home folder when none
+// is wanted. A missing folder handed to the dialog would end up as a file
+// name in its name field.
+QString DialogStartFolder(const QString& wanted) {
+    if (wanted.isEmpty())
+        return QDir::homePath();
+    QDir folder(QDir::cleanPath(QDir(wanted).absolutePath()));
+    while (!folder.exists() && !folder.isRoot())
+        folder.setPath(QDir::cleanPath(folder.absoluteFilePath(QStringLiteral(".."))));
+    return folder.exists() ? folder.absolutePath() : QDir::homePath();
+}
+
+// The room the dialog's views need, in average character widths and line
+// heights: a file name of about 40 characters, its size, type and date, and
+// the list of places; some 20 files in view.
+constexpr int kDialogColumns = 110;
+constexpr int kDialogLines = 26;
+
+// The size a file dialog opens with: room for the columns of its detail
+// view (name, size, type, date) beside the list of places, in the dialog's
+// font, within the screen's available area.
+QSize FileDialogSize(const QFontMetrics& metrics, const QSize& available) {
+    QSize size(metrics.averageCharWidth() * kDialogColumns, metrics.lineSpacing() * kDialogLines);
+    if (available.isValid())
+        size = size.boundedTo(available);
+    return size;
+}
+
+// Starts the dialog in its folder, with its files' sizes and dates in view.
+void PlaceFileDialog(QFileDialog& dialog, const QString& initialFolder) {
+    dialog.setDirectory(DialogStartFolder(initialFolder));
+    dialog.setViewMode(QFileDialog::Detail);
+    const QScreen* screen = dialog.parentWidget() ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableSize() : QSize();
+    dialog.resize(FileDialogSize(dialog.fontMetrics(), available));
 }
 
 class MessageBoxDialogs final : public UserDialogs {
@@ -80,7 +122,7 @@ public:
         if (setup.selectedFilter >= 1 && setup.selectedFilter <= setup.filters.size())
             dialog.selectNameFilter(setup.filters[setup.selectedFilter - 1]);
         dialog.setDefaultSuffix(setup.defaultSuffix);
-        dialog.setDirectory(setup.initialFolder);
+        PlaceFileDialog(dialog, setup.initialFolder);
         dialog.selectFile(setup.fileName);
         dialog.setSizeGripEnabled(true);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -88,7 +130,8 @@ public:
         return QDir::cleanPath(dialog.selectedFiles().constFirst());
     }
     QString askOpenFileName(QWidget* parent, const OpenDialogSetup& setup) override {
-        QFileDialog dialog(parent, setup.title, setup.initialFolder);
+        QFileDialog dialog(parent, setup.title);
+        PlaceFileDialog(dialog, setup.initialFolder);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilters(setup.filters);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -85,6 +86,12 @@ TEST_F(ContactWindowsTest, AddStartsOverAtEveryOpening) {
     EXPECT_EQ(window.ThumbnailAdd->FileName(), folder_.file("pick.jpg")) << "shown as it is, nothing made yet";
     EXPECT_EQ(photoFolder().size(), 3) << photoFolder().join(' ').toStdString();
     EXPECT_TRUE(dialogs_.openSetups.at(0).previewPictures);
+    // "Files of type" offers the pictures that can be read.
+    ASSERT_EQ(dialogs_.openSetups.at(0).filters.size(), 1);
+    const QString filter = dialogs_.openSetups.at(0).filters.at(0);
+    EXPECT_TRUE(filter.startsWith("Pictures (")) << filter.toStdString();
+    for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.bmp"})
+        EXPECT_TRUE(filter.split(QRegularExpression("[ ()]")).contains(pattern)) << pattern;
     window.reject();
     window.show();
     EXPECT_TRUE(window.edName->text().isEmpty());
