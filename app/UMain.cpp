@@ -443,7 +443,11 @@ void TFMain::paintEvent(QPaintEvent* event) {
     });
 }
 
-void TFMain::SetLanguage() { ApplyActiveLanguage(this); }
+// Each button's hint ends with its key, in the new language.
+void TFMain::SetLanguage() {
+    ApplyActiveLanguage(this);
+    MainKeyboard::ShowKeysInHints(this);
+}
 
 void TFMain::Language1Click() { ChangeLanguage(); }
 

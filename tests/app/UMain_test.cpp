@@ -1,4 +1,5 @@
 #include "addressbook/UAddressBook.h"
+#include "app/MainKeyboard.h"
 #include "app/UMain.h"
 #include "app/USetCodec.h"
 #include "app/Windows.h"
@@ -310,7 +311,11 @@ TEST_F(MainWindowTest, SpanishLanguageFileTranslatesEveryCaptionAndHint) {
                               : parts[2] == u"accessiblename"
                                   ? (widget ? widget->accessibleName() : QStringLiteral("<no name>"))
                                   : shownHint(component);
-        EXPECT_EQ(shown, it.value()) << it.key().toStdString();
+        // A button's hint ends with its key (ButtonTooltipsNameTheirKeysInTheActiveLanguage).
+        const QString expected = parts[2] == u"hint"
+                                     ? MainKeyboard::HintWithKeys(it.value(), MainKeyboard::KeysShownFor(parts[1]))
+                                     : it.value();
+        EXPECT_EQ(shown, expected) << it.key().toStdString();
         ++checked;
     }
     EXPECT_GT(checked, 40);
@@ -322,7 +327,7 @@ TEST_F(MainWindowTest, WithoutLanguageFileTheBuiltInTextsShow) {
     auto window = open();
     EXPECT_FALSE(LanguageTexts.has_value());
     EXPECT_EQ(window->xpbRec->text(), "Rec");
-    EXPECT_EQ(window->xpbSave->toolTip(), "Save compressed voice file to hard disk");
+    EXPECT_EQ(window->xpbSave->toolTip(), "Save compressed voice file to hard disk (Ctrl+S)");
     EXPECT_EQ(window->menuAction("Salir1")->text(), "E&xit");
 }
 

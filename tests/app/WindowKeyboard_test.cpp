@@ -288,6 +288,56 @@ TEST_F(MainWindowKeyboardTest, StandardKeysRunTheirItemsAndButtons) {
     }
 }
 
+// Each button with a key names it at the end of its tooltip, in the window's
+// language (the language file's hint, Qt's spelling of the key); a change of
+// language replaces the key rather than adding it again.
+TEST_F(MainWindowKeyboardTest, ButtonTooltipsNameTheirKeysInTheActiveLanguage) {
+    const struct Case {
+        const char* language;
+        const char* button;
+        const char* tooltip;
+    } cases[] = {
+        {"English.ini", "xpbRec", "Rec file (Ctrl+R)"},
+        {"English.ini", "xpbStop", "Stop file (Esc)"},
+        {"English.ini", "xpbPlay", "Play file (Ctrl+P)"},
+        {"English.ini", "xpbDelete", "Delete file and open a new one (Ctrl+N)"},
+        {"English.ini", "xpbSave", "Save compressed voice file to hard disk (Ctrl+S)"},
+        {"English.ini", "xpbSend", "Send compressed file with your e-mail client (Ctrl+M)"},
+        {"English.ini", "xpbtMic", "Config mic volume control"},
+        {"German.ini", "xpbRec", "Aufnahme starten (Strg+R)"},
+        {"German.ini", "xpbSave", "Komprimierte Sprachdatei auf der Festplatte speichern (Strg+S)"},
+        {"Russian.ini", "xpbStop", "Остановить запись или воспроизведение (Esc)"},
+        {"English.ini", "xpbRec", "Rec file (Ctrl+R)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.button);
+        ActiveLanguage = QString::fromUtf8(c.language);
+        main->SetLanguage();
+        auto* button = main->findChild<QAbstractButton*>(QString::fromUtf8(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.tooltip));
+    }
+}
+
+// The items of standard commands carry the desktop's keys for them.
+TEST_F(MainWindowKeyboardTest, StandardCommandsFollowTheDesktopsKeys) {
+    const struct Case {
+        const char* item;
+        QKeySequence::StandardKey command;
+    } cases[] = {
+        {"NuevaGrabacion2", QKeySequence::New},
+        {"SalvarGrabacion1", QKeySequence::Save},
+        {"Salir1", QKeySequence::Quit},
+        {"AyudaDeParlora1", QKeySequence::HelpContents},
+    };
+    for (const Case& c : cases) {
+        const QList<QKeySequence> desktop = QKeySequence::keyBindings(c.command);
+        if (!desktop.isEmpty())
+            EXPECT_EQ(action(c.item)->shortcuts(), desktop) << c.item;
+        EXPECT_FALSE(action(c.item)->shortcut().isEmpty()) << c.item;
+    }
+}
+
 // Every key of the table reaches its component; none is given twice.
 TEST_F(MainWindowKeyboardTest, EveryTableKeyBelongsToAComponentOfTheWindow) {
     QSet<QString> keys;
