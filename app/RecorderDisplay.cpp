@@ -20,6 +20,18 @@ std::optional<qint64> sizeEstimateKB(const QString& codec, qint64 lengthMs, bool
     return std::nullopt;
 }
 
+QString defaultCodec() { return QStringLiteral("DSP TrueSpeech"); }
+
+namespace {
+QString defaultCodecCaption() {
+    return LookupMessage(QStringLiteral("%1 (default)"), QStringLiteral("CodecDefault")).arg(defaultCodec());
+}
+} // namespace
+
+QString codecCaption(const QString& storedCodec) { return storedCodec.isEmpty() ? defaultCodecCaption() : storedCodec; }
+
+QString codecOfCaption(const QString& caption) { return caption == defaultCodecCaption() ? defaultCodec() : caption; }
+
 int playbackPercent(qint64 positionMs, qint64 lengthMs) {
     if (lengthMs <= 0)
         return 0;
@@ -65,6 +77,62 @@ QString deviceFailureText(RecordingDevice::Failure failure) {
         QStringLiteral(
             "The recording device is not open: the file 00.Wav in the program folder is missing or damaged."),
         QStringLiteral("DevClosed"));
+}
+
+namespace {
+
+struct StatusKey {
+    const char* defaultText;
+    const char* key;
+};
+
+// Every status the display shows, with its message key.
+constexpr StatusKey kStatuses[] = {
+    {"New File -> Rec", "NewF"}, {"Recording...", "Recg"},    {"Playing...", "Palyg"},
+    {"< Ready >", "Ready"},      {"Compressing...", "Comp1"}, {"Delete > for New File", "DelXNewF"},
+};
+
+StatusArea::Message lookedUp(const QString& defaultText, const QString& key) {
+    return [defaultText, key] { return LookupMessage(defaultText, key); };
+}
+
+} // namespace
+
+StatusArea::StatusArea() : status_(lookedUp(QStringLiteral("New File -> Rec"), QStringLiteral("NewF"))) {}
+
+void StatusArea::setStatus(const QString& defaultText, const QString& key) {
+    status_ = lookedUp(defaultText, key);
+    notices_.clear();
+}
+
+void StatusArea::setStatusText(const QString& text) {
+    notices_.clear();
+    for (const StatusKey& known : kStatuses) {
+        const QString defaultText = QString::fromUtf8(known.defaultText);
+        const QString key = QString::fromUtf8(known.key);
+        if (!text.isEmpty() && LookupMessage(defaultText, key) == text) {
+            status_ = lookedUp(defaultText, key);
+            return;
+        }
+    }
+    status_ = [text] { return text; };
+}
+
+void StatusArea::addNotice(const Message& notice) {
+    const QString shown = notice();
+    if (shown.isEmpty())
+        return;
+    for (const Message& present : notices_)
+        if (present() == shown)
+            return;
+    notices_.append(notice);
+}
+
+QString StatusArea::text() const {
+    QString shown = status_();
+    for (const Message& notice : notices_)
+        shown += u'\n' + notice();
+    return shown;
 }
 
 } // namespace RecorderDisplay

@@ -14,8 +14,10 @@
 #include "app/WindowActivation.h"
 #include "app/Windows.h"
 #include "diagnostics/BugReport.h"
+#include "i18n/FileTypes.h"
 #include "i18n/IniLang.h"
 #include "i18n/USearchLanguage.h"
+#include "i18n/WindowFit.h"
 #include "icons/Icons.h"
 #include "mail/AFQuickMail.h"
 #include "mail/handover/LateOutcomes.h"
@@ -122,11 +124,11 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 
     CompressionJob::Hooks jobHooks;
     jobHooks.showCodecDialog = [this] { SetCoedec1Click(); };
-    jobHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
+    jobHooks.setStatus = [this](const QString& status) { setStatusText(status); };
     job_ = std::make_unique<CompressionJob>(*MediaPlayer1, this, jobHooks);
     SaveCommand::Hooks saveHooks;
     saveHooks.hasTake = [this] { return HasTake; };
-    saveHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
+    saveHooks.setStatus = [this](const QString& status) { setStatusText(status); };
     saveHooks.keepCompressedFile = [this](const QString& file) { HeldCompressedFile = file; };
     save_ = std::make_unique<SaveCommand>(this, saveHooks);
 
@@ -137,7 +139,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     AFQuickMail1->ReceiptRequested = false;
     SendCommand::Hooks sendHooks;
     sendHooks.hasTake = [this] { return HasTake; };
-    sendHooks.setStatus = [this](const QString& status) { lbEstado->setText(status); };
+    sendHooks.setStatus = [this](const QString& status) { setStatusText(status); };
     // The compose window opens on top either way; the main window steps
     // aside only where it can come back by itself.
     sendHooks.minimise = [this] {
@@ -368,7 +370,7 @@ void TFMain::FormmCreate() {
     setWindowTitle(QStringLiteral("Parlora  v ") +
                    Config::read(QStringLiteral("PRL"), QStringLiteral("Version"), QString()));
     applyStoredPosition();
-    lbCodec->setText(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QString()));
+    showCodec();
 
     ActiveLanguage = Config::read(QStringLiteral("PRL"), QStringLiteral("UserLanguage"), QString());
     FirstRunLanguage = ActiveLanguage == kLanguageNotChosen;
@@ -383,6 +385,12 @@ void TFMain::FormmCreate() {
     DisplayTimer->setTimerType(Qt::PreciseTimer);
     connect(DisplayTimer, &QTimer::timeout, this, &TFMain::DisplayTick);
     DisplayTimer->start();
+}
+
+// The codec dialog's OK shows its choice in the label itself.
+void TFMain::showCodec() {
+    lbCodec->setText(
+        RecorderDisplay::codecCaption(Config::read(QStringLiteral("Compressor"), QStringLiteral("Codec"), QString())));
 }
 
 void TFMain::openDevice() {
@@ -443,10 +451,16 @@ void TFMain::paintEvent(QPaintEvent* event) {
     });
 }
 
-// Each button's hint ends with its key, in the new language.
+// The language file's captions are those of a new take: the display then
+// shows again what it showed, in the new language.
 void TFMain::SetLanguage() {
     ApplyActiveLanguage(this);
+    showCodec();
+    showStatus();
+    showLengthAndSize();
     MainKeyboard::ShowKeysInHints(this);
+    // The codec label's default mark is a text of the language too.
+    FitFixedSizeWindow(this);
 }
 
 void TFMain::Language1Click() { ChangeLanguage(); }
@@ -530,8 +544,16 @@ void TFMain::Pause(int ms) {
 }
 
 void TFMain::setStatus(const QString& defaultText, const QString& key) {
-    lbEstado->setText(LookupMessage(defaultText, key));
+    status_.setStatus(defaultText, key);
+    showStatus();
 }
+
+void TFMain::setStatusText(const QString& status) {
+    status_.setStatusText(status);
+    showStatus();
+}
+
+void TFMain::showStatus() { lbEstado->setText(status_.text()); }
 
 void TFMain::xpbRecClick() {
     BeepPlayer->play(ProgramFolder::resolve(QStringLiteral("beep.wav")));
@@ -545,7 +567,7 @@ void TFMain::xpbRecClick() {
     // user is told so.
     const QByteArray chosen = AudioServer::preferredInput();
     if (!chosen.isEmpty() && !AudioServer::query().sources.contains(chosen))
-        lbEstado->setText(lbEstado->text() + QStringLiteral("\n") + InputChoice::GoneNotice());
+        showNotice(&InputChoice::GoneNotice);
     MediaPlayer1->record();
     AudioLevel->setActive(true);
 }
@@ -617,7 +639,12 @@ void TFMain::Descartar() {
 }
 
 void TFMain::DisplayTick() {
-    showNotice(keeper_->protectionNotice());
+    if (!keeper_->protectionNotice().isEmpty())
+        showNotice(&TakeKeeper::notProtectedText);
+    showLengthAndSize();
+}
+
+void TFMain::showLengthAndSize() {
     if (IsPlaying) {
         const qint64 position = MediaPlayer1->position();
         const qint64 length = MediaPlayer1->length();
@@ -628,7 +655,8 @@ void TFMain::DisplayTick() {
         const qint64 length = MediaPlayer1->length();
         lbPeso->setText(RecorderDisplay::secondsText(length));
         const bool zeroSeconds = lbPeso->text() == RecorderDisplay::secondsText(0);
-        if (const auto kb = RecorderDisplay::sizeEstimateKB(lbCodec->text(), length, zeroSeconds))
+        if (const auto kb =
+                RecorderDisplay::sizeEstimateKB(RecorderDisplay::codecOfCaption(lbCodec->text()), length, zeroSeconds))
             lbSize->setText(RecorderDisplay::sizeText(*kb));
     }
 }
@@ -667,13 +695,17 @@ void TFMain::reportDeviceFailure() {
 
 void TFMain::AudioLevelLevel(int percent) {
     ProgressBar1->setValue(percent);
-    showNotice(keeper_->levelReading(percent, LevelMeter::kBufferMs));
+    // The warning names the microphone as it was then, in the language of
+    // that moment.
+    const QString warning = keeper_->levelReading(percent, LevelMeter::kBufferMs);
+    if (!warning.isEmpty())
+        showNotice([warning] { return warning; });
 }
 
 // A notice goes under the status for as long as the status stands.
-void TFMain::showNotice(const QString& notice) {
-    if (!notice.isEmpty() && !lbEstado->text().contains(notice))
-        lbEstado->setText(lbEstado->text() + QStringLiteral("\n") + notice);
+void TFMain::showNotice(const RecorderDisplay::StatusArea::Message& notice) {
+    status_.addNotice(notice);
+    showStatus();
 }
 
 void TFMain::OfferRecoveredTake() {
@@ -801,7 +833,7 @@ std::optional<QString> TFMain::compressForExport() {
     const std::optional<CompressedFile> output = job_->CompressTake(QStringLiteral("DSP TrueSpeech"));
     if (!output)
         return std::nullopt;
-    lbEstado->setText(status);
+    setStatusText(status);
     lbPeso->setText(seconds);
     return ProgramFolder::resolve(CompressedFileName(*output));
 }

@@ -4,6 +4,7 @@
 // its command and leaves the work to the device, the display rules and the
 // command classes.
 
+#include "app/RecorderDisplay.h"
 #include "sound/RecordingDevice.h"
 
 #include <QMainWindow>
@@ -162,9 +163,13 @@ private:
     void buildButtons(QWidget* parent);
     void buildMenus();
     void applyStoredPosition();
+    void showCodec();
     void openDevice();
     void checkMicrophone();
     void setStatus(const QString& defaultText, const QString& key);
+    void setStatusText(const QString& status);
+    void showStatus();
+    void showLengthAndSize();
     void contextHelp(QPushButton* button, const QPoint& click);
     void runAutoNewFile(const QString& defaultValue);
     void afterSave(SaveOutcome outcome);
@@ -174,8 +179,9 @@ private:
     void showCompressing();
     void stopRecordingBeforeCompressing();
     void reportDeviceFailure();
-    void showNotice(const QString& notice);
+    void showNotice(const RecorderDisplay::StatusArea::Message& notice);
 
+    RecorderDisplay::StatusArea status_;
     std::unique_ptr<CompressionJob> job_;
     std::unique_ptr<SaveCommand> save_;
     std::unique_ptr<SendCommand> send_;

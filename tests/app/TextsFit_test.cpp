@@ -150,8 +150,9 @@ protected:
 
 TEST_P(TextsFitTest, NoCaptionIsCutInAnyWindow) {
     const QString language = std::get<0>(GetParam());
-    ASSERT_TRUE(folder.write("Config.ini", "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() +
-                                               "\n[Compressor]\nCodec=DSP TrueSpeech\n"));
+    // No codec chosen: the codec label names the default one as such, its
+    // longest caption.
+    ASSERT_TRUE(folder.write("Config.ini", "[PRL]\nVersion=1.0\nUserLanguage=" + language.toUtf8() + "\n"));
     TFMain main;
     main.show();
     QApplication::processEvents();

@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, WithoutConfigOpensAtDefaultsAndStoresPositionOnClose) {
     EXPECT_EQ(window->y(), 150);
     EXPECT_EQ(window->width(), 368);
     EXPECT_EQ(window->height(), 274);
-    EXPECT_EQ(window->lbCodec->text(), "");
+    EXPECT_EQ(window->lbCodec->text(), "DSP TrueSpeech (default)");
     EXPECT_EQ(window->lbEstado->text(), "New File -> Rec");
     EXPECT_EQ(window->lbPeso->text(), "0 Sec.");
     EXPECT_EQ(window->lbSize->text(), "0 KB");
@@ -329,6 +329,75 @@ TEST_F(MainWindowTest, WithoutLanguageFileTheBuiltInTextsShow) {
     EXPECT_EQ(window->xpbRec->text(), "Rec");
     EXPECT_EQ(window->xpbSave->toolTip(), "Save compressed voice file to hard disk (Ctrl+S)");
     EXPECT_EQ(window->menuAction("Salir1")->text(), "E&xit");
+}
+
+// A take of 30 s shown in a window: opened from a file as a recovered take
+// would be, its status "< Ready >".
+void showThirtySecondTake(TFMain& window, const TestFolder& folder) {
+    ASSERT_TRUE(folder.write("take.wav", pcmWaveBytes(audiotest::recordingFormat(), audiotest::tone(30000))));
+    ASSERT_TRUE(window.MediaPlayer1->open(folder.file("take.wav")));
+    window.HasTake = true;
+    window.MediaPlayer1->seekToEnd();
+    window.DisplayEnBlanco(RecordingDevice::Notify::Successful);
+    window.DisplayTick();
+}
+
+// A change of language shows the take as it was, in the new language: its
+// status, seconds and size, and the codec label.
+TEST_F(MainWindowTest, ChangingTheLanguageKeepsTheTakeOnTheDisplay) {
+    folder.write("Config.ini", "[PRL]\nUserLanguage=English.ini\n[Compressor]\nCodec=GSM 6.10\n");
+    auto window = open();
+    showThirtySecondTake(*window, folder);
+    ASSERT_EQ(window->lbEstado->text(), "< Ready >");
+    ASSERT_EQ(window->lbSize->text(), "48 KB");
+    const struct Case {
+        const char* language;
+        const char* status;
+        const char* seconds;
+    } cases[] = {
+        {"German.ini", "< Bereit >", "30 Sek."},
+        {"Turkish.ini", "< Hazır >", "30 sn"},
+        {"Russian.ini", nullptr, "30 с"},
+        {"English.ini", "< Ready >", "30 Sec."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ActiveLanguage = QString::fromUtf8(c.language);
+        window->SetLanguage();
+        const QString ready = LookupMessage("< Ready >", "Ready");
+        if (c.status)
+            EXPECT_EQ(ready, QString::fromUtf8(c.status));
+        EXPECT_EQ(window->lbEstado->text(), ready);
+        EXPECT_EQ(window->lbPeso->text(), QString::fromUtf8(c.seconds));
+        EXPECT_EQ(window->lbSize->text(), "48 " + LookupMessage("KB", "KB"));
+        EXPECT_EQ(window->lbCodec->text(), "GSM 6.10");
+        EXPECT_TRUE(window->HasTake);
+    }
+}
+
+// While no codec was chosen, the size is that of the codec Send uses, and
+// the label names it as the default, in the window's language.
+TEST_F(MainWindowTest, WithoutAChosenCodecTheDefaultOneIsEstimatedAndNamed) {
+    const struct Case {
+        const char* language;
+        const char* label;
+    } cases[] = {
+        {"English.ini", "DSP TrueSpeech (default)"},
+        {"German.ini", "DSP TrueSpeech (Standard)"},
+        {"Spanish.ini", "DSP TrueSpeech (predeterminado)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        folder.write("Config.ini", "[PRL]\nUserLanguage=" + QByteArray(c.language) + "\n");
+        auto window = open();
+        EXPECT_EQ(window->lbCodec->text(), QString::fromUtf8(c.label));
+        showThirtySecondTake(*window, folder);
+        EXPECT_EQ(window->lbSize->text(), "31 " + LookupMessage("KB", "KB")); // TrueSpeech: 30000 div 1000 + 1
+        // A codec chosen in the dialog replaces the default at once.
+        window->lbCodec->setText("GSM 6.10");
+        window->DisplayTick();
+        EXPECT_EQ(window->lbSize->text(), "48 " + LookupMessage("KB", "KB"));
+    }
 }
 
 // Waits until the condition holds or the bound passes (a bound against
