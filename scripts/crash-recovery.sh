@@ -3,7 +3,7 @@
 # the take back, at least 4 s long and holding the speech the virtual
 # microphone played; RUNS times in a row (10 by default), stopping at the
 # first failure. Not part of CI, which runs the same test once with the
-# rest of the suite (CrashRecoveryTest in app_CrashRecovery_test).
+# rest of the suite (CrashRecoveryTest in app_tests).
 #
 #   bash scripts/crash-recovery.sh [RUNS] [BUILD_DIR]
 #
@@ -17,7 +17,7 @@ build=${2:-build-test}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARLORA_SANITIZE=ON -DPARLORA_TESTS=ON >/dev/null
 fi
-cmake --build "$build" --target app_CrashRecovery_test app_crash_recorder
+cmake --build "$build" --target app_tests app_crash_recorder
 
 work=$(mktemp -d /tmp/parlora-crash.XXXXXX)
 source scripts/test-audio.sh
@@ -31,7 +31,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 for run in $(seq 1 "$runs"); do
   echo "== run $run of $runs"
   status=0
-  output=$("$build/bin/app_CrashRecovery_test" 2>&1) || status=$?
+  output=$("$build/bin/app_tests" --gtest_filter="CrashRecoveryTest.*" 2>&1) || status=$?
   grep -E "^restored" <<<"$output" || true
   if [ "$status" -ne 0 ]; then
     echo "$output" >&2
