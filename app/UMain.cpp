@@ -595,6 +595,7 @@ void TFMain::xpbPlayClick() {
                                                            QStringLiteral("EmpRecFirst")));
         return;
     }
+    stopRecordingFirst();
     const qint64 position = MediaPlayer1->position();
     if (position == 0 || position == MediaPlayer1->trackLength(1)) {
         IsPlaying = true;
@@ -737,10 +738,11 @@ void TFMain::showCompressing() {
     lbEstado->repaint();
 }
 
-// Compressing while the microphone still records would save a take that
-// goes on growing: the recording ends first, as Stop ends it, and its
-// completion notice is shown now rather than over the command's statuses.
-void TFMain::stopRecordingBeforeCompressing() {
+// Compressing or playing while the microphone still records would work on
+// a take that goes on growing: the recording ends first, as Stop ends it,
+// and its completion notice is shown now rather than over the statuses of
+// the command that follows.
+void TFMain::stopRecordingFirst() {
     if (!IsRecording)
         return;
     xpbStopClick();
@@ -755,7 +757,7 @@ void TFMain::runAutoNewFile(const QString& defaultValue) {
 }
 
 void TFMain::xpbSaveClick() {
-    stopRecordingBeforeCompressing();
+    stopRecordingFirst();
     showCompressing();
     const SaveOutcome outcome = save_->Salvar(*job_);
     afterSave(outcome);
@@ -764,7 +766,7 @@ void TFMain::xpbSaveClick() {
 }
 
 void TFMain::SalvarGrabacion1Click() {
-    stopRecordingBeforeCompressing();
+    stopRecordingFirst();
     afterSave(save_->Salvar(*job_));
 }
 
@@ -778,14 +780,14 @@ void TFMain::afterSave(SaveOutcome outcome) {
 // --- Send --------------------------------------------------------------------
 
 void TFMain::xpbSendClick() {
-    stopRecordingBeforeCompressing();
+    stopRecordingFirst();
     showCompressing();
     // "true" is not "1": with the key absent the button keeps the take.
     afterSend(send_->Enviar(*job_), QStringLiteral("true"));
 }
 
 void TFMain::Enviar1Click() {
-    stopRecordingBeforeCompressing();
+    stopRecordingFirst();
     afterSend(send_->Enviar(*job_), QStringLiteral("1"));
 }
 
@@ -826,7 +828,7 @@ std::optional<QString> TFMain::compressForExport() {
                                                            QStringLiteral("EmpRecFirst")));
         return std::nullopt;
     }
-    stopRecordingBeforeCompressing();
+    stopRecordingFirst();
     const QString status = lbEstado->text();
     const QString seconds = lbPeso->text();
     showCompressing();

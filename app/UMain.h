@@ -177,7 +177,7 @@ private:
     std::optional<QString> exportedMessage();
     std::optional<QString> compressForExport();
     void showCompressing();
-    void stopRecordingBeforeCompressing();
+    void stopRecordingFirst();
     void reportDeviceFailure();
     void showNotice(const RecorderDisplay::StatusArea::Message& notice);
 

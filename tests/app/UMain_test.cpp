@@ -569,6 +569,26 @@ TEST_F(MainWindowAudioTest, SaveOrSendWhileRecordingStopsTheRecordingFirst) {
     }
 }
 
+// Play while recording ends the recording as Stop does and plays the take:
+// the status says so for as long as it plays.
+TEST_F(MainWindowAudioTest, PlayDuringRecStopsTheRecordingAndSaysItPlays) {
+    auto window = open();
+    window->xpbRecClick();
+    speakFor(1500);
+    window->xpbPlayClick();
+    EXPECT_FALSE(window->IsRecording);
+    EXPECT_TRUE(window->IsPlaying);
+    EXPECT_FALSE(window->AudioLevel->isActive());
+    EXPECT_EQ(window->lbEstado->text(), "Playing...");
+    const qint64 length = window->MediaPlayer1->length();
+    EXPECT_GT(length, 1400);
+    // The ended recording's notice arrives meanwhile; the playback goes on.
+    QTest::qWait(500);
+    EXPECT_EQ(window->lbEstado->text(), "Playing...");
+    EXPECT_EQ(window->MediaPlayer1->length(), length) << "the take stopped growing";
+    EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, length + 3000));
+}
+
 TEST_F(MainWindowAudioTest, APlaybackThatRanToItsEndShowsAFullBar) {
     // 2293 ms: a length for which 100.0 / length * length is just below 100.
     ASSERT_TRUE(folder.write("take.wav", pcmWaveBytes(audiotest::recordingFormat(), audiotest::tone(2293))));
