@@ -44,6 +44,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +65,9 @@ QString text(const char* s) { return QString::fromUtf8(s); }
 // user is told that no microphone can be used. A busy server answers late;
 // only one that says it has none, or says nothing at all, brings the message.
 constexpr int kMicrophoneCheckTimeoutMs = 5000;
+
+// The lines the status area keeps room for: the status and a notice.
+constexpr int kStatusLines = 3;
 
 // A whole decimal number as the settings store it, or the error text the
 // user is shown for anything else.
@@ -215,6 +219,9 @@ void TFMain::buildDisplay(QWidget* parent) {
     bigger.setPointSizeF(bigger.pointSizeF() * 1.3);
     bigger.setBold(true);
     lbEstado->setFont(bigger);
+    // Room for the status and a notice of up to two lines under it, kept
+    // whether a notice shows or not: a notice never moves the buttons.
+    lbEstado->setMinimumHeight(kStatusLines * QFontMetrics(bigger).lineSpacing());
 
     ProgressBar1 = new QProgressBar(parent);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

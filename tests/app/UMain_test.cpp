@@ -589,6 +589,38 @@ TEST_F(MainWindowAudioTest, PlayDuringRecStopsTheRecordingAndSaysItPlays) {
     EXPECT_TRUE(waitFor([&] { return window->lbEstado->text() == "< Ready >"; }, length + 3000));
 }
 
+// The silent-microphone warning goes under the status without moving
+// anything below it, at the normal text size and at twice that size, and
+// is shown in full.
+TEST_F(MainWindowAudioTest, TheSilentMicrophoneWarningLeavesTheButtonsInPlace) {
+    const QFont normal = QApplication::font();
+    for (int percent : {100, 200}) {
+        SCOPED_TRACE(percent);
+        QFont scaled = normal;
+        scaled.setPointSizeF(normal.pointSizeF() * percent / 100.0);
+        QApplication::setFont(scaled);
+        auto window = open();
+        QApplication::processEvents();
+        const QPoint rec = window->xpbRec->mapTo(window.get(), QPoint());
+        const QPoint mic = window->xpbtMic->mapTo(window.get(), QPoint());
+        const int statusHeight = window->lbEstado->height();
+        window->xpbRecClick();
+        for (int reading = 0; reading * LevelMeter::kBufferMs < 3000; ++reading)
+            window->AudioLevelLevel(0);
+        ASSERT_TRUE(window->lbEstado->text().contains('\n')) << window->lbEstado->text().toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(window->xpbRec->mapTo(window.get(), QPoint()), rec);
+        EXPECT_EQ(window->xpbtMic->mapTo(window.get(), QPoint()), mic);
+        EXPECT_EQ(window->lbEstado->height(), statusHeight);
+        EXPECT_LE(window->lbEstado->heightForWidth(window->lbEstado->width()), window->lbEstado->height())
+            << "the warning shows in full";
+        window->xpbStopClick();
+        dialogs.choices = {0};
+        window->xpbDeleteClick();
+    }
+    QApplication::setFont(normal);
+}
+
 TEST_F(MainWindowAudioTest, APlaybackThatRanToItsEndShowsAFullBar) {
     // 2293 ms: a length for which 100.0 / length * length is just below 100.
     ASSERT_TRUE(folder.write("take.wav", pcmWaveBytes(audiotest::recordingFormat(), audiotest::tone(2293))));
