@@ -10,12 +10,23 @@ const QString kKey = QStringLiteral("InputDevice");
 
 namespace InputChoice {
 
-QList<Device> Choices(const SoundServer::Image& image) {
-    QList<Device> choices = {{QByteArray(), DefaultEntryText()}};
+namespace {
+
+QString describe(const SoundServer::Device& source) {
+    return source.description.isEmpty() ? QString::fromUtf8(source.name) : source.description;
+}
+
+} // namespace
+
+QList<Device> Choices(const SoundServer::Image& image, const Device& kept) {
+    const SoundServer::Device* current = image.find(SoundServer::DeviceKind::Source, image.defaultSource);
+    QList<Device> choices = {{QByteArray(), current ? DefaultEntryText(describe(*current)) : DefaultEntryText()}};
     for (const SoundServer::Device& source : image.sources)
         if (!source.monitor)
-            choices.append(
-                {source.name, source.description.isEmpty() ? QString::fromUtf8(source.name) : source.description});
+            choices.append({source.name, describe(source)});
+    if (!kept.name.isEmpty() && !image.find(SoundServer::DeviceKind::Source, kept.name))
+        choices.append({kept.name, NotConnectedText(kept.description.isEmpty() ? QString::fromUtf8(kept.name)
+                                                                               : kept.description)});
     return choices;
 }
 
@@ -34,6 +45,15 @@ QString GoneNotice() {
 
 QString DefaultEntryText() {
     return LookupMessage(QStringLiteral("Default microphone of the system"), QStringLiteral("MicDefault"));
+}
+
+QString DefaultEntryText(const QString& currentDevice) {
+    return LookupMessage(QStringLiteral("Default microphone of the system: %1"), QStringLiteral("MicDefaultIs"))
+        .arg(currentDevice);
+}
+
+QString NotConnectedText(const QString& description) {
+    return LookupMessage(QStringLiteral("%1 (not connected)"), QStringLiteral("MicNotConnected")).arg(description);
 }
 
 } // namespace InputChoice

@@ -82,8 +82,11 @@ void TFMicrophone::showDevices(const QList<InputChoice::Device>& devices, const 
 
 void TFMicrophone::RefreshDevices() {
     const QByteArray selected = lbxDevices->count() > 0 ? SelectedName() : before_;
-    const std::optional<SoundServer::Image> image = PulseServer::readImage();
-    showDevices(InputChoice::Choices(image.value_or(SoundServer::Image{})), selected);
+    const SoundServer::Image image = PulseServer::readImage().value_or(SoundServer::Image{});
+    for (const SoundServer::Device& source : image.sources)
+        if (!source.description.isEmpty())
+            seen_.insert(source.name, source.description);
+    showDevices(InputChoice::Choices(image, {selected, seen_.value(selected)}), selected);
     if (SelectedName() != selected)
         selectionChanged();
 }

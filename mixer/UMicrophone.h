@@ -2,11 +2,14 @@
 // "Configuration" -> "Microphone...": the user picks the recording device
 // from the server's list, hears it live on the level bar, and the choice is
 // stored for the recorder and the level meter. Devices plugged in or out
-// while the dialog is open come and go in the list.
+// while the dialog is open come and go in the list; the selected one stays,
+// marked as not connected, so that OK never stores a choice the user did
+// not make.
 
 #include "InputChoice.h"
 
 #include <QDialog>
+#include <QHash>
 
 class LevelMeter;
 class QLabel;
@@ -38,4 +41,7 @@ private:
     LevelMeter* meter_ = nullptr;
     QLabel* stTitle_ = nullptr;
     QByteArray before_; // the choice when the dialog opened
+    // The descriptions of the devices seen while the dialog is open, by
+    // server name: an unplugged device is still called by its own.
+    QHash<QByteArray, QString> seen_;
 };

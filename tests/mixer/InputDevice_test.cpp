@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -105,8 +106,10 @@ protected:
 
 TEST_F(InputDevice, TheDialogListsTheRecordingDevicesAndFollowsHotPlugging) {
     TFMicrophone dialog;
-    EXPECT_EQ(listed(dialog), (QStringList{InputChoice::DefaultEntryText(), QStringLiteral("Microphone"),
-                                           QStringLiteral("MicA"), QStringLiteral("MicB")}));
+    // The default entry names the device it stands for now.
+    EXPECT_EQ(listed(dialog),
+              (QStringList{QStringLiteral("Default microphone of the system: Microphone"), QStringLiteral("Microphone"),
+                           QStringLiteral("MicA"), QStringLiteral("MicB")}));
     EXPECT_EQ(dialog.SelectedName(), QByteArray());
     ASSERT_TRUE(dialog.Select("micB"));
     {
@@ -120,6 +123,33 @@ TEST_F(InputDevice, TheDialogListsTheRecordingDevicesAndFollowsHotPlugging) {
     dialog.reject();
     EXPECT_EQ(AudioServer::preferredInput(), QByteArray());
     EXPECT_EQ(InputChoice::Stored(IniFile(folder.file(QStringLiteral("Config.ini")))), QByteArray());
+}
+
+// A choice that is unplugged while the dialog is open, or was unplugged
+// before, stays selected and is marked as not connected: OK keeps the
+// stored choice rather than putting the default in its place.
+TEST_F(InputDevice, TheDialogKeepsAChoiceThatIsNotConnected) {
+    const IniFile config(folder.file(QStringLiteral("Config.ini")));
+    auto micC = std::make_unique<VirtualMicrophone>(QStringLiteral("micC"), QStringLiteral("device.description=MicC"));
+    ASSERT_TRUE(micC->loaded());
+    ASSERT_TRUE(InputChoice::Store(config, "micC"));
+    InputChoice::Apply(config);
+    {
+        TFMicrophone dialog;
+        ASSERT_EQ(dialog.SelectedName(), QByteArray("micC"));
+        micC.reset();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return listed(dialog).contains(QStringLiteral("MicC (not connected)")); }, 5000))
+            << listed(dialog).join(u'|').toStdString();
+        EXPECT_EQ(dialog.SelectedName(), QByteArray("micC"));
+        dialog.accept();
+        EXPECT_EQ(InputChoice::Stored(config), QByteArray("micC"));
+    }
+    TFMicrophone reopened;
+    EXPECT_EQ(listed(reopened).constLast(), QStringLiteral("micC (not connected)"));
+    EXPECT_EQ(reopened.SelectedName(), QByteArray("micC"));
+    reopened.accept();
+    EXPECT_EQ(InputChoice::Stored(config), QByteArray("micC"));
 }
 
 TEST_F(InputDevice, ATakeComesFromTheChosenMicrophoneUntilItIsGone) {
