@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 
 namespace SeededFiles {
@@ -47,13 +48,38 @@ void writeRecord(const QString& targetDir, const Record& record) {
     files::ReplaceFile(recordPath(targetDir), content);
 }
 
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool replaceWith(const QString& source, const QString& target) {
     QFile from(source);
     return from.open(QIODevice::ReadOnly) && files::ReplaceFile(target, from.readAll());
 }
 
+// Keeps the shipped file as the record of its values; written only when
+// it differs, so that an ordinary start writes nothing.
+void learnShippedValues(const QString& shipped, const QString& values) {
+    const QByteArray content = contentOf(shipped);
+    if (content.isEmpty() || content == contentOf(values))
+        return;
+    QDir().mkpath(QFileInfo(values).absolutePath());
+    files::ReplaceFile(values, content);
+}
+
+// The values of an INI file by lower-cased section and key; the last of
+// a repeated key counts.
+QHash<QString, QString> valuesByKey(const QString& path) {
+    QHash<QString, QString> values;
+    for (const IniFile::Entry& entry : IniFile(path).entries())
+        values.insert(entry.section.toLower() + u'\n' + entry.key.toLower(), entry.value);
+    return values;
+}
+
 // One shipped file of a refreshed folder and what to do with its copy.
-void refreshFile(const QString& shipped, const QString& copy, const QString& name, Record& record) {
+void refreshFile(const QString& shipped, const QString& copy, const QString& name, Record& record,
+                 const QString& shippedValues) {
     const QByteArray shippedHash = contentHash(shipped);
     const QByteArray copyHash = contentHash(copy);
     const bool languageFile = name.startsWith(QLatin1String("Languages/"), Qt::CaseInsensitive);
@@ -63,11 +89,14 @@ void refreshFile(const QString& shipped, const QString& copy, const QString& nam
         if (copyHash != shippedHash && !replaceWith(shipped, copy))
             return;
         record.insert(name, shippedHash);
-        return;
+    } else {
+        record.insert(name, kUsersOwn);
+        // Nothing new shipped since the last refresh: nothing to follow.
+        if (languageFile && contentHash(shippedValues) != shippedHash)
+            followShippedKeys(copy, shipped, shippedValues);
     }
-    record.insert(name, kUsersOwn);
     if (languageFile)
-        addMissingKeys(copy, shipped);
+        learnShippedValues(shipped, shippedValues);
 }
 
 QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
@@ -76,17 +105,26 @@ QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + 
 
 QString recordPath(const QString& targetDir) { return withSlash(targetDir) + QStringLiteral(".seeded"); }
 
-bool addMissingKeys(const QString& path, const QString& shipped) {
+QString shippedValuesPath(const QString& targetDir, const QString& name) {
+    return withSlash(targetDir) + QStringLiteral(".seeded-values/") + name;
+}
+
+bool followShippedKeys(const QString& path, const QString& shipped, const QString& previouslyShipped) {
     IniFile copy(path);
+    const QHash<QString, QString> before =
+        previouslyShipped.isEmpty() ? QHash<QString, QString>() : valuesByKey(previouslyShipped);
     const QString missing = QStringLiteral("\x01missing");
-    bool added = false;
+    bool changed = false;
     for (const IniFile::Entry& entry : IniFile(shipped).entries()) {
-        if (copy.readString(entry.section, entry.key, missing) == missing) {
-            copy.writeString(entry.section, entry.key, entry.value);
-            added = true;
-        }
+        const QString value = copy.readString(entry.section, entry.key, missing);
+        const auto shippedBefore = before.constFind(entry.section.toLower() + u'\n' + entry.key.toLower());
+        const bool usersOwn = value != missing && (shippedBefore == before.cend() || *shippedBefore != value);
+        if (usersOwn || value == entry.value)
+            continue;
+        copy.writeString(entry.section, entry.key, entry.value);
+        changed = true;
     }
-    return added;
+    return changed;
 }
 
 void refresh(const QString& sourceDir, const QString& targetDir) {
@@ -99,7 +137,7 @@ void refresh(const QString& sourceDir, const QString& targetDir) {
             const QString shipped = it.next();
             const QString name = shipped.mid(source.size());
             QDir().mkpath(QFileInfo(target + name).absolutePath());
-            refreshFile(shipped, target + name, name, record);
+            refreshFile(shipped, target + name, name, record, shippedValuesPath(target, name));
         }
     }
     writeRecord(target, record);

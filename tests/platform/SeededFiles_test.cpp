@@ -69,8 +69,8 @@ TEST_F(UpgradeTest, NewKeysAndPagesArriveAndTheUsersChangesStay) {
     const QString english = user.filePath("Languages/English.ini");
     EXPECT_EQ(misc(english, "Subject"), "Listen!");
     EXPECT_EQ(misc(english, "NoMp3Encoder"), "Install lame");
-    EXPECT_EQ(IniFile(english).readString("FMain", "FMain.xpbRec.Caption", ""),
-              "Rec"); // a changed file keeps its values
+    // The user's file follows the translations the user left as shipped.
+    EXPECT_EQ(IniFile(english).readString("FMain", "FMain.xpbRec.Caption", ""), "Record");
     EXPECT_EQ(IniFile(english).readString("FMain", "FMain.xpbStop.Caption", ""), "Stop");
     EXPECT_EQ(IniFile(english).readString("FNew", "FNew.Caption", ""), "New window");
     EXPECT_EQ(read(user.filePath("Languages/Spanish.ini")),
@@ -101,14 +101,69 @@ TEST_F(UpgradeTest, FolderWithoutRecordGetsNewPagesAndMissingKeys) {
     EXPECT_EQ(misc(spanish, "NoMp3Encoder"), "Instale lame");
 }
 
-TEST(AddMissingKeys, KeepsEveryLineAndAddsOnlyWhatIsMissing) {
+struct KeyAfterUpgrades {
+    const char* section;
+    const char* key;
+    const char* shipped[3];  // by version 0.1, 0.2, 0.3 (nullptr: not shipped)
+    const char* usersValue;  // written before the first upgrade (nullptr: none)
+    const char* expected[2]; // in the user's file after 0.2 and after 0.3
+};
+
+// The user saved mail texts into the language file, and changed one
+// translation by hand. Two upgrades follow: each key that still holds what
+// the version before shipped takes the new text; the keys the user wrote
+// stay theirs.
+TEST_F(UpgradeTest, ChangedLanguageFileFollowsTheTranslationsTheUserLeftAsShipped) {
+    const KeyAfterUpgrades keys[] = {
+        {"Misc", "Subject", {"Voice message", "Voice mail", "Voice mail"}, "Listen!", {"Listen!", "Listen!"}},
+        {"Misc", "BodyText", {"Hello", "Hello", "Hi"}, nullptr, {"Hello", "Hi"}},
+        {"Misc",
+         "Update1",
+         {"Conecting with server", "Connecting with server", "Connecting to the server"},
+         nullptr,
+         {"Connecting with server", "Connecting to the server"}},
+        {"Misc", "Ready", {"< Ready >", "< Ready. >", "< Ready! >"}, "< Go >", {"< Go >", "< Go >"}},
+        {"FMain", "FMain.xpbRec.Caption", {"Rec", "Rec", "Record"}, nullptr, {"Rec", "Record"}},
+        {"Misc",
+         "NoMp3Encoder",
+         {nullptr, "Install lame", "Install the lame package"},
+         nullptr,
+         {"Install lame", "Install the lame package"}},
+    };
+    auto ship = [&](int version) {
+        QByteArray content;
+        for (const char* section : {"FMain", "Misc"}) {
+            content += QByteArray("[") + section + "]\n";
+            for (const KeyAfterUpgrades& k : keys)
+                if (k.shipped[version] && qstrcmp(k.section, section) == 0)
+                    content += QByteArray(k.key) + '=' + k.shipped[version] + '\n';
+        }
+        write(shipped.filePath("Languages/English.ini"), content);
+    };
+    ship(0);
+    seedAndRefresh();
+    const QString english = user.filePath("Languages/English.ini");
+    for (const KeyAfterUpgrades& k : keys)
+        if (k.usersValue)
+            ASSERT_TRUE(IniFile(english).writeString(k.section, k.key, k.usersValue));
+
+    for (int upgrade = 0; upgrade < 2; ++upgrade) {
+        ship(upgrade + 1);
+        SeededFiles::refresh(shipped.path(), user.path());
+        for (const KeyAfterUpgrades& k : keys)
+            EXPECT_EQ(IniFile(english).readString(k.section, k.key, "<absent>").toStdString(), k.expected[upgrade])
+                << k.key << " after upgrade " << upgrade + 1;
+    }
+}
+
+TEST(FollowShippedKeys, KeepsEveryLineAndAddsOnlyWhatIsMissingWithoutTheShippedValues) {
     QTemporaryDir dir;
     write(dir.filePath("user.ini"), "; the user's notes\r\n[misc]\r\nREADY=Mine\r\n\r\n[Other]\r\nA=1\r\n");
     write(dir.filePath("shipped.ini"), "[Misc]\nReady=Theirs\nSec=Sec.\n[Other]\nA=2\nB=2\n");
-    EXPECT_TRUE(SeededFiles::addMissingKeys(dir.filePath("user.ini"), dir.filePath("shipped.ini")));
+    EXPECT_TRUE(SeededFiles::followShippedKeys(dir.filePath("user.ini"), dir.filePath("shipped.ini")));
     EXPECT_EQ(read(dir.filePath("user.ini")),
               "; the user's notes\r\n[misc]\r\nREADY=Mine\r\nSec=Sec.\r\n\r\n[Other]\r\nA=1\r\nB=2\r\n");
-    EXPECT_FALSE(SeededFiles::addMissingKeys(dir.filePath("user.ini"), dir.filePath("shipped.ini")));
+    EXPECT_FALSE(SeededFiles::followShippedKeys(dir.filePath("user.ini"), dir.filePath("shipped.ini")));
 }
 
 } // namespace
