@@ -1,8 +1,8 @@
 #include "UAdd.h"
 
 #include "PhotoTile.h"
+#include "i18n/HelpPages.h"
 #include "i18n/IniLang.h"
-#include "platform/DesktopOpener.h"
 #include "platform/widgets/UserDialogs.h"
 
 #include <QLabel>
@@ -57,4 +57,4 @@ void TFAdd::xpbtOkClick() {
         Saved();
 }
 
-void TFAdd::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-add.htm")); }
+void TFAdd::xpbtHelpClick() { OpenHelpPage(QStringLiteral("pp-add.htm")); }

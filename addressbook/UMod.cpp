@@ -2,7 +2,7 @@
 
 #include "PhotoTile.h"
 #include "addressbook/storage/mlbc.h"
-#include "platform/DesktopOpener.h"
+#include "i18n/HelpPages.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +44,7 @@ void TFMod::xpbtOkClick() {
         Saved();
 }
 
-void TFMod::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-mod.htm")); }
+void TFMod::xpbtHelpClick() { OpenHelpPage(QStringLiteral("pp-mod.htm")); }
 
 void TFMod::reject() {
     editing_.CancelModify();

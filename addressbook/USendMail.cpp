@@ -4,9 +4,9 @@
 #include "addressbook/ContactTileGrid.h"
 #include "addressbook/PhotoStore.h"
 #include "addressbook/PhotoTile.h"
+#include "i18n/HelpPages.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
-#include "platform/DesktopOpener.h"
 #include "platform/QtSafeFile.h"
 #include "platform/widgets/HelpKey.h"
 #include "platform/widgets/TitleStrip.h"
@@ -87,7 +87,7 @@ void TFSendMail::ThumbnailClick(int tile) {
     accept();
 }
 
-void TFSendMail::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-sendmail.htm")); }
+void TFSendMail::xpbtHelpClick() { OpenHelpPage(QStringLiteral("pp-sendmail.htm")); }
 
 void TFSendMail::xpbtPreviousClick() {
     pages_.Previous();

@@ -1,5 +1,6 @@
 #include "UHelp.h"
 
+#include "i18n/HelpPages.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "platform/DesktopOpener.h"
@@ -15,14 +16,14 @@ struct ButtonHelp {
 };
 
 constexpr std::array<ButtonHelp, 8> kButtonHelp{{
-    {"xpbRec", 1, "help/pp-play.htm"},
-    {"xpbStop", 2, "help/pp-play.htm"},
-    {"xpbPlay", 3, "help/pp-play.htm"},
-    {"xpbDelete", 4, "help/pp-save.htm"},
-    {"xpbSend", 5, "help/pp-save.htm"},
-    {"xpbSave", 6, "help/pp-save.htm"},
-    {"xpbtWave", 7, "help/pp-spk.htm"},
-    {"xpbtMic", 8, "help/pp-mic.htm"},
+    {"xpbRec", 1, "pp-play.htm"},
+    {"xpbStop", 2, "pp-play.htm"},
+    {"xpbPlay", 3, "pp-play.htm"},
+    {"xpbDelete", 4, "pp-save.htm"},
+    {"xpbSend", 5, "pp-save.htm"},
+    {"xpbSave", 6, "pp-save.htm"},
+    {"xpbtWave", 7, "pp-spk.htm"},
+    {"xpbtMic", 8, "pp-mic.htm"},
 }};
 
 QString webSiteHost() { return QStringLiteral(PARLORA_WEBSITE_HOST); }
@@ -31,10 +32,10 @@ QString webSiteHost() { return QStringLiteral(PARLORA_WEBSITE_HOST); }
 
 HelpCommands::HelpCommands(TAFQuickMail& mail) : mail_(mail) {}
 
-void HelpCommands::OpenHelp() { OpenProgramFile(QStringLiteral("help/pp-feat.htm")); }
-void HelpCommands::OpenFaq() { OpenProgramFile(QStringLiteral("help/pp-faq.htm")); }
-void HelpCommands::OpenLicense() { OpenProgramFile(QStringLiteral("help/pp-lic.htm")); }
-void HelpCommands::OpenAbout() { OpenProgramFile(QStringLiteral("help/pp-about.htm")); }
+void HelpCommands::OpenHelp() { OpenHelpPage(QStringLiteral("pp-feat.htm")); }
+void HelpCommands::OpenFaq() { OpenHelpPage(QStringLiteral("pp-faq.htm")); }
+void HelpCommands::OpenLicense() { OpenHelpPage(QStringLiteral("pp-lic.htm")); }
+void HelpCommands::OpenAbout() { OpenHelpPage(QStringLiteral("pp-about.htm")); }
 
 void HelpCommands::OpenHomePage() { DesktopOpener::current().openUrl(QUrl(QStringLiteral("http://") + webSiteHost())); }
 
@@ -87,5 +88,5 @@ void HelpCommands::ButtonRightClicked(const QString& buttonName) { helpContext_ 
 void HelpCommands::OpenContextHelp() {
     const QString page = ContextPage(helpContext_);
     if (!page.isEmpty())
-        OpenProgramFile(page);
+        OpenHelpPage(page);
 }

@@ -14,12 +14,13 @@ public:
     // mail: the main window's mail component, used for the recommendation mail.
     explicit HelpCommands(TAFQuickMail& mail);
 
-    void OpenHelp();      // "PRL help": help/pp-feat.htm
-    void OpenFaq();       // "F.A.Q.": help/pp-faq.htm
+    // The help pages open in the active language (HelpPages.h).
+    void OpenHelp();      // "PRL help": pp-feat.htm
+    void OpenFaq();       // "F.A.Q.": pp-faq.htm
     void OpenHomePage();  // "Homepage": http:// + the web site host
     void TellToAFriend(); // "Tell to a friend": the recommendation mail
-    void OpenLicense();   // "License": help/pp-lic.htm
-    void OpenAbout();     // "About  ...": help/pp-about.htm
+    void OpenLicense();   // "License": pp-lic.htm
+    void OpenAbout();     // "About  ...": pp-about.htm
 
     // Right click on a button: remembers which one (xpbRec, xpbStop,
     // xpbPlay, xpbDelete, xpbSend, xpbSave, xpbtWave, xpbtMic; any other
@@ -32,7 +33,8 @@ public:
     int HelpContext() const { return helpContext_; }
 
     static int HelpContextOf(const QString& buttonName);
-    // The page of a context number, empty for numbers without one.
+    // The help page of a context number ("pp-play.htm"), empty for numbers
+    // without one.
     static QString ContextPage(int helpContext);
     // The ten lines of the recommendation mail (through the message lookup).
     static QStringList RecommendationLines();

@@ -2,9 +2,9 @@
 
 #include "app/Config.h"
 #include "app/WindowActivation.h"
+#include "i18n/HelpPages.h"
 #include "i18n/IniLang.h"
 #include "icons/Icons.h"
-#include "platform/DesktopOpener.h"
 #include "platform/widgets/HelpKey.h"
 #include "platform/widgets/TitleStrip.h"
 #include "platform/widgets/WindowHints.h"
@@ -128,4 +128,4 @@ void TFSetCodec::xpbtOKClick() {
 
 void TFSetCodec::xpbtCancelClick() { reject(); }
 
-void TFSetCodec::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-setcodec.htm")); }
+void TFSetCodec::xpbtHelpClick() { OpenHelpPage(QStringLiteral("pp-setcodec.htm")); }

@@ -1,8 +1,8 @@
 #include "USetMail.h"
 
+#include "i18n/HelpPages.h"
 #include "i18n/IniLang.h"
 #include "i18n/SettingsFile.h"
-#include "platform/DesktopOpener.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/HelpKey.h"
@@ -186,4 +186,4 @@ void TFSetMail::xpbtOKClick() {
 
 void TFSetMail::xpbtCancelClick() { reject(); }
 
-void TFSetMail::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-setmail.htm")); }
+void TFSetMail::xpbtHelpClick() { OpenHelpPage(QStringLiteral("pp-setmail.htm")); }
