@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -113,8 +114,9 @@ struct Setting {
 const Setting kSettings[] = {
     {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false}},
     {"default", EncoderOptions{}},
+    {"two lags", EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 4, .chooseInterpolation = false}},
     {"thorough",
-     EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2}},
+     EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2}},
 };
 
 double processCpuSeconds() {
@@ -197,7 +199,7 @@ void encodeSpeech(benchmark::State& state, const EncoderOptions& options) {
 
 void BM_TrueSpeechEncodeDefault(benchmark::State& state) { encodeSpeech(state, kSettings[1].options); }
 void BM_TrueSpeechEncodeOneLtpCode(benchmark::State& state) { encodeSpeech(state, kSettings[0].options); }
-void BM_TrueSpeechEncodeThorough(benchmark::State& state) { encodeSpeech(state, kSettings[2].options); }
+void BM_TrueSpeechEncodeThorough(benchmark::State& state) { encodeSpeech(state, kSettings[3].options); }
 
 // Every search setting: quality on the speech set, real-time factor and CPU
 // time as a multiple of sox's GSM 6.10 encoder on the same ten minutes.
@@ -301,23 +303,26 @@ void BM_SpeechQuality(benchmark::State& state) {
         state.SkipWithError("espeak-ng or sox failed");
         return;
     }
-    const char* names[] = {"TS_one_ltp_segSNR_dB", "TS_default_segSNR_dB", "TS_thorough_segSNR_dB"};
-    double trueSpeech[3] = {};
+    const char* names[] = {"TS_one_ltp_segSNR_dB", "TS_default_segSNR_dB", "TS_two_lags_segSNR_dB",
+                           "TS_thorough_segSNR_dB"};
+    constexpr size_t kCount = std::size(kSettings);
+    static_assert(std::size(names) == kCount);
+    double trueSpeech[kCount] = {};
     double gsm610 = 0.0;
     for (auto _ : state) {
-        for (int s = 0; s < 3; ++s)
+        for (size_t s = 0; s < kCount; ++s)
             trueSpeech[s] = meanSegmentalSnr(kSettings[s].options);
         gsm610 = 0.0;
         for (const auto& take : takes())
             gsm610 += speech_quality::Measure(take, gsmRoundTrip(take)).segmentalSnrDb;
         gsm610 /= double(takes().size());
     }
-    for (int s = 0; s < 3; ++s)
+    for (size_t s = 0; s < kCount; ++s)
         state.counters[names[s]] = trueSpeech[s];
     state.counters["GSM610_segSNR_dB"] = gsm610;
     std::printf("Mean segmental SNR over %zu takes: TrueSpeech (8.5 kbit/s) %.2f dB default, %.2f dB with one "
-                "LTP code, %.2f dB thorough; GSM 6.10 (13 kbit/s) %.2f dB\n",
-                takes().size(), trueSpeech[1], trueSpeech[0], trueSpeech[2], gsm610);
+                "LTP code, %.2f dB with two lags, %.2f dB thorough; GSM 6.10 (13 kbit/s) %.2f dB\n",
+                takes().size(), trueSpeech[1], trueSpeech[0], trueSpeech[2], trueSpeech[3], gsm610);
 }
 
 } // namespace

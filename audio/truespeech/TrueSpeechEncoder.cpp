@@ -16,16 +16,21 @@ constexpr int kMaxCoarseLag = 127; // keeps every lag the frame can send at most
 
 SearchDepth depthOf(const EncoderOptions& options) { return {options.ltpCandidates, options.pulseSearches}; }
 
-// Coarse lags to try for an open-loop pitch estimate: the one whose five
-// reachable lags centre on it first, then one shifted down and one up.
-std::vector<int> coarseLagCandidates(int pitch, int count) {
-    std::vector<int> lags;
-    const int offsets[] = {20, 22, 18};
-    for (int i = 0; i < std::min(count, 3); ++i) {
-        int lag = std::clamp(pitch - offsets[i], 0, kMaxCoarseLag);
-        if (std::find(lags.begin(), lags.end(), lag) == lags.end())
-            lags.push_back(lag);
-    }
+// The coarse lag whose reachable lags centre on an open-loop pitch
+// estimate.
+int openLoopCoarseLag(int pitch) { return std::clamp(pitch - 20, 0, kMaxCoarseLag); }
+
+// The `count` best-scored coarse lags, best first (the lower lag first
+// among equal scores).
+std::vector<int> bestCoarseLags(const CoarseLagScores& score, int count) {
+    std::vector<int> lags(kCoarseLags);
+    for (int lag = 0; lag < kCoarseLags; ++lag)
+        lags[size_t(lag)] = lag;
+    const size_t kept = size_t(std::clamp(count, 1, kCoarseLags));
+    std::partial_sort(lags.begin(), lags.begin() + long(kept), lags.end(), [&score](int a, int b) {
+        return score[size_t(a)] < score[size_t(b)] || (score[size_t(a)] == score[size_t(b)] && a < b);
+    });
+    lags.resize(kept);
     return lags;
 }
 
@@ -71,10 +76,30 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
     return trial;
 }
 
-// The best of coding a half frame at each of the coarse lags.
-HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, const std::vector<int>& lags,
+// The coarse lags a half frame is coded at: the open-loop one, then up to
+// count - 1 more, the best-scored by prediction in closed loop. Scoring
+// every lag costs about half as much as coding the half at one, so only
+// the searches that code more than one lag do it: it lets them pick from
+// the whole range instead of the open-loop lag's neighbours (+0.3 dB with
+// a second lag, +0.15 dB for the thorough search at 20 % more time). The
+// best-scored lag alone in place of the open-loop one gains 0.2 dB but
+// costs 50 % more time, beyond what the default search may spend.
+std::vector<int> lagsToCode(const SynthesisState& start, const HalfInput& half, int openLoopLag, int count) {
+    std::vector<int> lags{openLoopLag};
+    if (count <= 1)
+        return lags;
+    const CoarseLagScores scores = scoreCoarseLags(start, *half.models[0], *half.models[1], half.samples);
+    for (int lag : bestCoarseLags(scores, count))
+        if (int(lags.size()) < count && std::find(lags.begin(), lags.end(), lag) == lags.end())
+            lags.push_back(lag);
+    return lags;
+}
+
+// The best of coding a half frame at each of its candidate coarse lags.
+HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, int openLoopLag, int count,
                             const SearchDepth& depth) {
     HalfTrial best;
+    const std::vector<int> lags = lagsToCode(start, half, openLoopLag, count);
     for (int lag : lags) {
         HalfTrial trial = codeHalf(start, half, lag, depth);
         if (isBetter(trial, best))
@@ -91,7 +116,7 @@ struct FirstHalf {
 // Subframes 0-1 coded with the filters of one interpolation choice (the
 // flag's value indexes `filters`).
 HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& filters, const double* input,
-                            const std::array<int, 2>& peakLimits, const std::vector<int>& lags,
+                            const std::array<int, 2>& peakLimits, int openLoopLag, int lagCount,
                             const SearchDepth& depth) {
     FilterModel models[2];
     buildFilterModel(filters.subframe[0], filters.k1, models[0]);
@@ -99,7 +124,7 @@ HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& fil
     if (!shared)
         buildFilterModel(filters.subframe[1], filters.k1, models[1]);
     const HalfInput half{input, {&models[0], shared ? &models[0] : &models[1]}, peakLimits};
-    return codeHalfAtBestLag(start, half, lags, depth);
+    return codeHalfAtBestLag(start, half, openLoopLag, lagCount, depth);
 }
 
 // Subframes 0-1 coded with both interpolation choices when asked to choose,
@@ -108,20 +133,22 @@ HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& fil
 // stable filters coefficient by coefficient can give an unstable one).
 FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& options,
                         const std::array<FrameFilters, 2>& filters, bool mixedPredictsBetter, const double* input,
-                        const std::array<int, 2>& peakLimits, const std::vector<int>& lags) {
+                        const std::array<int, 2>& peakLimits, int openLoopLag) {
     const SearchDepth depth = depthOf(options);
+    const int lagCount = options.coarseLagCandidates;
     if (options.chooseInterpolation) {
-        FirstHalf best{codeFirstHalfWith(start, filters[0], input, peakLimits, lags, depth), false};
-        HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, lags, depth);
+        FirstHalf best{codeFirstHalfWith(start, filters[0], input, peakLimits, openLoopLag, lagCount, depth), false};
+        HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, openLoopLag, lagCount, depth);
         if (isBetter(mixed, best.trial))
             best = {mixed, true};
         return best;
     }
-    FirstHalf best{codeFirstHalfWith(start, filters[mixedPredictsBetter ? 1 : 0], input, peakLimits, lags, depth),
-                   mixedPredictsBetter};
+    FirstHalf best{
+        codeFirstHalfWith(start, filters[mixedPredictsBetter ? 1 : 0], input, peakLimits, openLoopLag, lagCount, depth),
+        mixedPredictsBetter};
     if (!best.trial.holds) {
-        HalfTrial other =
-            codeFirstHalfWith(start, filters[mixedPredictsBetter ? 0 : 1], input, peakLimits, lags, depth);
+        HalfTrial other = codeFirstHalfWith(start, filters[mixedPredictsBetter ? 0 : 1], input, peakLimits, openLoopLag,
+                                            lagCount, depth);
         if (isBetter(other, best.trial))
             best = {other, !mixedPredictsBetter};
     }
@@ -230,9 +257,8 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     // this frame's filter whatever the choice.
     const std::array<FrameFilters, 2> filters = {frameFilters(params.reflectionIndex, false, state_.previousPredictor),
                                                  frameFilters(params.reflectionIndex, true, state_.previousPredictor)};
-    const FirstHalf first =
-        codeFirstHalf(state_, options_, filters, mixedPredictsBetter(filters, input.data()), input.data(),
-                      {limits[0], limits[1]}, coarseLagCandidates(pitch[0], options_.coarseLagCandidates));
+    const FirstHalf first = codeFirstHalf(state_, options_, filters, mixedPredictsBetter(filters, input.data()),
+                                          input.data(), {limits[0], limits[1]}, openLoopCoarseLag(pitch[0]));
     params.interpolate = first.interpolate;
     params.coarseLag[0] = uint8_t(first.trial.coarseLag);
     std::copy(first.trial.decoded.begin(), first.trial.decoded.end(), decoded_.begin());
@@ -244,8 +270,8 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     FilterModel currentModel;
     buildFilterModel(current.subframe[2], current.k1, currentModel);
     const HalfInput secondHalf{input.data() + kHalfSamples, {&currentModel, &currentModel}, {limits[2], limits[3]}};
-    const HalfTrial second = codeHalfAtBestLag(
-        first.trial.state, secondHalf, coarseLagCandidates(pitch[1], options_.coarseLagCandidates), depthOf(options_));
+    const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf, openLoopCoarseLag(pitch[1]),
+                                               options_.coarseLagCandidates, depthOf(options_));
     params.coarseLag[1] = uint8_t(second.coarseLag);
     std::copy(second.decoded.begin(), second.decoded.end(), decoded_.begin() + kHalfSamples);
     for (int q = 2; q < 4; ++q)

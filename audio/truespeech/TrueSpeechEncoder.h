@@ -27,10 +27,11 @@ namespace truespeech {
 // background noise; mean segmental SNR of the decoded speech; speed on one
 // core): the default about 12.35 dB at 590 times real time (2.8 times the
 // CPU time of sox's GSM 6.10 encoder); {1, 1} about 12.0 dB at 800 times;
-// {3, 6, true, 2} about 12.7 dB at 120 times.
+// {2, 4} about 12.65 dB; {2, 6, true, 2} about 12.85 dB.
 // bench/truespeech_bench.cpp prints the current figures.
 struct EncoderOptions {
-    int coarseLagCandidates = 1;      // per half frame: 1 (open-loop pitch only) to 3
+    int coarseLagCandidates = 1;      // per half frame: the open-loop pitch's coarse lag, then (from 2 on) the
+                                      // others that score best in closed loop
     int ltpCandidates = 4;            // LTP codes whose pulses are placed; the placement ranks them
     bool chooseInterpolation = false; // code subframes 0-1 both ways and keep the better; otherwise
                                       // the way whose filters predict the input better (and the

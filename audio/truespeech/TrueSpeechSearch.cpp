@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -76,6 +77,21 @@ Real dot(const Real* a, const Real* b, int count = N) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// Four running sums side by side (a GCC/Clang vector type), added up in a
+// fixed order: the same sums in every build type, unlike a loop left to the
+// vectoriser, which may or may not reorder them.
+using Lanes = Real __attribute__((vector_size(4 * sizeof(Real))));
+
+Lanes loadLanes(const Real* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storeLanes(Real* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+Real sumLanes(Lanes v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
 void responseOf(const Coefficients& filter, int16_t k1, Signal& h) {
     std::array<Real, kOrder> synthesis{}, zeros{}, poles{};
     for (int j = 0; j < kOrder; ++j) {
@@ -120,6 +136,14 @@ void zeroInputResponse(const SynthesisState& state, const FilterModel& model, Re
     postFilter(copy, model.filter, model.k1, synthesis, output);
     for (int n = 0; n < N; ++n)
         out[n] = output[n];
+}
+
+// What the excitation of a subframe has to produce: the input less the
+// filters' output from their state.
+void targetOf(const SynthesisState& state, const FilterModel& model, const double* input, Real* target) {
+    zeroInputResponse(state, model, target);
+    for (int n = 0; n < N; ++n)
+        target[n] = Real(input[n]) - target[n];
 }
 
 struct LtpCandidate {
@@ -197,6 +221,134 @@ struct TapPairs {
 
 const TapPairs tapPairs; // kLtpTaps is constant-initialised before this
 
+// The predictor memory as the prediction reads it (16-bit values).
+void memoryAsRead(const SynthesisState& state, Real* past) {
+    for (int i = 0; i < kLtpMemory; ++i)
+        past[i] = int16_t(state.ltpMemory[size_t(i)]);
+}
+
+// The correlations the LTP codes of a range of lags are scored from, by
+// distance (how far back in the memory a segment starts).
+struct SegmentCorrelations {
+    Real xs[kLtpMemory + 1];    // <target, segment d>
+    Real ss[kLtpMemory + 1];    // <segment d, segment d>
+    Real sNext[kLtpMemory + 1]; // <segment d, segment d + 1>
+};
+
+// Segment d is the memory from d samples back, repeated with period d
+// where it reaches into the subframe, filtered by the model. The filtered
+// memory part of a segment (its first d samples, at most a subframe) is the
+// one of the distance before shifted by a sample plus the response to the
+// sample added in front, and where the segment repeats so does its
+// filtered version, which is folded onto itself: one convolution for the
+// whole range of distances. Fills `c` for distances first..last (at most
+// kLtpMemory) and, when asked, the segments themselves (segments[d - first]).
+void correlateSegments(const Real* past, const FilterModel& model, const Real* target, int first, int last,
+                       SegmentCorrelations& c, Real (*segments)[N] = nullptr) {
+    // Filtered memory parts with a zero in front (lanes read one sample
+    // before the start), this distance's and the one before.
+    constexpr int kFront = 4;
+    Real headBuffer[2][kFront + N] = {};
+    Real segmentBuffer[2][N];
+    const Real* h = model.response.data();
+    for (int d = first; d <= last; ++d) {
+        Real* filtered = headBuffer[d % 2] + kFront;
+        if (d == first) {
+            Real u[N];
+            for (int n = 0; n < N; ++n)
+                u[n] = n < d ? past[kLtpMemory - d + n] : 0.0f;
+            convolve(model.response, u, filtered);
+        } else {
+            const Real* before = headBuffer[(d - 1) % 2] + kFront;
+            const Real oldest = past[kLtpMemory - d];
+            for (int n = 0; n < N; n += 4)
+                storeLanes(filtered + n, loadLanes(before + n - 1) + loadLanes(h + n) * oldest);
+        }
+        Real* segment = segments ? segments[d - first] : segmentBuffer[d % 2];
+        const int head = std::min(d, N);
+        std::copy(filtered, filtered + head, segment);
+        for (int n = head; n < N; ++n)
+            segment[n] = filtered[n] + segment[n - d];
+        const Real* previous = segments ? segments[std::max(d - first - 1, 0)] : segmentBuffer[(d - 1) % 2];
+        Lanes xs = {}, ss = {}, sp = {};
+        for (int n = 0; n < N; n += 4) {
+            const Lanes v = loadLanes(segment + n);
+            xs += loadLanes(target + n) * v;
+            ss += v * v;
+            sp += loadLanes(previous + n) * v;
+        }
+        c.xs[d] = sumLanes(xs);
+        c.ss[d] = sumLanes(ss);
+        if (d > first)
+            c.sNext[d - 1] = sumLanes(sp);
+    }
+}
+
+// The error left by each of the 25 tap pairs at one lag: tap 0 reads the
+// segment one further back (lag + 1), tap 1 the segment at the lag.
+void tapPairErrors(Real energy, const SegmentCorrelations& c, int lag, Real* error) {
+    const Real xf = c.xs[lag + 1], xn = c.xs[lag];
+    const Real ff = c.ss[lag + 1], nn = c.ss[lag], fn = c.sNext[lag];
+    const TapPairs& t = tapPairs;
+    for (int r = 0; r < kLtpTapPairs; ++r)
+        error[r] = energy - 2.0f * (t.a[r] * xf + t.b[r] * xn) + t.aa[r] * ff + t.ab2[r] * fn + t.bb[r] * nn;
+}
+
+// Adds to each coarse lag's score the error its best LTP code leaves of
+// the target, prediction alone.
+void addPredictionErrors(const SynthesisState& state, const FilterModel& model, const Real* target,
+                         CoarseLagScores& score) {
+    const Real energy = dot(target, target);
+    Real past[kLtpMemory];
+    memoryAsRead(state, past);
+    SegmentCorrelations correlations;
+    correlateSegments(past, model, target, kLtpLagOffset, kLtpMemory, correlations);
+    // Per lag: the best of all tap pairs, and of the first two (the only
+    // codes of a coarse lag's sixth lag).
+    Real bestAll[kLtpMaxLag + 1], bestTwo[kLtpMaxLag + 1];
+    for (int lag = kLtpLagOffset; lag <= kLtpMaxLag; ++lag) {
+        Real error[kLtpTapPairs];
+        tapPairErrors(energy, correlations, lag, error);
+        bestTwo[lag] = std::min(error[0], error[1]);
+        // Running minima in four lanes (min instructions, no branches).
+        Real lane[4] = {error[0], error[1], error[2], error[3]};
+        for (int r = 4; r + 3 < kLtpTapPairs; r += 4)
+            for (int l = 0; l < 4; ++l)
+                lane[l] = error[r + l] < lane[l] ? error[r + l] : lane[l];
+        bestAll[lag] =
+            std::min(std::min(std::min(lane[0], lane[1]), std::min(lane[2], lane[3])), error[kLtpTapPairs - 1]);
+    }
+    for (int coarse = 0; coarse < kCoarseLags; ++coarse) {
+        Real best = energy;
+        for (int step = 0; step < 5; ++step)
+            best = std::min(best, bestAll[std::min(coarse + kLtpLagOffset + step, kLtpMaxLag)]);
+        best = std::min(best, bestTwo[std::min(coarse + kLtpLagOffset + 5, kLtpMaxLag)]);
+        score[size_t(coarse)] += best;
+    }
+}
+
+// Advances `state` through a subframe whose excitation is the ideal one
+// for `target`: what the filters need to output the target exactly
+// (rounded to the decoder's integers). The filters' response is minimum
+// phase, so solving for it sample by sample stays bounded.
+void runIdealExcitation(SynthesisState& state, const FilterModel& model, const Real* target) {
+    Real left[N];
+    std::copy(target, target + N, left);
+    const Real* h = model.response.data();
+    const Real inverse = 1.0f / h[0];
+    int16_t excitationIn[N];
+    for (int n = 0; n < N; ++n) {
+        const Real e = left[n] * inverse;
+        excitationIn[n] = int16_t(std::clamp(std::lround(e), -16384L, 16384L));
+        for (int m = n + 1; m < N; ++m)
+            left[m] -= h[m - n] * e;
+    }
+    int16_t noPrediction[N] = {}, excitation[N], synthesis[N], output[N];
+    excite(state.ltpMemory, noPrediction, excitationIn, excitation);
+    synthesise(state.synthesisHistory, model.filter, excitation, synthesis);
+    postFilter(state, model.filter, model.k1, synthesis, output);
+}
+
 // The `keep` best LTP codes for the coarse lag. Each code's prediction is a
 // pair of taps on two filtered memory segments, so every pair is scored from
 // three correlations per lag; the best scores are then made exact with the
@@ -207,61 +359,21 @@ std::vector<LtpChoice> searchLtp(const SynthesisState& state, const FilterModel&
     BestCandidates candidates(std::min(keep + kExtraRefined, kMaxLtpRefined));
     candidates.offer(kLtpNoPrediction, energy);
     Real past[kLtpMemory];
-    for (int i = 0; i < kLtpMemory; ++i)
-        past[i] = int16_t(state.ltpMemory[size_t(i)]);
+    memoryAsRead(state, past);
 
-    // Filtered segments for distances lowest .. lowest + 6. The part of a
-    // segment that lies in the memory (its first `distance` samples, at
-    // most a subframe) filtered is the one of the distance before shifted
-    // by a sample plus the response to the sample added in front; where the
-    // segment reaches into the subframe it repeats with that period, and
-    // so does its filtered version, which is folded onto itself. One
-    // convolution per subframe, however short the lag.
     const int lowest = coarseLag + kLtpLagOffset;
     constexpr int kSegments = 7;
+    SegmentCorrelations correlations;
     Real segment[kSegments][N];
-    Real xs[kSegments];
-    Real ss[kSegments];
-    Real sNext[kSegments]; // <segment d, segment d + 1>
-    Real head[2][N];       // the filtered memory part, this distance and the one before
-    for (int i = 0; i < kSegments; ++i) {
-        const int distance = lowest + i;
-        if (distance > kLtpMemory)
-            break;
-        Real* filtered = head[i % 2];
-        if (i == 0) {
-            Real u[N];
-            for (int n = 0; n < N; ++n)
-                u[n] = n < distance ? past[kLtpMemory - distance + n] : 0.0f;
-            convolve(model.response, u, filtered);
-        } else {
-            const Real* before = head[(i - 1) % 2];
-            const Real oldest = past[kLtpMemory - distance];
-            filtered[0] = model.response[0] * oldest;
-            for (int n = 1; n < N; ++n)
-                filtered[n] = before[n - 1] + model.response[size_t(n)] * oldest;
-        }
-        const int head = std::min(distance, N);
-        std::copy(filtered, filtered + head, segment[i]);
-        for (int n = head; n < N; ++n)
-            segment[i][n] = filtered[n] + segment[i][n - distance];
-        xs[i] = dot(target, segment[i]);
-        ss[i] = dot(segment[i], segment[i]);
-        if (i > 0)
-            sNext[i - 1] = dot(segment[i - 1], segment[i]);
-    }
+    const int highest = std::min(lowest + kSegments - 1, kLtpMemory);
+    correlateSegments(past, model, target, lowest, highest, correlations, segment);
     for (int step = 0; step <= 5; ++step) {
         const int lag = lowest + step;
         if (lag > kLtpMaxLag)
             break;
         const int pairs = step < 5 ? kLtpTapPairs : 2;
-        // tap 0 reads the segment one further back (step + 1), tap 1 this one.
-        const Real xf = xs[step + 1], xn = xs[step];
-        const Real ff = ss[step + 1], nn = ss[step], fn = sNext[step];
-        const TapPairs& t = tapPairs;
         Real error[kLtpTapPairs];
-        for (int r = 0; r < kLtpTapPairs; ++r)
-            error[r] = energy - 2.0f * (t.a[r] * xf + t.b[r] * xn) + t.aa[r] * ff + t.ab2[r] * fn + t.bb[r] * nn;
+        tapPairErrors(energy, correlations, lag, error);
         for (int r = 0; r < pairs; ++r)
             candidates.offer(step * kLtpTapPairs + r, error[r]);
     }
@@ -800,6 +912,19 @@ bool tryChoice(const SynthesisState& start, const FilterModel& model, int coarse
 
 } // namespace
 
+CoarseLagScores scoreCoarseLags(const SynthesisState& state, const FilterModel& first, const FilterModel& second,
+                                const double* input) {
+    CoarseLagScores score{};
+    Real target[N];
+    targetOf(state, first, input, target);
+    addPredictionErrors(state, first, target, score);
+    SynthesisState after = state;
+    runIdealExcitation(after, first, target);
+    targetOf(after, second, input + N, target);
+    addPredictionErrors(after, second, target, score);
+    return score;
+}
+
 int runawayLimit(int inputPeak) { return 2 * inputPeak + kRunawayMargin; }
 
 bool runsAway(const int16_t* decoded, int peakLimit) {
@@ -847,9 +972,7 @@ void runSubframe(SynthesisState& state, const FilterModel& model, int coarseLag,
 double codeSubframe(SynthesisState& state, const FilterModel& model, int coarseLag, const SearchDepth& depth,
                     const double* input, int peakLimit, SubframeChoice& choice, int16_t* decoded) {
     Real target[N];
-    zeroInputResponse(state, model, target);
-    for (int n = 0; n < N; ++n)
-        target[n] = Real(input[n]) - target[n];
+    targetOf(state, model, input, target);
 
     KeptChoice kept;
     RankedChoices ranked(state, model, coarseLag, depth.ltpCandidates, depth.pulseSearches, target);

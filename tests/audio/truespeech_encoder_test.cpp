@@ -17,6 +17,7 @@
 
 #include "audio/truespeech/TrueSpeechDecoder.h"
 #include "audio/truespeech/TrueSpeechEncoder.h"
+#include "audio/truespeech/TrueSpeechSearch.h"
 #include "tests/support/SpeechQuality.h"
 #include "tests/support/TestSpeech.h"
 #include "truespeech_test_support.h"
@@ -154,37 +155,48 @@ std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVar
 
 } // namespace
 
-// The speech set (five voices, one take over background noise). The mean's
-// floor lies 0.5 dB under what the encoder reaches, so that a search that
-// loses quality fails here.
+// The speech set (five voices, one take over background noise), coded at
+// the default search and with a second coarse lag picked by the closed-loop
+// scoring of every lag. Each mean's floor lies 0.5 dB under what that search
+// reaches, so that a search that loses quality fails here.
 TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality) {
-    constexpr double kMeanFloorDb = 11.85; // measured 12.35
+    struct Setting {
+        const char* name;
+        EncoderOptions options;
+        double meanFloorDb;
+    };
+    const Setting settings[] = {
+        {"default", EncoderOptions{}, 11.85},                                 // measured 12.35
+        {"two coarse lags", EncoderOptions{.coarseLagCandidates = 2}, 12.15}, // measured 12.66
+    };
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     const std::vector<SpeechTake> takes = SpeechSet(dir.folder());
-    double sum = 0.0;
-    for (const SpeechTake& take : takes) {
-        SCOPED_TRACE(take.name);
-        const std::vector<int16_t>& speech = take.samples;
-        ASSERT_GT(speech.size(), size_t(8000)) << "espeak-ng or sox failed";
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        double sum = 0.0;
+        for (const SpeechTake& take : takes) {
+            SCOPED_TRACE(take.name);
+            const std::vector<int16_t>& speech = take.samples;
+            ASSERT_GT(speech.size(), size_t(8000)) << "espeak-ng or sox failed";
 
-        const Coded coded = codeTake(speech);
-        const std::vector<int16_t> decoded = ffmpegDecode(dir, "coded", coded.frames, speech.size());
-        ASSERT_EQ(decoded.size(), (speech.size() + kFrameSamples - 1) / kFrameSamples * kFrameSamples);
-        EXPECT_EQ(decoded, coded.localDecode) << "ffmpeg's decode differs from the encoder's own";
-        EXPECT_EQ(decoded, decodeFrames(coded.frames)) << "ffmpeg's decode differs from our decoder's";
+            const Coded coded = codeTake(speech, setting.options);
+            const std::vector<int16_t> decoded = ffmpegDecode(dir, "coded", coded.frames, speech.size());
+            ASSERT_EQ(decoded.size(), (speech.size() + kFrameSamples - 1) / kFrameSamples * kFrameSamples);
+            EXPECT_EQ(decoded, coded.localDecode) << "ffmpeg's decode differs from the encoder's own";
+            EXPECT_EQ(decoded, decodeFrames(coded.frames)) << "ffmpeg's decode differs from our decoder's";
 
-        const speech_quality::Quality q = speech_quality::Measure(speech, decoded);
-        EXPECT_EQ(q.delay, 0);
-        EXPECT_GT(q.segmentalSnrDb, 8.0);
-        std::printf("%-9s segmental SNR %.2f dB, overall %.2f dB\n", take.name.c_str(), q.segmentalSnrDb,
-                    q.overallSnrDb);
-        sum += q.segmentalSnrDb;
+            const speech_quality::Quality q = speech_quality::Measure(speech, decoded);
+            EXPECT_EQ(q.delay, 0);
+            EXPECT_GT(q.segmentalSnrDb, 8.0);
+            std::printf("%-15s %-9s segmental SNR %.2f dB, overall %.2f dB\n", setting.name, take.name.c_str(),
+                        q.segmentalSnrDb, q.overallSnrDb);
+            sum += q.segmentalSnrDb;
+        }
+        const double mean = sum / double(takes.size());
+        std::printf("%s: mean segmental SNR %.2f dB\n", setting.name, mean);
+        EXPECT_GE(mean, setting.meanFloorDb);
     }
-    const double mean = sum / double(takes.size());
-    std::printf("mean segmental SNR %.2f dB\n", mean);
-    RecordProperty("mean_segmental_snr_centi_db", int(std::lround(mean * 100)));
-    EXPECT_GE(mean, kMeanFloorDb);
 }
 
 // Signals far from speech: silence, loud noise that saturates the decoder's
@@ -213,6 +225,7 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
     const EncoderOptions settings[] = {
         EncoderOptions{},
         EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
+        EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 4, .chooseInterpolation = false},
         EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
     };
     for (const EncoderOptions& options : settings) {
@@ -222,6 +235,47 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
         const Coded coded = codeTake(signal, options);
         EXPECT_EQ(ffmpegDecode(dir, "hard", coded.frames, signal.size()), coded.localDecode);
         EXPECT_EQ(encodeTake(signal.data(), signal.size(), options), coded.frames);
+    }
+}
+
+// The closed-loop scoring of the coarse lags, on a voiced sound as the
+// decoder makes it: a pulse train with a steady period through a filter.
+// The best-scored lag must reach the period or a multiple of it (each
+// predicts a steady train as well), for periods across the range, those
+// shorter than a subframe (the prediction repeats itself) included, from
+// a past of three subframes of the train.
+TEST(TrueSpeechEncoder, CoarseLagScoringFindsThePitchPeriod) {
+    const std::array<uint8_t, kOrder> reflectionIndex = {24, 12, 8, 8, 8, 4, 4, 4};
+    const FrameFilters filters = frameFilters(reflectionIndex, false, Coefficients{});
+    FilterModel model;
+    buildFilterModel(filters.subframe[2], filters.k1, model);
+    for (const int period : {25, 40, 57, 80, 111, 140}) {
+        SCOPED_TRACE(period);
+        SynthesisState state;
+        SynthesisState beforeInput;
+        std::vector<double> input;
+        for (int q = 0; q < 5; ++q) {
+            int16_t pulses[kSubframeSamples] = {};
+            for (int n = 0; n < kSubframeSamples; ++n)
+                if ((q * kSubframeSamples + n) % period == 0)
+                    pulses[n] = 3000;
+            const int16_t noPrediction[kSubframeSamples] = {};
+            int16_t excitation[kSubframeSamples], synthesis[kSubframeSamples], output[kSubframeSamples];
+            if (q == 3)
+                beforeInput = state;
+            excite(state.ltpMemory, noPrediction, pulses, excitation);
+            synthesise(state.synthesisHistory, model.filter, excitation, synthesis);
+            postFilter(state, model.filter, model.k1, synthesis, output);
+            if (q >= 3)
+                input.insert(input.end(), output, output + kSubframeSamples);
+        }
+        const CoarseLagScores scores = scoreCoarseLags(beforeInput, model, model, input.data());
+        const int best = int(std::min_element(scores.begin(), scores.end()) - scores.begin());
+        bool reachesAMultiple = false;
+        for (int lag = best + kLtpLagOffset; lag <= best + kLtpLagOffset + 5; ++lag)
+            reachesAMultiple = reachesAMultiple || lag % period == 0;
+        EXPECT_TRUE(reachesAMultiple) << "best coarse lag " << best << " reaches lags " << best + kLtpLagOffset
+                                      << " to " << best + kLtpLagOffset + 5;
     }
 }
 
