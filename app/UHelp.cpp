@@ -37,7 +37,11 @@ void HelpCommands::OpenFaq() { OpenHelpPage(QStringLiteral("pp-faq.htm")); }
 void HelpCommands::OpenLicense() { OpenHelpPage(QStringLiteral("pp-lic.htm")); }
 void HelpCommands::OpenAbout() { OpenHelpPage(QStringLiteral("pp-about.htm")); }
 
-void HelpCommands::OpenHomePage() { DesktopOpener::current().openUrl(QUrl(QStringLiteral("http://") + webSiteHost())); }
+void HelpCommands::OpenHomePage() {
+    const QUrl home(QStringLiteral("http://") + webSiteHost());
+    if (!DesktopOpener::current().openUrl(home))
+        ReportPageNotOpened(home.toString());
+}
 
 QStringList HelpCommands::RecommendationLines() {
     return {

@@ -3,7 +3,10 @@
 #include "i18n/IniLang.h"
 #include "platform/DesktopOpener.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/UserDialogs.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -26,4 +29,16 @@ QString HelpPagePath(const QString& page) {
     return kHelpFolder + page;
 }
 
-void OpenHelpPage(const QString& page) { OpenProgramFile(HelpPagePath(page)); }
+void OpenHelpPage(const QString& page) {
+    const QString path = HelpPagePath(page);
+    if (!OpenProgramFile(path))
+        ReportPageNotOpened(QDir::toNativeSeparators(ProgramFolder::resolve(path)));
+}
+
+void ReportPageNotOpened(const QString& where) {
+    UserDialogs::current().error(
+        QApplication::activeWindow(),
+        LookupMessage(QStringLiteral("No web browser could open the page. You can open it yourself:\n%1"),
+                      QStringLiteral("NoBrowser"))
+            .arg(where));
+}

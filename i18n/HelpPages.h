@@ -12,5 +12,10 @@
 // has no such page. page is a file name such as "pp-feat.htm".
 QString HelpPagePath(const QString& page);
 
-// Opens HelpPagePath(page) with the desktop's program for web pages.
+// Opens HelpPagePath(page) with the desktop's program for web pages; where
+// no program can open it, the user is told which file to open.
 void OpenHelpPage(const QString& page);
+
+// Tells the user that no program could open a page, naming it (a file's full
+// path or a web address) so that it can still be opened by hand.
+void ReportPageNotOpened(const QString& where);

@@ -22,8 +22,8 @@ DesktopOpener& DesktopOpener::current() {
 
 void DesktopOpener::install(DesktopOpener* opener) { g_installed = opener; }
 
-void OpenProgramFile(const QString& relativeName) {
+bool OpenProgramFile(const QString& relativeName) {
     QString name = relativeName;
     name.replace(u'\\', u'/');
-    DesktopOpener::current().openUrl(QUrl::fromLocalFile(ProgramFolder::resolve(name)));
+    return DesktopOpener::current().openUrl(QUrl::fromLocalFile(ProgramFolder::resolve(name)));
 }

@@ -19,6 +19,6 @@ public:
 };
 
 // Opens a file of the program folder, such as "help/pp-faq.htm" (found
-// without regard to case, '\' taken as '/'). A missing page or program is
-// not reported, as for every help page.
-void OpenProgramFile(const QString& relativeName);
+// without regard to case, '\' taken as '/'); false when no program could
+// open it, which the caller tells the user.
+bool OpenProgramFile(const QString& relativeName);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class HelpCommandsTest : public ::testing::Test {
@@ -43,6 +45,32 @@ TEST_F(HelpCommandsTest, MenuCommandsOpenTheirPages) {
         EXPECT_EQ(opener.opened, QList<QUrl>{page(QLatin1String(c.page))}) << c.page;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()); // a missing page is not reported
+}
+
+// Where no program opens a page, the user is told, with the file to open
+// (or the address), so that the help can still be read.
+TEST_F(HelpCommandsTest, APageNoBrowserOpensIsNamedToTheUser) {
+    opener.opens = false;
+    const QString told = QStringLiteral("No web browser could open the page. You can open it yourself:\n");
+    struct Case {
+        std::function<void()> command;
+        QString where;
+    } const cases[] = {
+        {[this] { help.OpenHelp(); }, folder.file(QStringLiteral("help/pp-feat.htm"))},
+        {[this] { help.OpenLicense(); }, folder.file(QStringLiteral("help/pp-lic.htm"))},
+        {[this] {
+             help.ButtonRightClicked(QStringLiteral("xpbtMic"));
+             help.OpenContextHelp();
+         },
+         folder.file(QStringLiteral("help/pp-mic.htm"))},
+        {[this] { help.OpenHomePage(); }, QStringLiteral("http://" PARLORA_WEBSITE_HOST)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where.toStdString());
+        dialogs.shown.clear();
+        c.command();
+        EXPECT_EQ(dialogs.shown, QStringList{told + c.where});
+    }
 }
 
 TEST_F(HelpCommandsTest, HomePageIsTheWebSiteHost) {

@@ -345,9 +345,11 @@ public:
     ~RecordingOpener() override { install(nullptr); }
     bool openUrl(const QUrl& url) override {
         opened.append(url);
-        return true;
+        return opens;
     }
     QList<QUrl> opened;
+    // false: as a desktop where no program opens the address.
+    bool opens = true;
 };
 
 // Takes the message instead of a desktop client and answers with a code.
