@@ -7,9 +7,10 @@
 #include "addressbook/UAdd.h"
 #include "addressbook/UMod.h"
 #include "addressbook/storage/JPGyZIP.h"
+#include "i18n/FileTypes.h"
+#include "i18n/HelpPages.h"
 #include "i18n/IniLang.h"
 #include "i18n/TimeStamp.h"
-#include "platform/DesktopOpener.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtSafeFile.h"
 #include "platform/widgets/HelpKey.h"
@@ -29,8 +30,11 @@
 
 namespace {
 
-const QString kArchiveFilter = QStringLiteral("Parlora file (*.plo)");
-const QString kAllFilesFilter = QStringLiteral("All files (*)");
+// The type list of the backup dialogs, in the language chosen when they open.
+QStringList archiveFilters() {
+    return {FileTypeFilter(QStringLiteral("Parlora file"), QStringLiteral("PloFile"), QStringLiteral("*.plo")),
+            FileTypeFilter(QStringLiteral("All files"), QStringLiteral("AllFiles"), QStringLiteral("*"))};
+}
 
 QString lookup(const char* defaultText, const char* key) {
     return LookupMessage(QString::fromUtf8(defaultText), QString::fromUtf8(key));
@@ -250,7 +254,7 @@ void TFAddressBook::xpbtBackUpClick() {
     for (const QString& file : BackUpFiles())
         list.push_back(files::LocalName(file));
     SaveDialogSetup setup;
-    setup.filters = {kArchiveFilter, kAllFilesFilter};
+    setup.filters = archiveFilters();
     setup.defaultSuffix = QStringLiteral("plo");
     setup.fileName = BackUpName(QDateTime::currentDateTime());
     const QString archive = UserDialogs::current().askSaveFileName(this, setup);
@@ -262,7 +266,7 @@ void TFAddressBook::xpbtBackUpClick() {
 
 void TFAddressBook::xpbtRestoreClick() {
     OpenDialogSetup setup;
-    setup.filters = {kArchiveFilter, kAllFilesFilter};
+    setup.filters = archiveFilters();
     const QString archive = UserDialogs::current().askOpenFileName(this, setup);
     if (archive.isEmpty())
         return;
@@ -279,4 +283,4 @@ void TFAddressBook::xpbtRestoreClick() {
     RefreshThumb();
 }
 
-void TFAddressBook::xpbtHelpClick() { OpenProgramFile(QStringLiteral("help/pp-foto.htm")); }
+void TFAddressBook::xpbtHelpClick() { OpenHelpPage(QStringLiteral("pp-foto.htm")); }

@@ -2,6 +2,7 @@
 
 #include "app/CompressionJob.h"
 #include "app/Config.h"
+#include "i18n/FileTypes.h"
 #include "i18n/IniLang.h"
 #include "i18n/TimeStamp.h"
 #include "platform/ProgramFolder.h"
@@ -15,9 +16,17 @@
 
 namespace {
 
-const QString kWaveFilter = QStringLiteral("wav file (*.wav)");
-const QString kMp3Filter = QStringLiteral("mp3 file (*.mp3)");
-const QString kOpusFilter = QStringLiteral("opus file (*.opus)");
+// The type list's entries, looked up when the dialog is set up, so that they
+// follow the language chosen meanwhile.
+QString waveFilter() {
+    return FileTypeFilter(QStringLiteral("wav file"), QStringLiteral("WavFile"), QStringLiteral("*.wav"));
+}
+QString mp3Filter() {
+    return FileTypeFilter(QStringLiteral("mp3 file"), QStringLiteral("Mp3File"), QStringLiteral("*.mp3"));
+}
+QString opusFilter() {
+    return FileTypeFilter(QStringLiteral("opus file"), QStringLiteral("OpusFile"), QStringLiteral("*.opus"));
+}
 
 QString lookup(const char* defaultText, const char* key) {
     return LookupMessage(QString::fromUtf8(defaultText), QString::fromUtf8(key));
@@ -54,14 +63,14 @@ SaveOutcome SaveCommand::Salvar(CompressionJob& job) {
     // The dialog is set up per run: the WAVE entry unless the codec is an
     // MP3 one; an Opus file has an entry of its own, offered only then.
     SaveDialogSetup setup;
-    setup.filters = {kWaveFilter, kMp3Filter};
+    setup.filters = {waveFilter(), mp3Filter()};
     setup.defaultSuffix = QStringLiteral("wav");
     setup.selectedFilter = 1;
     setup.fileName = SavedMessageName(QDateTime::currentDateTime());
     setup.initialFolder = Config::read(QStringLiteral("Dirs"), QStringLiteral("LastSavestDir"), QDir::homePath());
     job.setCodecDecided([&](CompressedFile kind) {
         if (kind == CompressedFile::Opus)
-            setup.filters.append(kOpusFilter);
+            setup.filters.append(opusFilter());
         if (kind != CompressedFile::Wave) {
             setup.defaultSuffix = CompressedExtension(kind);
             setup.selectedFilter = static_cast<int>(setup.filters.size());

@@ -475,7 +475,8 @@ void TFMain::Language1Click() { ChangeLanguage(); }
 void TFMain::ChangeLanguage() {
     OpenDialogSetup setup;
     setup.title = LookupMessage(QStringLiteral("Select Your Language"), QStringLiteral("OpenD"));
-    setup.filters = {QStringLiteral("Language ini file (*.ini)")};
+    setup.filters = {
+        FileTypeFilter(QStringLiteral("Language ini file"), QStringLiteral("LangFile"), QStringLiteral("*.ini"))};
     setup.initialFolder = ProgramFolder::resolve(QStringLiteral("languages"));
     const QString chosen = UserDialogs::current().askOpenFileName(this, setup);
     if (chosen.isEmpty())

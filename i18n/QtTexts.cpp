@@ -77,7 +77,19 @@ std::unique_ptr<QTranslator> loadCatalog(const QString& locale) {
 
 namespace QtTexts {
 
+QLocale LocaleForDates(const QString& languageFile) {
+    const QString name = LocaleForLanguageFile(languageFile);
+    if (name.isEmpty())
+        return QLocale::system();
+    const QLocale language(name);
+    const QLocale system = QLocale::system();
+    if (system.language() == language.language())
+        return system;
+    return language;
+}
+
 void Follow(const QString& languageFile) {
+    QLocale::setDefault(LocaleForDates(languageFile));
     Installed& state = installed();
     if (!state.buttons) {
         state.buttons = std::make_unique<LanguageFileButtons>();

@@ -84,8 +84,10 @@ TEST_F(LanguageSelectionTest, FirstRunTakesTheRecordedOrDesktopLanguageAndTellsI
          "German.ini",
          "Aufnahme",
          "Deutsch\n\u00dcbersetzt von:\nDas Parlora-Team\n"},
-        {"no record, LANGUAGE list", std::nullopt, Env("pt_BR:pt"), Env("C"), "Portuguese.ini", "Gravar",
-         "Portugu\u00eas\nTraduzido por:\nA equipe do Parlora\n"},
+        {"no record, LANGUAGE list", std::nullopt, Env("pt_BR:pt"), Env("en_GB.UTF-8"), "Portuguese.ini", "Gravar",
+         "Portugu\u00eas\nTraduzido por:\nOs autores do Parlora\n"},
+        // The C library ignores LANGUAGE under the C locale.
+        {"no record, LANGUAGE under LANG=C", std::nullopt, Env("de"), Env("C"), "English.ini", "Rec", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include "VoiceMessageFixture.h"
 #include "app/CompressionJob.h"
 #include "app/SaveCommand.h"
+#include "i18n/IniLang.h"
 #include "support/FileSizeLimit.h"
 #include "support/Media.h"
 #include "support/ModalCloser.h"
@@ -83,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CodecCase{"GSM 6.10", "gsm_ms", 8000, 49, 0.04}, CodecCase{"MP3 LQ", "mp3", 11025, 0, 0.2},
                       CodecCase{"MP3 MQ", "mp3", 11025, 0, 0.2}, CodecCase{"MP3 HQ", "mp3", 22050, 0, 0.2}),
     [](const auto& info) { return QString::fromUtf8(info.param.codec).remove(u' ').remove(u'.').toStdString(); });
+
+// The type list names the kinds of file in the chosen language; only the
+// patterns stay as they are.
+TEST_F(SaveTest, TheDialogNamesTheFileTypesInTheChosenLanguage) {
+    ActiveLanguage = QStringLiteral("German.ini");
+    LanguageTexts = LoadLanguage(ActiveLanguage);
+    EXPECT_EQ(window->saveCommand().Salvar(window->compressionJob()), SaveOutcome::Cancelled);
+    ActiveLanguage.clear();
+    LanguageTexts.reset();
+    ASSERT_EQ(dialogs.saveSetups.size(), 1);
+    EXPECT_EQ(dialogs.saveSetups[0].filters, QStringList({"WAV-Datei (*.wav)", "MP3-Datei (*.mp3)"}));
+}
 
 TEST_F(SaveTest, WithoutCodecSavesGsmAndTheDialogOffersWave) {
     const QString target = destination.filePath("greeting.wav");

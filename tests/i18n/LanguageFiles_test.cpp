@@ -6,6 +6,7 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 #include <QRegularExpression>
@@ -316,6 +317,13 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "SearchAddress", "Search:"},
     {"Misc", "OpenVCard", "Open vCard file..."},
     {"Misc", "VCardFiles", "vCard files"},
+    // kinds of file in the file dialogs' type lists (the patterns follow)
+    {"Misc", "WavFile", "wav file"},
+    {"Misc", "Mp3File", "mp3 file"},
+    {"Misc", "OpusFile", "opus file"},
+    {"Misc", "LangFile", "Language ini file"},
+    {"Misc", "PloFile", "Parlora file"},
+    {"Misc", "AllFiles", "All files"},
     {"Misc", "BooksNotRead", "These address books could not be read:"},
     {"Misc", "SearchAddressDesc", "Shows only the addresses that contain this text"},
     {"Misc", "AddressListDesc", "The people of your address books; Enter or a double click chooses the selected one"},
@@ -567,10 +575,24 @@ TEST_P(ShippedFileTest, LoadsFromTheProgramFolderWithTheBuildsContactAddress) {
     EXPECT_EQ(allKeys(*loaded), allKeys(shipped(GetParam())));
 }
 
+// Built-in texts that the English file spells right: the program keeps the
+// original texts for a start without any language file.
+const QHash<QString, QString> kCorrectedInEnglish = {
+    {QStringLiteral("Update1"), QStringLiteral("Connecting to the server")},
+    {QStringLiteral("YesUpdate"), QStringLiteral("There is a new version available")},
+    {QStringLiteral("WantDown"), QStringLiteral("Go to the download page?")},
+};
+
+TEST(ShippedLanguageFiles, EnglishCorrectsTheMisspelledBuiltInTexts) {
+    const LanguageFile english = shipped("English.ini");
+    for (auto it = kCorrectedInEnglish.cbegin(); it != kCorrectedInEnglish.cend(); ++it)
+        EXPECT_EQ(english.value(QStringLiteral("Misc"), it.key()), it.value()) << it.key().toStdString();
+}
+
 TEST(ShippedLanguageFiles, EnglishHoldsTheBuiltInTexts) {
     const LanguageFile english = shipped("English.ini");
     for (const RequiredKey& k : kRequiredKeys) {
-        if (!k.builtIn)
+        if (!k.builtIn || kCorrectedInEnglish.contains(QString::fromUtf8(k.key)))
             continue;
         // Blanks at the ends cannot be written in a file ("  Help" reads "Help").
         const QString builtIn = QString::fromUtf8(k.builtIn).trimmed();

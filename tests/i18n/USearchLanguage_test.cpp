@@ -77,8 +77,9 @@ TEST(LanguageIdentifiers, OfDesktopLocaleNames) {
         EXPECT_EQ(LanguageIdentifierForLocale(QString::fromUtf8(c.locale)), c.identifier) << c.locale;
 }
 
-// The installer's record first, then the desktop: the first usable of
-// LANGUAGE (first entry), LC_ALL, LC_MESSAGES and LANG.
+// The installer's record first, then the desktop by the C library's rule:
+// the first of LC_ALL, LC_MESSAGES and LANG that is set, with LANGUAGE (first
+// entry) before it unless that locale is C.
 TEST(InstallerLanguage, FromTheMachineStoreElseTheDesktopSession) {
     using Env = std::optional<QByteArray>;
     const Env none;
@@ -99,13 +100,20 @@ TEST(InstallerLanguage, FromTheMachineStoreElseTheDesktopSession) {
         {"no store, LANG", std::nullopt, none, none, none, Env("de_DE.UTF-8"), "German.ini"},
         {"no store, LANG=C", std::nullopt, none, none, none, Env("C"), "English.ini"},
         {"no store, nothing set", std::nullopt, none, none, none, none, "English.ini"},
-        {"LANGUAGE list", std::nullopt, Env("pt_BR:pt"), none, none, Env("C"), "Portuguese.ini"},
-        {"LANGUAGE counts beside C", std::nullopt, Env("sv"), Env("C"), none, Env("C"), "Swedish.ini"},
+        {"LANGUAGE list", std::nullopt, Env("pt_BR:pt"), none, none, Env("en_US.UTF-8"), "Portuguese.ini"},
+        // Under the C locale the C library ignores LANGUAGE: every other
+        // program of the session speaks English.
+        {"LANGUAGE under LC_ALL=C", std::nullopt, Env("de"), Env("C"), none, Env("de_DE.UTF-8"), "English.ini"},
+        {"LANGUAGE under LANG=C", std::nullopt, Env("sv"), none, none, Env("C"), "English.ini"},
+        {"LANGUAGE under POSIX", std::nullopt, Env("sv"), none, Env("POSIX"), none, "English.ini"},
+        {"LANGUAGE with no locale set", std::nullopt, Env("sv"), none, none, none, "English.ini"},
+        {"LANGUAGE under C.UTF-8", std::nullopt, Env("sv"), Env("C.UTF-8"), none, none, "Swedish.ini"},
         {"LANGUAGE first entry only", std::nullopt, Env("ja:de"), none, none, Env("fr_FR.UTF-8"), "English.ini"},
         {"empty LANGUAGE", std::nullopt, Env(""), none, none, Env("nl_NL.UTF-8"), "Dutch.ini"},
         {"LC_ALL before LANG", std::nullopt, none, Env("fr_FR.UTF-8"), none, Env("de_DE.UTF-8"), "French-France.ini"},
-        {"C in LC_ALL is passed over", std::nullopt, none, Env("C.UTF-8"), Env("ru_RU.UTF-8"), Env("de_DE"),
-         "Russian.ini"},
+        {"C in LC_ALL shadows the others", std::nullopt, none, Env("C.UTF-8"), Env("ru_RU.UTF-8"), Env("de_DE"),
+         "English.ini"},
+        {"empty LC_ALL is unset", std::nullopt, none, Env(""), Env("ru_RU.UTF-8"), Env("de_DE"), "Russian.ini"},
         {"LC_MESSAGES before LANG", std::nullopt, none, none, Env("uk_UA.UTF-8"), Env("en_US.UTF-8"), "Ukrainian.ini"},
         {"language without a file", std::nullopt, none, none, none, Env("ja_JP.UTF-8"), "English.ini"},
     };
