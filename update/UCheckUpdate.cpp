@@ -9,6 +9,7 @@
 #include "platform/widgets/WindowHints.h"
 #include "update/UpdateCheck.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,6 +149,31 @@ void TFCheckUpdate::WebGetDoneFile(const QString& FileName, qint64) {
     xpbtYes->setVisible(outcome.newVersion);
     xpbtNo->setVisible(outcome.newVersion);
     xpbtOk->setVisible(!outcome.newVersion);
+    presentResult(outcome.newVersion ? xpbtYes : xpbtOk);
+}
+
+// The buttons appear only with the result, after the focus has settled on
+// the dialog itself: the answering button takes it, so that Enter answers,
+// and carries the result in its description, since a screen reader speaks
+// the focused control and its description, not a label that changed
+// beside it. Readers that listen for alerts hear the result as one.
+void TFCheckUpdate::presentResult(QPushButton* answer) {
+    answer->setDefault(true);
+    announced_ = {answer, answer->accessibleDescription()};
+    answer->setAccessibleDescription(lbStatus->text() + u'\n' + announced_.description);
+    answer->setFocus(Qt::OtherFocusReason);
+    QAccessibleEvent alert(lbStatus, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+// The next check starts without a result: the answering button gets back
+// its own description.
+void TFCheckUpdate::withdrawResult() {
+    if (!announced_.button)
+        return;
+    announced_.button->setDefault(false);
+    announced_.button->setAccessibleDescription(announced_.description);
+    announced_ = {};
 }
 
 void TFCheckUpdate::WebGetError(const THTTPGet::Failure& failure) { tellAndClose(UpdateCheck::FailureText(failure)); }
@@ -171,6 +197,7 @@ void TFCheckUpdate::xpbtOkClick() { accept(); }
 void TFCheckUpdate::FormClose() {
     WebGet->Abort();
     checkStarted_ = false;
+    withdrawResult();
     xpbtOk->hide();
     xpbtYes->hide();
     xpbtNo->hide();

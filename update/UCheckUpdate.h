@@ -50,6 +50,14 @@ private:
     void buildButtons();
     // A failed check: the message box, then the dialog closes.
     void tellAndClose(const QString& text);
+    // The result's answering button: focused, default, announcing the result.
+    void presentResult(QPushButton* answer);
+    void withdrawResult();
+    struct AnnouncedResult {
+        QPushButton* button = nullptr;
+        QString description; // the button's own
+    };
+    AnnouncedResult announced_;
     QString installedVersion_;
     bool checkStarted_ = false;
 };

@@ -8,6 +8,7 @@
 #include "update/UpdateCheck.h"
 #include "update/VersionAnswer.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -196,6 +197,41 @@ TEST_F(CheckUpdateDialogTest, PublishedVersionAgainstInstalledVersion) {
         EXPECT_TRUE(initialState());
     }
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+// When the result shows, its answering button has the focus and is the
+// default, so that Enter answers at once; a screen reader, which speaks the
+// focused control with its description, hears the result there. The next
+// check starts without it.
+TEST_F(CheckUpdateDialogTest, ResultFocusesItsButtonAndIsAnnounced) {
+    const struct Case {
+        QByteArray published;
+        QPushButton* TFCheckUpdate::*answer;
+        const char* opened; // nullptr: nothing
+    } cases[] = {
+        {"2.4\r\n", &TFCheckUpdate::xpbtOk, nullptr},
+        {"2.5\r\n", &TFCheckUpdate::xpbtYes, "http://" PARLORA_WEBSITE_HOST "/download.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.published.constData());
+        installVersion("2.4");
+        opener.opened.clear();
+        QPushButton* answer = dialog.*c.answer;
+        const QString ownDescription = answer->accessibleDescription();
+        TestHttpServer server({TestHttpServer::answer(200, c.published)});
+        check(server.host());
+        EXPECT_EQ(dialog.focusWidget(), answer);
+        EXPECT_TRUE(answer->isDefault());
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(answer);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Description), dialog.lbStatus->text() + u'\n' + ownDescription);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(opener.opened.size(), c.opened ? 1 : 0);
+        EXPECT_EQ(answer->accessibleDescription(), ownDescription);
+        EXPECT_FALSE(answer->isDefault());
+    }
 }
 
 TEST_F(CheckUpdateDialogTest, YesOpensTheDownloadPageAndCloses) {
