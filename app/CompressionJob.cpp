@@ -1,9 +1,11 @@
 #include "app/CompressionJob.h"
 
 #include "app/Config.h"
+#include "audio/Mp3InfoTag.h"
 #include "i18n/IniLang.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtSafeFile.h"
 #include "platform/widgets/UserDialogs.h"
 #include "sound/RecordingDevice.h"
 
@@ -12,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
 
 QString CompressedFileName(CompressedFile kind) { return QStringLiteral("Temp2.") + CompressedExtension(kind); }
 
@@ -67,6 +72,27 @@ bool prepareEncoderFiles() {
         QFile::remove(old);
     ProgramFolder::noteOwnFile(folder + QStringLiteral("temp2.mp3"));
     return true;
+}
+
+// The encoder leaves out the record of its delay and padding at the bit
+// rates of voice messages (see Mp3InfoTag); without it players start the
+// message late and end it long. The take's samples are counted at the
+// stream's rate, to which the encoder resampled them. A file that cannot be
+// given the record stays as the encoder wrote it: it plays all the same.
+void addGaplessInfo(const QString& mp3File, const PcmFormat& take, qint64 takeFrames) {
+    QFile file(mp3File);
+    if (!take.isValid() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::vector<uint8_t> stream(bytes.cbegin(), bytes.cend());
+    const uint32_t rate = Mp3InfoTag::SampleRate(stream);
+    if (rate == 0)
+        return;
+    const auto samples = static_cast<uint64_t>(std::llround(static_cast<double>(takeFrames) * rate / take.sampleRate));
+    if (const std::optional<std::vector<uint8_t>> tagged = Mp3InfoTag::WithGaplessInfo(stream, samples))
+        files::ReplaceFile(mp3File,
+                           QByteArray(reinterpret_cast<const char*>(tagged->data()), qsizetype(tagged->size())));
 }
 
 } // namespace
@@ -133,7 +159,9 @@ std::optional<CompressedFile> CompressionJob::work(const QString& defaultCodec) 
             return std::nullopt;
         }
         ProgramFolder::makeCurrent();
-        runEncoder(encoder, choice->mp3Arguments);
+        if (runEncoder(encoder, choice->mp3Arguments))
+            addGaplessInfo(ProgramFolder::resolve(QStringLiteral("temp2.mp3")), device_.format(),
+                           device_.samples().size() / std::max(device_.format().bytesPerFrame(), 1));
         return CompressedFile::Mp3;
     }
     if (!ConvertWithCodecManager(choice->formatTag, input, output))

@@ -21,13 +21,25 @@ ProbedAudio ProbeAudio(const QString& file) {
             probed.channels = value.toInt();
     }
     // The decoded length: decode to raw samples and count them.
-    QProcess decode;
-    decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "s16le", "-ac", "1", "-ar", "8000", "-"});
-    if (!decode.waitForFinished(120000) || decode.exitCode() != 0)
+    const std::optional<std::vector<int16_t>> samples = DecodedSamples(file, 8000);
+    if (!samples)
         return probed;
-    probed.seconds = static_cast<double>(decode.readAllStandardOutput().size()) / 2.0 / 8000.0;
+    probed.seconds = static_cast<double>(samples->size()) / 8000.0;
     probed.ok = true;
     return probed;
+}
+
+std::optional<std::vector<int16_t>> DecodedSamples(const QString& file, int sampleRate) {
+    QProcess decode;
+    decode.start("ffmpeg",
+                 {"-v", "error", "-i", file, "-f", "s16le", "-ac", "1", "-ar", QString::number(sampleRate), "-"});
+    if (!decode.waitForFinished(120000) || decode.exitCode() != 0)
+        return std::nullopt;
+    const QByteArray bytes = decode.readAllStandardOutput();
+    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
+    return samples;
 }
 
 QStringList RiffChunks(const QByteArray& file) {

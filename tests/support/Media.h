@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 struct ProbedAudio {
     bool ok = false;
     QString codec; // ffprobe's codec name, such as "gsm_ms" or "mp3"
@@ -16,6 +20,10 @@ struct ProbedAudio {
 
 // Decodes the whole file with ffmpeg and reports what it found.
 ProbedAudio ProbeAudio(const QString& file);
+
+// The whole file as ffmpeg decodes it, mixed to mono 16-bit samples at the
+// rate given; nothing when ffmpeg fails.
+std::optional<std::vector<int16_t>> DecodedSamples(const QString& file, int sampleRate);
 
 // The chunk identifiers of a RIFF file's top level, in order ("fmt ", "data").
 QStringList RiffChunks(const QByteArray& file);
