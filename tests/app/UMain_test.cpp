@@ -312,9 +312,10 @@ TEST_F(MainWindowTest, SpanishLanguageFileTranslatesEveryCaptionAndHint) {
                                   ? (widget ? widget->accessibleName() : QStringLiteral("<no name>"))
                                   : shownHint(component);
         // A button's hint ends with its key (ButtonTooltipsNameTheirKeysInTheActiveLanguage).
-        const QString expected = parts[2] == u"hint"
-                                     ? MainKeyboard::HintWithKeys(it.value(), MainKeyboard::KeysShownFor(parts[1]))
-                                     : it.value();
+        const QString expected =
+            parts[2] == u"hint"
+                ? MainKeyboard::HintWithKeys(it.value(), MainKeyboard::KeysShownFor(component->objectName()))
+                : it.value();
         EXPECT_EQ(shown, expected) << it.key().toStdString();
         ++checked;
     }
