@@ -324,6 +324,13 @@ const RequiredKey kRequiredKeys[] = {
     {"Misc", "LangFile", "Language ini file"},
     {"Misc", "PloFile", "Parlora file"},
     {"Misc", "AllFiles", "All files"},
+    {"Misc", "PicFilter", "Pictures"},
+    // the codec label before a codec is chosen, the microphone dialog's entries
+    {"Misc", "CodecDefault", "%1 (default)"},
+    {"Misc", "MicDefaultIs", "Default microphone of the system: %1"},
+    {"Misc", "MicNotConnected", "%1 (not connected)"},
+    // a help page that no program could open
+    {"Misc", "NoBrowser", "No web browser could open the page. You can open it yourself:*|*%1"},
     {"Misc", "BooksNotRead", "These address books could not be read:"},
     {"Misc", "SearchAddressDesc", "Shows only the addresses that contain this text"},
     {"Misc", "AddressListDesc", "The people of your address books; Enter or a double click chooses the selected one"},
