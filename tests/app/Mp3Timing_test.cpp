@@ -51,7 +51,7 @@ TEST_P(Mp3Timing, DecodeLinesUpWithTheTake) {
     const std::vector<int16_t> take = samplesOf(window->MediaPlayer1->samples());
 
     const QString saved = saveAs(GetParam(), "timing.mp3");
-    const std::optional<std::vector<int16_t>> decoded = DecodedSamples(saved, static_cast<int>(format.sampleRate));
+    const std::optional<std::vector<int16_t>> decoded = DecodeWithFfmpeg(saved, static_cast<int>(format.sampleRate));
     ASSERT_TRUE(decoded.has_value()) << "ffmpeg could not decode " << saved.toStdString();
 
     const int tenMs = static_cast<int>(format.sampleRate / 100);

@@ -21,7 +21,7 @@ ProbedAudio ProbeAudio(const QString& file) {
             probed.channels = value.toInt();
     }
     // The decoded length: decode to raw samples and count them.
-    const std::optional<std::vector<int16_t>> samples = DecodedSamples(file, 8000);
+    const std::optional<std::vector<int16_t>> samples = DecodeWithFfmpeg(file, 8000);
     if (!samples)
         return probed;
     probed.seconds = static_cast<double>(samples->size()) / 8000.0;
@@ -29,7 +29,7 @@ ProbedAudio ProbeAudio(const QString& file) {
     return probed;
 }
 
-std::optional<std::vector<int16_t>> DecodedSamples(const QString& file, int sampleRate) {
+std::optional<std::vector<int16_t>> DecodeWithFfmpeg(const QString& file, int sampleRate) {
     QProcess decode;
     decode.start("ffmpeg",
                  {"-v", "error", "-i", file, "-f", "s16le", "-ac", "1", "-ar", QString::number(sampleRate), "-"});

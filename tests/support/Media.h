@@ -23,7 +23,7 @@ ProbedAudio ProbeAudio(const QString& file);
 
 // The whole file as ffmpeg decodes it, mixed to mono 16-bit samples at the
 // rate given; nothing when ffmpeg fails.
-std::optional<std::vector<int16_t>> DecodedSamples(const QString& file, int sampleRate);
+std::optional<std::vector<int16_t>> DecodeWithFfmpeg(const QString& file, int sampleRate);
 
 // The chunk identifiers of a RIFF file's top level, in order ("fmt ", "data").
 QStringList RiffChunks(const QByteArray& file);
