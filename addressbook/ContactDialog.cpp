@@ -1,6 +1,7 @@
 #include "ContactDialog.h"
 
 #include "PhotoTile.h"
+#include "i18n/FileTypes.h"
 #include "i18n/IniLang.h"
 #include "mail/AFQuickMail.h"
 #include "mail/handover/MailEncoding.h"
@@ -132,8 +133,7 @@ QString TContactDialog::PictureFilter() {
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-    return LookupMessage(QStringLiteral("Pictures"), QStringLiteral("PicFilter")) + QStringLiteral(" (") +
-           patterns.join(u' ') + u')';
+    return FileTypeFilter(QStringLiteral("Pictures"), QStringLiteral("PicFilter"), patterns.join(u' '));
 }
 
 QString TContactDialog::AskForPicture() {
