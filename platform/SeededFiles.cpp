@@ -48,24 +48,9 @@ void writeRecord(const QString& targetDir, const Record& record) {
     files::ReplaceFile(recordPath(targetDir), content);
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool replaceWith(const QString& source, const QString& target) {
     QFile from(source);
     return from.open(QIODevice::ReadOnly) && files::ReplaceFile(target, from.readAll());
-}
-
-// Keeps the shipped file as the record of its values; written only when
-// it differs, so that an ordinary start writes nothing.
-void learnShippedValues(const QString& shipped, const QString& values) {
-    const QByteArray content = contentOf(shipped);
-    if (content.isEmpty() || content == contentOf(values))
-        return;
-    QDir().mkpath(QFileInfo(values).absolutePath());
-    files::ReplaceFile(values, content);
 }
 
 // The values of an INI file by lower-cased section and key; the last of
@@ -91,12 +76,16 @@ void refreshFile(const QString& shipped, const QString& copy, const QString& nam
         record.insert(name, shippedHash);
     } else {
         record.insert(name, kUsersOwn);
-        // Nothing new shipped since the last refresh: nothing to follow.
-        if (languageFile && contentHash(shippedValues) != shippedHash)
-            followShippedKeys(copy, shipped, shippedValues);
     }
-    if (languageFile)
-        learnShippedValues(shipped, shippedValues);
+    // A language file's shipped values are kept beside the record. Nothing
+    // new shipped since the last refresh: nothing to follow or to learn, so
+    // an ordinary start writes nothing.
+    if (!languageFile || contentHash(shippedValues) == shippedHash)
+        return;
+    if (!unchanged)
+        followShippedKeys(copy, shipped, shippedValues);
+    QDir().mkpath(QFileInfo(shippedValues).absolutePath());
+    replaceWith(shipped, shippedValues);
 }
 
 QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
