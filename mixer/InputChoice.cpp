@@ -12,21 +12,22 @@ namespace InputChoice {
 
 namespace {
 
-QString describe(const SoundServer::Device& source) {
-    return source.description.isEmpty() ? QString::fromUtf8(source.name) : source.description;
+// A device as the user knows it: its description, or its name where it has none.
+QString describe(const QByteArray& name, const QString& description) {
+    return description.isEmpty() ? QString::fromUtf8(name) : description;
 }
 
 } // namespace
 
 QList<Device> Choices(const SoundServer::Image& image, const Device& kept) {
     const SoundServer::Device* current = image.find(SoundServer::DeviceKind::Source, image.defaultSource);
-    QList<Device> choices = {{QByteArray(), current ? DefaultEntryText(describe(*current)) : DefaultEntryText()}};
+    QList<Device> choices = {
+        {QByteArray(), current ? DefaultEntryText(describe(current->name, current->description)) : DefaultEntryText()}};
     for (const SoundServer::Device& source : image.sources)
         if (!source.monitor)
-            choices.append({source.name, describe(source)});
+            choices.append({source.name, describe(source.name, source.description)});
     if (!kept.name.isEmpty() && !image.find(SoundServer::DeviceKind::Source, kept.name))
-        choices.append({kept.name, NotConnectedText(kept.description.isEmpty() ? QString::fromUtf8(kept.name)
-                                                                               : kept.description)});
+        choices.append({kept.name, NotConnectedText(describe(kept.name, kept.description))});
     return choices;
 }
 
