@@ -2,13 +2,16 @@
 // language files: present in the laid-out program folder, well-formed,
 // titled, written in their language, linking only to pages that exist, and
 // saying what the English page says (the same links, Opus among the codecs).
+#include "i18n/QtTexts.h"
 #include "i18n/USearchLanguage.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
@@ -200,6 +203,42 @@ INSTANTIATE_TEST_SUITE_P(Shipped, HelpLanguageTest, ::testing::ValuesIn(shippedL
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return QString::fromStdString(info.param).section(u'.', 0, 0).remove(u'-').toStdString();
                          });
+
+// The first cells of the contents page's key table (<table id="keys">): the
+// keys, in the page's spelling.
+QStringList keyCells(const QString& html) {
+    static const QRegularExpression table(QStringLiteral(R"(<table id="keys">(.*?)</table>)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row(QStringLiteral(R"(<tr><td>([^<]*)</td>)"));
+    QStringList cells;
+    for (auto it = row.globalMatch(table.match(html).captured(1)); it.hasNext();)
+        cells.append(it.next().captured(1));
+    return cells;
+}
+
+// Every language's contents page lists the keys of the English one, spelt
+// as the menus and the buttons' hints spell them in that language (Qt's
+// catalog: Strg+R under German), so that what the page says is what the
+// window shows. One case for all languages: each is a table lookup.
+TEST(HelpPages, EveryLanguageListsTheEnglishKeysAsTheWindowSpellsThem) {
+    const QStringList englishCells = keyCells(readPage(helpFolder("English.ini") + QStringLiteral("pp-feat.htm")));
+    ASSERT_GE(englishCells.size(), 6) << "the English page has no key table";
+    const auto backToEnglish = qScopeGuard([] { QtTexts::Follow(QStringLiteral("English.ini")); });
+    for (const std::string& language : shippedLanguages()) {
+        SCOPED_TRACE(language);
+        const QString file = QString::fromStdString(language);
+        QtTexts::Follow(file);
+        if (LocaleForLanguageFile(file) != u"en") {
+            ASSERT_FALSE(QtTexts::CatalogLocale().isEmpty()) << "Qt's catalog is not installed";
+        }
+        const QStringList cells = keyCells(readPage(helpFolder(language) + QStringLiteral("pp-feat.htm")));
+        ASSERT_EQ(cells.size(), englishCells.size());
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            for (const QString& key : englishCells[i].split(QStringLiteral(" or ")))
+                EXPECT_TRUE(cells[i].contains(QKeySequence(key).toString(QKeySequence::NativeText)))
+                    << cells[i].toStdString() << " lacks " << key.toStdString();
+    }
+}
 
 TEST(HelpPages, FaultFinderSpotsBrokenNesting) {
     EXPECT_EQ(nestingFault(QStringLiteral("<p><b>x</b></p><br>")), QString());
