@@ -119,6 +119,22 @@ TEST(StoreTexts, AppStreamDataSpeaksEveryLanguageAndNamesOpus) {
     }
 }
 
+// The manual pages name every codec too, and the converter's page shows its
+// Opus mode in the synopsis, among the options and in an example.
+TEST(StoreTexts, ManualPagesNameEveryCodec) {
+    const QString program = readSource("packaging/parlora.1");
+    const QString description =
+        program.section(QStringLiteral(".SH DESCRIPTION"), 1).section(QStringLiteral(".SH"), 0, 0);
+    for (const char* codec : {"TrueSpeech", "GSM 6.10", "MP3", "Opus"})
+        EXPECT_TRUE(description.contains(QString::fromUtf8(codec))) << "parlora.1: " << codec;
+    const QString converter = readSource("packaging/parlora-convert.1");
+    for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH EXAMPLES"})
+        EXPECT_TRUE(converter.section(QString::fromUtf8(section), 1)
+                        .section(QStringLiteral(".SH"), 0, 0)
+                        .contains(QStringLiteral("\\-\\-opus")))
+            << "parlora-convert.1: " << section;
+}
+
 TEST(StoreTexts, HomepageAndScreenshotsShareTheirScheme) {
     const AppStreamTexts texts = appStream();
     ASSERT_FALSE(texts.homepage.isEmpty());
