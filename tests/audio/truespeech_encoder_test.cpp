@@ -153,6 +153,16 @@ std::vector<int16_t> makeVariant(const std::vector<int16_t>& take, const TakeVar
     return samples;
 }
 
+// FNV-1a over the coded bytes.
+uint64_t fingerprint(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t b : bytes) {
+        hash ^= b;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 } // namespace
 
 // The speech set (five voices, one take over background noise), coded at
@@ -277,6 +287,35 @@ TEST(TrueSpeechEncoder, CoarseLagScoringFindsThePitchPeriod) {
         EXPECT_TRUE(reachesAMultiple) << "best coarse lag " << best << " reaches lags " << best + kLtpLagOffset
                                       << " to " << best + kLtpLagOffset + 5;
     }
+}
+
+// The bytes every search setting sends for a recorded take at its own
+// level, a quarter of it and three times it (clipped). Work that only makes
+// the search faster must leave them as they are; a change meant to alter
+// the choices updates them together with its measured quality.
+TEST(TrueSpeechEncoder, SearchSettingsSendTheirKnownBytes) {
+    const std::vector<int16_t> take = burstTake();
+    ASSERT_EQ(take.size(), size_t(4800)) << "the recording is missing";
+    std::vector<int16_t> input(take);
+    for (int16_t s : take)
+        input.push_back(int16_t(s / 4));
+    for (int16_t s : take)
+        input.push_back(int16_t(std::clamp(3 * int(s), -32768, 32767)));
+    struct Case {
+        const char* name;
+        EncoderOptions options;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1}, 0xb9f84fdca007066eull},
+        {"default", EncoderOptions{}, 0xdfca710bda5cc9d0ull},
+        {"two lags", EncoderOptions{.coarseLagCandidates = 2}, 0x7e7ca3f8ff913b19ull},
+        {"thorough",
+         EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
+         0x989098010c4c7a61ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fingerprint(encodeTake(input.data(), input.size(), c.options)), c.fingerprint) << c.name;
 }
 
 TEST(TrueSpeechEncoder, SilenceStaysNearSilence) {
