@@ -10,6 +10,8 @@ packages=(
   libgsm1-dev libsoxr-dev libpulse-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libsqlite3-dev libebook1.2-dev libedataserver1.2-dev
   libopus-dev libopusenc-dev libxcb1-dev
+  # the message clean-up: noise suppression, loudness
+  libspeexdsp-dev libebur128-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # install and package: icon sizes, checks of the desktop entry, AppStream data and package
   librsvg2-bin appstream lintian dpkg-dev
