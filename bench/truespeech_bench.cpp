@@ -114,6 +114,7 @@ struct Setting {
 const Setting kSettings[] = {
     {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false}},
     {"default", EncoderOptions{}},
+    {"scored lag", EncoderOptions{.scoreMovedLag = true}},
     {"two lags", EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 4, .chooseInterpolation = false}},
     {"thorough",
      EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2}},
@@ -199,7 +200,7 @@ void encodeSpeech(benchmark::State& state, const EncoderOptions& options) {
 
 void BM_TrueSpeechEncodeDefault(benchmark::State& state) { encodeSpeech(state, kSettings[1].options); }
 void BM_TrueSpeechEncodeOneLtpCode(benchmark::State& state) { encodeSpeech(state, kSettings[0].options); }
-void BM_TrueSpeechEncodeThorough(benchmark::State& state) { encodeSpeech(state, kSettings[3].options); }
+void BM_TrueSpeechEncodeThorough(benchmark::State& state) { encodeSpeech(state, kSettings[4].options); }
 
 // Every search setting: quality on the speech set, real-time factor and CPU
 // time as a multiple of sox's GSM 6.10 encoder on the same ten minutes.
@@ -303,8 +304,8 @@ void BM_SpeechQuality(benchmark::State& state) {
         state.SkipWithError("espeak-ng or sox failed");
         return;
     }
-    const char* names[] = {"TS_one_ltp_segSNR_dB", "TS_default_segSNR_dB", "TS_two_lags_segSNR_dB",
-                           "TS_thorough_segSNR_dB"};
+    const char* names[] = {"TS_one_ltp_segSNR_dB", "TS_default_segSNR_dB", "TS_scored_lag_segSNR_dB",
+                           "TS_two_lags_segSNR_dB", "TS_thorough_segSNR_dB"};
     constexpr size_t kCount = std::size(kSettings);
     static_assert(std::size(names) == kCount);
     double trueSpeech[kCount] = {};
@@ -321,8 +322,9 @@ void BM_SpeechQuality(benchmark::State& state) {
         state.counters[names[s]] = trueSpeech[s];
     state.counters["GSM610_segSNR_dB"] = gsm610;
     std::printf("Mean segmental SNR over %zu takes: TrueSpeech (8.5 kbit/s) %.2f dB default, %.2f dB with one "
-                "LTP code, %.2f dB with two lags, %.2f dB thorough; GSM 6.10 (13 kbit/s) %.2f dB\n",
-                takes().size(), trueSpeech[1], trueSpeech[0], trueSpeech[2], trueSpeech[3], gsm610);
+                "LTP code, %.2f dB with the scored lag, %.2f dB with two lags, %.2f dB thorough; GSM 6.10 "
+                "(13 kbit/s) %.2f dB\n",
+                takes().size(), trueSpeech[1], trueSpeech[0], trueSpeech[2], trueSpeech[3], trueSpeech[4], gsm610);
 }
 
 } // namespace

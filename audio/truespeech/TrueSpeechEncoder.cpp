@@ -13,6 +13,11 @@ namespace {
 constexpr int kHalfSamples = 2 * kSubframeSamples;
 constexpr int kMinPitch = kLtpLagOffset;
 constexpr int kMaxCoarseLag = 127; // keeps every lag the frame can send at most 145
+// Open-loop lags within this many coarse steps of the lag coded before
+// count as the same pitch. With 2, scoring only where the pitch moved kept
+// 0.18 of the 0.21 dB that scoring every half frame gains, for 60 % of its
+// time (0 kept as much; 5 and 10 kept 0.15 and 0.11 dB).
+constexpr int kSteadyLagSteps = 2;
 
 SearchDepth depthOf(const EncoderOptions& options) { return {options.ltpCandidates, options.pulseSearches}; }
 
@@ -76,30 +81,45 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
     return trial;
 }
 
+// Where the coarse lags of a half frame come from.
+struct LagPlan {
+    int openLoop = 0;           // the open-loop pitch's coarse lag
+    int previous = 0;           // the coarse lag the half frame before was coded at
+    int count = 1;              // coarse lags coded
+    bool scoreMovedLag = false; // see EncoderOptions
+};
+
+// Whether a half frame's open-loop lag stays near the one the half frame
+// before was coded at, where the open-loop estimate is seldom wrong.
+bool pitchIsSteady(const LagPlan& plan) { return std::abs(plan.openLoop - plan.previous) <= kSteadyLagSteps; }
+
 // The coarse lags a half frame is coded at: the open-loop one, then up to
 // count - 1 more, the best-scored by prediction in closed loop. Scoring
 // every lag costs about half as much as coding the half at one, so only
 // the searches that code more than one lag do it: it lets them pick from
 // the whole range instead of the open-loop lag's neighbours (+0.3 dB with
 // a second lag, +0.15 dB for the thorough search at 20 % more time). The
-// best-scored lag alone in place of the open-loop one gains 0.2 dB but
-// costs 50 % more time, beyond what the default search may spend.
-std::vector<int> lagsToCode(const SynthesisState& start, const HalfInput& half, int openLoopLag, int count) {
-    std::vector<int> lags{openLoopLag};
-    if (count <= 1)
+// best-scored lag alone in place of the open-loop one gains 0.21 dB for
+// 50 % more time; scored only where the pitch moved, 0.18 dB for 30 %.
+std::vector<int> lagsToCode(const SynthesisState& start, const HalfInput& half, const LagPlan& plan) {
+    std::vector<int> lags{plan.openLoop};
+    const bool replaceOpenLoop = plan.count <= 1 && plan.scoreMovedLag && !pitchIsSteady(plan);
+    if (plan.count <= 1 && !replaceOpenLoop)
         return lags;
     const CoarseLagScores scores = scoreCoarseLags(start, *half.models[0], *half.models[1], half.samples);
-    for (int lag : bestCoarseLags(scores, count))
-        if (int(lags.size()) < count && std::find(lags.begin(), lags.end(), lag) == lags.end())
+    if (replaceOpenLoop)
+        return bestCoarseLags(scores, 1);
+    for (int lag : bestCoarseLags(scores, plan.count))
+        if (int(lags.size()) < plan.count && std::find(lags.begin(), lags.end(), lag) == lags.end())
             lags.push_back(lag);
     return lags;
 }
 
 // The best of coding a half frame at each of its candidate coarse lags.
-HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, int openLoopLag, int count,
+HalfTrial codeHalfAtBestLag(const SynthesisState& start, const HalfInput& half, const LagPlan& plan,
                             const SearchDepth& depth) {
     HalfTrial best;
-    const std::vector<int> lags = lagsToCode(start, half, openLoopLag, count);
+    const std::vector<int> lags = lagsToCode(start, half, plan);
     for (int lag : lags) {
         HalfTrial trial = codeHalf(start, half, lag, depth);
         if (isBetter(trial, best))
@@ -116,15 +136,14 @@ struct FirstHalf {
 // Subframes 0-1 coded with the filters of one interpolation choice (the
 // flag's value indexes `filters`).
 HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& filters, const double* input,
-                            const std::array<int, 2>& peakLimits, int openLoopLag, int lagCount,
-                            const SearchDepth& depth) {
+                            const std::array<int, 2>& peakLimits, const LagPlan& plan, const SearchDepth& depth) {
     FilterModel models[2];
     buildFilterModel(filters.subframe[0], filters.k1, models[0]);
     const bool shared = filters.subframe[1] == filters.subframe[0]; // always so without interpolation
     if (!shared)
         buildFilterModel(filters.subframe[1], filters.k1, models[1]);
     const HalfInput half{input, {&models[0], shared ? &models[0] : &models[1]}, peakLimits};
-    return codeHalfAtBestLag(start, half, openLoopLag, lagCount, depth);
+    return codeHalfAtBestLag(start, half, plan, depth);
 }
 
 // Subframes 0-1 coded with both interpolation choices when asked to choose,
@@ -133,22 +152,20 @@ HalfTrial codeFirstHalfWith(const SynthesisState& start, const FrameFilters& fil
 // stable filters coefficient by coefficient can give an unstable one).
 FirstHalf codeFirstHalf(const SynthesisState& start, const EncoderOptions& options,
                         const std::array<FrameFilters, 2>& filters, bool mixedPredictsBetter, const double* input,
-                        const std::array<int, 2>& peakLimits, int openLoopLag) {
+                        const std::array<int, 2>& peakLimits, const LagPlan& plan) {
     const SearchDepth depth = depthOf(options);
-    const int lagCount = options.coarseLagCandidates;
     if (options.chooseInterpolation) {
-        FirstHalf best{codeFirstHalfWith(start, filters[0], input, peakLimits, openLoopLag, lagCount, depth), false};
-        HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, openLoopLag, lagCount, depth);
+        FirstHalf best{codeFirstHalfWith(start, filters[0], input, peakLimits, plan, depth), false};
+        HalfTrial mixed = codeFirstHalfWith(start, filters[1], input, peakLimits, plan, depth);
         if (isBetter(mixed, best.trial))
             best = {mixed, true};
         return best;
     }
-    FirstHalf best{
-        codeFirstHalfWith(start, filters[mixedPredictsBetter ? 1 : 0], input, peakLimits, openLoopLag, lagCount, depth),
-        mixedPredictsBetter};
+    FirstHalf best{codeFirstHalfWith(start, filters[mixedPredictsBetter ? 1 : 0], input, peakLimits, plan, depth),
+                   mixedPredictsBetter};
     if (!best.trial.holds) {
-        HalfTrial other = codeFirstHalfWith(start, filters[mixedPredictsBetter ? 0 : 1], input, peakLimits, openLoopLag,
-                                            lagCount, depth);
+        HalfTrial other =
+            codeFirstHalfWith(start, filters[mixedPredictsBetter ? 0 : 1], input, peakLimits, plan, depth);
         if (isBetter(other, best.trial))
             best = {other, !mixedPredictsBetter};
     }
@@ -162,6 +179,7 @@ void Encoder::reset() {
     pastInput_.fill(0.0);
     residual_.fill(0.0);
     decoded_.fill(0);
+    lastCoarseLag_ = kNoLagYet;
 }
 
 LinearPrediction Encoder::analyse(const double* frame, int available) {
@@ -257,8 +275,10 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     // this frame's filter whatever the choice.
     const std::array<FrameFilters, 2> filters = {frameFilters(params.reflectionIndex, false, state_.previousPredictor),
                                                  frameFilters(params.reflectionIndex, true, state_.previousPredictor)};
+    const LagPlan firstLags{openLoopCoarseLag(pitch[0]), lastCoarseLag_, options_.coarseLagCandidates,
+                            options_.scoreMovedLag};
     const FirstHalf first = codeFirstHalf(state_, options_, filters, mixedPredictsBetter(filters, input.data()),
-                                          input.data(), {limits[0], limits[1]}, openLoopCoarseLag(pitch[0]));
+                                          input.data(), {limits[0], limits[1]}, firstLags);
     params.interpolate = first.interpolate;
     params.coarseLag[0] = uint8_t(first.trial.coarseLag);
     std::copy(first.trial.decoded.begin(), first.trial.decoded.end(), decoded_.begin());
@@ -270,13 +290,15 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     FilterModel currentModel;
     buildFilterModel(current.subframe[2], current.k1, currentModel);
     const HalfInput secondHalf{input.data() + kHalfSamples, {&currentModel, &currentModel}, {limits[2], limits[3]}};
-    const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf, openLoopCoarseLag(pitch[1]),
-                                               options_.coarseLagCandidates, depthOf(options_));
+    const LagPlan secondLags{openLoopCoarseLag(pitch[1]), first.trial.coarseLag, options_.coarseLagCandidates,
+                             options_.scoreMovedLag};
+    const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf, secondLags, depthOf(options_));
     params.coarseLag[1] = uint8_t(second.coarseLag);
     std::copy(second.decoded.begin(), second.decoded.end(), decoded_.begin() + kHalfSamples);
     for (int q = 2; q < 4; ++q)
         setSubframe(params, q, second.subframe[size_t(q - 2)]);
 
+    lastCoarseLag_ = second.coarseLag;
     state_ = second.state;
     state_.previousPredictor = current.predictor;
     std::copy(input.begin() + kFrameSamples - kAnalysisHistory, input.begin() + kFrameSamples, pastInput_.begin());

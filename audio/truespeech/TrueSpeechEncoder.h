@@ -27,6 +27,7 @@ namespace truespeech {
 // background noise; mean segmental SNR of the decoded speech; speed on one
 // core): the default about 12.35 dB at 590 times real time (2.8 times the
 // CPU time of sox's GSM 6.10 encoder); {1, 1} about 12.0 dB at 800 times;
+// the default with scoreMovedLag about 12.53 dB at 3.3-3.8 times sox's time;
 // {2, 4} about 12.65 dB; {2, 6, true, 2} about 12.85 dB.
 // bench/truespeech_bench.cpp prints the current figures.
 struct EncoderOptions {
@@ -37,6 +38,9 @@ struct EncoderOptions {
                                       // the way whose filters predict the input better (and the
                                       // other where that runs away)
     int pulseSearches = 1;            // best-ranked LTP codes whose pulses are quantised and refined
+    bool scoreMovedLag = false;       // with one coarse lag: where the open-loop lag moved away from the
+                                      // lag coded before (the estimate is then often a multiple or a
+                                      // fraction of the pitch), the best-scored lag in closed loop instead
 };
 
 class Encoder {
@@ -85,6 +89,10 @@ private:
     std::array<double, kAnalysisHistory> pastInput_{};
     std::array<double, kResidualHistory + kFrameSamples> residual_{};
     std::array<int16_t, kFrameSamples> decoded_{};
+    // The coarse lag of the last half frame coded; far from every lag
+    // before the first.
+    static constexpr int kNoLagYet = -1000;
+    int lastCoarseLag_ = kNoLagYet;
 };
 
 // Codes a whole take: frames of kFrameSamples, the last one completed with

@@ -166,8 +166,9 @@ uint64_t fingerprint(const std::vector<uint8_t>& bytes) {
 } // namespace
 
 // The speech set (five voices, one take over background noise), coded at
-// the default search and with a second coarse lag picked by the closed-loop
-// scoring of every lag. Each mean's floor lies 0.5 dB under what that search
+// the default search, with the best-scored lag where the pitch moved, and
+// with a second coarse lag picked by the closed-loop scoring of every lag.
+// Each mean's floor lies 0.5 dB under what that search
 // reaches, so that a search that loses quality fails here.
 TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality) {
     struct Setting {
@@ -177,6 +178,7 @@ TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality) {
     };
     const Setting settings[] = {
         {"default", EncoderOptions{}, 11.85},                                 // measured 12.35
+        {"scored lag", EncoderOptions{.scoreMovedLag = true}, 12.03},         // measured 12.53
         {"two coarse lags", EncoderOptions{.coarseLagCandidates = 2}, 12.15}, // measured 12.66
     };
     TempDir dir;
@@ -235,13 +237,14 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
     const EncoderOptions settings[] = {
         EncoderOptions{},
         EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
+        EncoderOptions{.scoreMovedLag = true},
         EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 4, .chooseInterpolation = false},
         EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
     };
     for (const EncoderOptions& options : settings) {
         SCOPED_TRACE(testing::Message() << options.coarseLagCandidates << " lags, " << options.ltpCandidates
                                         << " LTP codes, " << options.pulseSearches << " pulse searches, interpolation "
-                                        << options.chooseInterpolation);
+                                        << options.chooseInterpolation << ", scored lag " << options.scoreMovedLag);
         const Coded coded = codeTake(signal, options);
         EXPECT_EQ(ffmpegDecode(dir, "hard", coded.frames, signal.size()), coded.localDecode);
         EXPECT_EQ(encodeTake(signal.data(), signal.size(), options), coded.frames);
@@ -309,6 +312,7 @@ TEST(TrueSpeechEncoder, SearchSettingsSendTheirKnownBytes) {
     const Case cases[] = {
         {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1}, 0xb9f84fdca007066eull},
         {"default", EncoderOptions{}, 0xdfca710bda5cc9d0ull},
+        {"scored lag", EncoderOptions{.scoreMovedLag = true}, 0x843a4421626275ddull},
         {"two lags", EncoderOptions{.coarseLagCandidates = 2}, 0x7e7ca3f8ff913b19ull},
         {"thorough",
          EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
