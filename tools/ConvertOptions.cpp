@@ -19,11 +19,15 @@ std::optional<T> ParseNumber(const std::string& text, uint64_t max) {
 } // namespace
 
 const char* ConvertUsage() {
-    return "usage: parlora-convert IN.wav OUT.wav --tag 1|34|49 [--rate R] [--channels C] [--bits B]\n"
-           "       parlora-convert IN.wav OUT.opus --opus\n"
+    return "usage: parlora-convert IN.wav OUT.wav --tag 1|34|49 [--rate R] [--channels C] [--bits B] [CLEAN-UP]\n"
+           "       parlora-convert IN.wav OUT.opus --opus [CLEAN-UP]\n"
            "  Converts a WAVE file into the format with that tag (1 PCM, 34 TrueSpeech, 49 GSM 6.10);\n"
            "  --rate, --channels and --bits fix those fields of the target, the codec chooses the rest.\n"
-           "  --opus makes the program's Opus voice file instead: mono, about 11 kbit/s.\n";
+           "  --opus makes the program's Opus voice file instead: mono, about 11 kbit/s.\n"
+           "  CLEAN-UP, done before the conversion as the program does it for a message:\n"
+           "  --trim       cuts the silence before and after the speech (150 ms kept)\n"
+           "  --level      brings the speech to -19 LUFS (raised by at most 30 dB, peaks below -1 dBTP)\n"
+           "  --denoise N  reduces steady background noise, N = 1 (light), 2 (medium) or 3 (strong)\n";
 }
 
 std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>& args, std::string& error) {
@@ -36,8 +40,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             files.push_back(arg);
             continue;
         }
-        if (arg == "--opus") {
-            options.opus = true;
+        if (arg == "--opus" || arg == "--trim" || arg == "--level") {
+            (arg == "--opus" ? options.opus : arg == "--trim" ? options.cleanup.trim : options.cleanup.level) = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -60,6 +64,10 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         } else if (arg == "--bits") {
             options.bits = ParseNumber<uint16_t>(value, 32);
             ok = options.bits.has_value();
+        } else if (arg == "--denoise") {
+            const auto strength = ParseNumber<int>(value, CleanupOptions::MaxDenoise);
+            ok = strength.has_value();
+            options.cleanup.denoise = strength.value_or(0);
         } else {
             error = "unknown option " + arg;
             return std::nullopt;

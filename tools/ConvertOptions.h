@@ -2,6 +2,9 @@
 // The command line of parlora-convert:
 //   parlora-convert IN.wav OUT.wav --tag 1|34|49 [--rate R] [--channels C] [--bits B]
 //   parlora-convert IN.wav OUT.opus --opus
+// either with [--trim] [--level] [--denoise N], the program's message clean-up.
+
+#include "audio/MessageCleanup.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +20,9 @@ struct ConvertOptions {
     std::optional<uint32_t> rate;
     std::optional<uint16_t> channels;
     std::optional<uint16_t> bits;
+    // The clean-up before the conversion; all of it off unless asked for.
+    CleanupOptions cleanup{false, false, 0};
+    bool cleans() const { return cleanup.trim || cleanup.level || cleanup.denoise > 0; }
 };
 
 // The options, or nothing with `error` set to what is wrong.

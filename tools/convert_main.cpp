@@ -1,5 +1,6 @@
 // parlora-convert: converts a WAVE file the way the program compresses a
-// take: a read chain from the input to the target format, then a WAVE
+// take: the clean-up when asked for (into a temporary file beside the
+// output), then a read chain from the input to the target format, then a WAVE
 // writer over the output file (or the Opus stage, with --opus), and a copy
 // in 8192-byte blocks. A recording
 // of a rate that the program's negotiation does not walk (16000 or 48000 Hz)
@@ -8,6 +9,7 @@
 // leaves whatever had that name as it was and nothing new. Exit status 0 on
 // success, 1 when the conversion fails, 2 for a wrong command line.
 
+#include "audio/MessageCleanup.h"
 #include "audio/UDSObject.h"
 #include "audio/UDSOpusStream.h"
 #include "audio/WaveFileConversion.h"
@@ -15,9 +17,11 @@
 #include "tools/ConvertRoad.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,20 +39,57 @@ std::unique_ptr<TDSWaveFormat> TargetFormat(const ConvertOptions& options) {
 }
 
 // The program's Opus voice file, as the compression job makes it.
-bool EncodeOpus(const ConvertOptions& options, std::string& error) {
+bool EncodeOpus(const std::string& input, const ConvertOptions& options, std::string& error) {
     TDSOpusVoiceSettings settings;
     settings.EncoderName = "Parlora " PARLORA_VERSION;
-    return EncodeOpusFile(options.input, options.output, settings, error);
+    return EncodeOpusFile(input, options.output, settings, error);
 }
 
-bool ConvertToTag(const ConvertOptions& options, std::string& error) {
+bool ConvertToTag(const std::string& input, const ConvertOptions& options, std::string& error) {
     const auto target = TargetFormat(options);
-    const auto resample = ResampleStepFor(options.input, *target);
+    const auto resample = ResampleStepFor(input, *target);
     std::vector<const TDSWaveFormat*> road;
     if (resample)
         road.push_back(resample.get());
     road.push_back(target.get());
-    return ConvertWaveFile(options.input, options.output, road, error);
+    return ConvertWaveFile(input, options.output, road, error);
+}
+
+// A file of a unique name in the output's folder, removed with this object:
+// the cleaned input, which the conversion then reads.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& beside) {
+        std::string pattern = (std::filesystem::absolute(beside).parent_path() / ".parlora-convert-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return;
+        close(fd);
+        path_ = pattern;
+    }
+    ~TemporaryFile() {
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool Convert(const ConvertOptions& options, std::string& error) {
+    if (!options.cleans())
+        return options.opus ? EncodeOpus(options.input, options, error) : ConvertToTag(options.input, options, error);
+    TemporaryFile cleaned(options.output);
+    if (cleaned.path().empty()) {
+        error = "cannot create a temporary file beside " + options.output;
+        return false;
+    }
+    if (!CleanWaveFile(options.input, cleaned.path(), options.cleanup, error))
+        return false;
+    return options.opus ? EncodeOpus(cleaned.path(), options, error) : ConvertToTag(cleaned.path(), options, error);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -80,7 +121,7 @@ int main(int argc, char** argv) {
         // Any rate: recordings of other rates are resampled for a codec,
         // and their channels mixed down for Opus at their own rate.
         InstallResampling();
-        converted = options->opus ? EncodeOpus(*options, error) : ConvertToTag(*options, error);
+        converted = Convert(*options, error);
     } catch (const EDSError&) {
         error = "the conversion failed";
     }

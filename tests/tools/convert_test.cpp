@@ -71,6 +71,38 @@ TEST(ConvertOptionsParsing, KeepsTheFieldsGiven) {
     EXPECT_EQ(o->bits, 8);
 }
 
+// The clean-up options: off unless given, each on its own, and only the
+// three strengths of noise reduction.
+TEST(ConvertOptionsParsing, TakesTheCleanUpOptions) {
+    const struct {
+        std::vector<std::string> extra;
+        std::optional<CleanupOptions> expected; // nothing: the line is refused
+    } cases[] = {
+        {{}, CleanupOptions{false, false, 0}},
+        {{"--trim"}, CleanupOptions{true, false, 0}},
+        {{"--level", "--denoise", "3"}, CleanupOptions{false, true, 3}},
+        {{"--trim", "--level", "--denoise", "2"}, CleanupOptions{true, true, 2}},
+        {{"--denoise", "0"}, std::nullopt},
+        {{"--denoise", "4"}, std::nullopt},
+        {{"--denoise"}, std::nullopt},
+        {{"--trim", "2"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"in.wav", "out.wav", "--tag", "49"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string error;
+        const auto o = ParseConvertOptions(args, error);
+        SCOPED_TRACE(testing::PrintToString(c.extra) + " " + error);
+        ASSERT_EQ(o.has_value(), c.expected.has_value());
+        if (!o)
+            continue;
+        EXPECT_EQ(o->cleanup.trim, c.expected->trim);
+        EXPECT_EQ(o->cleanup.level, c.expected->level);
+        EXPECT_EQ(o->cleanup.denoise, c.expected->denoise);
+        EXPECT_EQ(o->cleans(), c.expected->trim || c.expected->level || c.expected->denoise > 0);
+    }
+}
+
 class ConvertTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -266,4 +298,31 @@ TEST_F(ConvertTool, OpusVoiceFilesFromRecordingsOfAnyRate) {
         const size_t frames = speech_quality::LoadSamples(input).size() / std::stoul(c.channels);
         EXPECT_NEAR(double(decoded.totalSamples), double(frames) * 48000 / std::stoul(c.rate), 1.0);
     }
+}
+
+// The clean-up on a stereo recording of another rate, with a second of
+// silence before the speech and after it: the GSM and Opus files are the
+// speech's length (handles and whole frames aside), and no temporary file
+// is left beside them.
+TEST_F(ConvertTool, CleanUpTrimsBeforeEveryRoad) {
+    const std::string input = Path("padded.wav");
+    ASSERT_EQ(test_speech::Run({"sox", speech_, "-r", "16000", "-c", "2", input, "pad", "1", "1"}), 0);
+    const double speechSeconds = double(speech_quality::LoadSamples(speech_).size()) / 8000;
+    const struct {
+        const char* output;
+        std::vector<std::string> road;
+    } cases[] = {{"gsm.wav", {"--tag", "49"}}, {"voice.opus", {"--opus"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {input, Path(c.output), "--trim", "--level", "--denoise", "2"};
+        args.insert(args.end(), c.road.begin(), c.road.end());
+        ASSERT_EQ(Convert(args), 0);
+        ASSERT_EQ(test_speech::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", Path(c.output), "-ar",
+                                    "8000", "-ac", "1", Path("decoded.wav")}),
+                  0);
+        const double seconds = double(speech_quality::LoadSamples(Path("decoded.wav")).size()) / 8000;
+        EXPECT_NEAR(seconds, speechSeconds, 0.4);
+    }
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".parlora-convert-", 0), std::string::npos) << entry.path();
 }
