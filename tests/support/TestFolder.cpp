@@ -13,8 +13,13 @@ TestFolder::TestFolder(bool withShippedFiles)
     : previousFolder_(ProgramFolder::path()), previousState_(qgetenv("XDG_STATE_HOME")),
       stateWasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME")) {
     qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
-    if (withShippedFiles)
+    if (withShippedFiles) {
+        // The help pages (over two hundred files) are only read: a link to
+        // the laid-out ones spares each test that many safe copies, each
+        // synced to disk. Removing the folder removes the link, not them.
+        QFile::link(runtimeDir() + QStringLiteral("/help"), dir_.path() + QStringLiteral("/help"));
         ProgramFolder::seed(runtimeDir(), dir_.path());
+    }
     ProgramFolder::setPath(dir_.path());
     ProgramFolder::makeCurrent();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A private program folder for one test: a temporary folder holding a copy
-// of the shipped files, made the program folder for the test's duration.
+// of the shipped files (the help pages linked, not copied), made the
+// program folder for the test's duration.
 // The user's state folder ($XDG_STATE_HOME) is a private one beside it for
 // as long, so that what one test leaves there (a take's journal, the list
 // of the program's own files) never reaches another.
