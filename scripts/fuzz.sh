@@ -11,9 +11,10 @@ memory_mb=${FUZZ_RSS_LIMIT_MB:-512}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLORA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 
-status=0
-for target in build-fuzz/bin/fuzz_*; do
-  [ -x "$target" ] || continue
+# fuzz_one TARGET: the kept regressions, then the timed run; prints what
+# happened and fails if either found a fault.
+fuzz_one() {
+  local target=$1 name corpus regressions work status=0
   name=$(basename "$target")
   name=${name#fuzz_}
   corpus=fuzz/corpus/$name
@@ -32,5 +33,32 @@ for target in build-fuzz/bin/fuzz_*; do
     status=1
   fi
   rm -rf "$work"
+  return $status
+}
+
+# The targets run side by side, one per processor: each is single-threaded
+# and timed, so running them one after another only adds up their times.
+# Each one's report is printed whole, in the targets' order.
+reports=$(mktemp -d)
+running=0
+for target in build-fuzz/bin/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  {
+    if fuzz_one "$target" >"$reports/$name.log" 2>&1; then echo 0; else echo 1; fi >"$reports/$name.status"
+  } &
+  running=$((running + 1))
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
 done
+wait
+status=0
+for log in "$reports"/*.log; do
+  [ -e "$log" ] || continue
+  cat "$log"
+  [ "$(cat "${log%.log}.status")" = 0 ] || status=1
+done
+rm -rf "$reports"
 exit $status
