@@ -101,6 +101,7 @@ int RunProgram(QApplication& app, const QString& activationToken) {
     SingleInstance instance(ProgramFolder::path());
     if (const std::optional<int> endStatus = claimProgramFolder(instance, activationToken))
         return *endStatus;
+    ProgramFolder::bringUpToShipped();
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &raiseForLaterStart);
     // A settings file that cannot be written is told by the write itself.
     Config::recordRunningVersion();

@@ -15,6 +15,8 @@
 namespace {
 
 QString g_folder;
+// Where the shipped files are, when g_folder is a per-user copy of them.
+QString g_shippedFolder;
 
 QString withSlash(QString dir) {
     dir.replace(u'\\', u'/');
@@ -62,16 +64,26 @@ QString init(const QString& exeDir) {
     const QString shipped = installed.isEmpty() ? withSlash(QFileInfo(exeDir).absoluteFilePath()) : installed;
     if (installed.isEmpty() && isWritableFolder(shipped)) {
         g_folder = shipped;
+        g_shippedFolder.clear();
     } else {
         g_folder = perUserFolder();
+        g_shippedFolder = shipped;
         QDir().mkpath(g_folder);
-        seed(shipped, g_folder);
-        SeededFiles::refresh(shipped, g_folder);
     }
     return g_folder;
 }
 
-void setPath(const QString& dir) { g_folder = withSlash(QFileInfo(dir).absoluteFilePath()); }
+void bringUpToShipped() {
+    if (g_shippedFolder.isEmpty())
+        return;
+    seed(g_shippedFolder, g_folder);
+    SeededFiles::refresh(g_shippedFolder, g_folder);
+}
+
+void setPath(const QString& dir) {
+    g_folder = withSlash(QFileInfo(dir).absoluteFilePath());
+    g_shippedFolder.clear();
+}
 
 QString path() { return g_folder; }
 

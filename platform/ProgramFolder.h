@@ -13,9 +13,16 @@
 namespace ProgramFolder {
 
 // Chooses the folder for an executable living in exeDir. Returns the folder,
-// with a trailing '/'. A per-user folder is seeded with the shipped files
-// and brought up to them (SeededFiles).
+// with a trailing '/'. A per-user folder is made, but filled only by
+// bringUpToShipped.
 QString init(const QString& exeDir);
+
+// Seeds the per-user folder that init chose with the shipped files and
+// brings its copies up to them (SeededFiles); nothing for a folder that
+// holds the shipped files itself. Only the program that holds the folder
+// (SingleInstance) may call it: a later start that hands over would
+// otherwise rewrite files the running program uses.
+void bringUpToShipped();
 
 // Sets the folder directly (tests, tools). A trailing '/' is added.
 void setPath(const QString& dir);

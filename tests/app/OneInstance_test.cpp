@@ -2,6 +2,7 @@
 // first start keeps the folder, later starts hand their activation request
 // to it and end; a program killed outright does not block the next start.
 #include "platform/DesktopWindows.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SingleInstance.h"
 
 #include "support/PrivateXServer.h"
@@ -33,19 +34,22 @@ protected:
         ASSERT_TRUE(runtime_.isValid());
         QFile::setPermissions(runtime_.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // Chosen language and microphone set-up, so that the program opens
-        // no message over its window.
-        ASSERT_TRUE(
-            folder_.write(QStringLiteral("Config.ini"),
-                          "[PRL]\nUserLanguage=English.ini\n[Controls]\nMic=1\n[Compressor]\nCodec=GSM 6.10\n"));
+        ASSERT_TRUE(folder_.write(QStringLiteral("Config.ini"), kQuietSettings));
         // The program takes the folder it lies in: a link to the built one
         // (a copy where links cannot be made) lies in the test's folder.
+        ASSERT_TRUE(linkProgram(program_));
+    }
+
+    // Chosen language and microphone set-up, so that the program opens no
+    // message over its window.
+    static constexpr const char* kQuietSettings =
+        "[PRL]\nUserLanguage=English.ini\n[Controls]\nMic=1\n[Compressor]\nCodec=GSM 6.10\n";
+
+    static bool linkProgram(const QString& target) {
         std::error_code linkError;
         std::filesystem::create_hard_link(QFile::encodeName(runtimeDir() + QStringLiteral("/parlora")).toStdString(),
-                                          QFile::encodeName(program()).toStdString(), linkError);
-        if (linkError) {
-            ASSERT_TRUE(QFile::copy(runtimeDir() + QStringLiteral("/parlora"), program()));
-        }
+                                          QFile::encodeName(target).toStdString(), linkError);
+        return !linkError || QFile::copy(runtimeDir() + QStringLiteral("/parlora"), target);
     }
 
     void TearDown() override {
@@ -57,9 +61,7 @@ protected:
         }
     }
 
-    QString program() const { return folder_.file(QStringLiteral("parlora")); }
-
-    SingleInstance names() const { return SingleInstance(folder_.path(), runtime_.path()); }
+    SingleInstance names() const { return SingleInstance(programFolder_, runtime_.path()); }
 
     // Starts the program; tokenVariable names the desktop's variable that
     // carries the token (none when empty). Offscreen, or on the X server of
@@ -72,13 +74,15 @@ protected:
         if (!x11Display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), x11Display);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        if (!dataHome_.isEmpty())
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome_);
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("parlora.instance.info=true"));
         environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
         if (tokenVariable)
             environment.insert(QString::fromLatin1(tokenVariable), token);
         process->setProcessEnvironment(environment);
-        process->setProgram(program());
+        process->setProgram(program_);
         process->start();
         process->waitForStarted(kStartMs);
         processes_.push_back(std::move(process));
@@ -119,7 +123,35 @@ protected:
 
     TestFolder folder_;
     QTemporaryDir runtime_{QDir::tempPath() + QStringLiteral("/parlora-runtime-XXXXXX")};
+    QString program_ = folder_.file(QStringLiteral("parlora"));
+    QString programFolder_ = folder_.path(); // the folder the program runs on
+    QString dataHome_;                       // XDG_DATA_HOME of the program, when set
     std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// The program as a package installs it (<prefix>/bin, <prefix>/share/parlora),
+// running on its per-user folder.
+class InstalledOneInstanceTest : public OneInstanceTest {
+protected:
+    void SetUp() override {
+        OneInstanceTest::SetUp();
+        ASSERT_TRUE(prefix_.isValid() && dataHomeDir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(prefix_.filePath(QStringLiteral("bin"))));
+        ASSERT_TRUE(ProgramFolder::seed(runtimeDir(), shipped()));
+        program_ = prefix_.filePath(QStringLiteral("bin/parlora"));
+        ASSERT_TRUE(linkProgram(program_));
+        dataHome_ = dataHomeDir_.path();
+        programFolder_ = dataHomeDir_.filePath(QStringLiteral("parlora/"));
+        // Settings of a user who ran it before: the seeding never replaces them.
+        ASSERT_TRUE(QDir().mkpath(programFolder_));
+        QFile settings(programFolder_ + QStringLiteral("Config.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(kQuietSettings);
+    }
+
+    QString shipped() const { return prefix_.filePath(QStringLiteral("share/parlora")); }
+
+    QTemporaryDir prefix_, dataHomeDir_;
 };
 
 struct LaterStart {
@@ -170,6 +202,45 @@ TEST_F(OneInstanceTest, StartAfterTheRunningProgramWasKilled) {
     QString output;
     const QString expected = QStringLiteral("activation request (token \"after-kill\"): window FMain, shown, active");
     EXPECT_TRUE(waitForOutput(next, output, expected).contains(expected)) << output.toStdString();
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The package is upgraded while the program runs, and the user starts it
+// again from the menu: the later start hands over before it touches the
+// per-user folder, whose files the running program uses.
+TEST_F(InstalledOneInstanceTest, LaterStartLeavesTheRunningProgramsFolderAlone) {
+    QProcess* first = start();
+    ASSERT_TRUE(waitUntilListening(first)) << first->readAllStandardError().constData();
+    // The first program listens as soon as it holds the folder, and only
+    // then seeds it: the folder is read once it has answered a request,
+    // which it does from its event loop, after the seeding (a sanitised
+    // build on a busy machine may take longer than a later start waits).
+    EXPECT_EQ(names().claim(QStringLiteral("settled"), kStartMs), SingleInstance::Claim::HandedOver);
+    const QString english = programFolder_ + QStringLiteral("Languages/English.ini");
+    const QString record = programFolder_ + QStringLiteral(".seeded");
+    const QByteArray englishBefore = contents(english), recordBefore = contents(record);
+    ASSERT_NE(englishBefore, "<missing>") << "the first start did not seed its folder";
+
+    QFile upgraded(shipped() + QStringLiteral("/Languages/English.ini"));
+    ASSERT_TRUE(upgraded.open(QIODevice::Append));
+    upgraded.write("\n[Upgraded]\nUpgraded.Caption=New\n");
+    upgraded.close();
+    QFile newPage(shipped() + QStringLiteral("/help/upgraded.htm"));
+    ASSERT_TRUE(newPage.open(QIODevice::WriteOnly));
+    newPage.write("<p>new</p>");
+    newPage.close();
+
+    QProcess* second = start("XDG_ACTIVATION_TOKEN", QStringLiteral("after-upgrade"));
+    ASSERT_TRUE(second->waitForFinished(kStartMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(contents(english), englishBefore);
+    EXPECT_EQ(contents(record), recordBefore);
+    EXPECT_FALSE(QFileInfo::exists(programFolder_ + QStringLiteral("help/upgraded.htm")));
 }
 
 // What an X11 tool prints.

@@ -79,6 +79,9 @@ TEST(ProgramFolderInit, InstalledProgramUsesASeededUserFolderEvenWhenItCouldWrit
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     const QString chosen = ProgramFolder::init(prefix.filePath("bin"));
+    // Filled only once the program holds the folder.
+    EXPECT_FALSE(QFileInfo::exists(chosen + "Config.ini"));
+    ProgramFolder::bringUpToShipped();
     qputenv("XDG_DATA_HOME", saved);
     EXPECT_EQ(chosen, dataHome.path() + "/parlora/");
     EXPECT_TRUE(QFileInfo::exists(chosen + "Config.ini"));
