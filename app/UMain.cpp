@@ -468,6 +468,31 @@ void TFMain::SetLanguage() {
     MainKeyboard::ShowKeysInHints(this);
     // The codec label's default mark is a text of the language too.
     FitFixedSizeWindow(this);
+    keepRoomForNotices();
+}
+
+// The status area holds, at the width the window gives it, the status with
+// any one of its notices under it, wrapped as the label wraps them (the
+// silent microphone named by the default entry's text, a name of the usual
+// length); never less than the status and a notice of two lines. The room
+// is kept whether a notice shows or not, so that none moves the buttons; at
+// a large text size the window grows to hold it.
+void TFMain::keepRoomForNotices() {
+    QLabel probe;
+    probe.setFont(lbEstado->font());
+    probe.setWordWrap(true);
+    probe.setAlignment(lbEstado->alignment());
+    const QString status = status_.text().section(u'\n', 0, 0);
+    int room = kStatusLines * QFontMetrics(lbEstado->font()).lineSpacing();
+    for (const QString& notice : {TakeKeeper::notProtectedText(), InputChoice::GoneNotice(),
+                                  TakeKeeper::silentMicrophoneText(InputChoice::DefaultEntryText())}) {
+        probe.setText(status + u'\n' + notice);
+        room = qMax(room, probe.heightForWidth(lbEstado->width()));
+    }
+    if (room == lbEstado->minimumHeight())
+        return;
+    lbEstado->setMinimumHeight(room);
+    FitFixedSizeWindow(this);
 }
 
 void TFMain::Language1Click() { ChangeLanguage(); }

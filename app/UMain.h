@@ -180,6 +180,7 @@ private:
     void stopRecordingFirst();
     void reportDeviceFailure();
     void showNotice(const RecorderDisplay::StatusArea::Message& notice);
+    void keepRoomForNotices();
 
     RecorderDisplay::StatusArea status_;
     std::unique_ptr<CompressionJob> job_;

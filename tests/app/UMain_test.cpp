@@ -613,11 +613,8 @@ TEST_F(MainWindowAudioTest, TheSilentMicrophoneWarningLeavesTheButtonsInPlace) {
         EXPECT_EQ(window->xpbRec->mapTo(window.get(), QPoint()), rec);
         EXPECT_EQ(window->xpbtMic->mapTo(window.get(), QPoint()), mic);
         EXPECT_EQ(window->lbEstado->height(), statusHeight);
-        // At twice the text size a long warning is still cut at the status
-        // area's bottom; only its place is kept there so far.
-        if (percent == 100)
-            EXPECT_LE(window->lbEstado->heightForWidth(window->lbEstado->width()), window->lbEstado->height())
-                << "the warning shows in full";
+        EXPECT_LE(window->lbEstado->heightForWidth(window->lbEstado->width()), window->lbEstado->height())
+            << "the warning shows in full";
         window->xpbStopClick();
         dialogs.choices = {0};
         window->xpbDeleteClick();
