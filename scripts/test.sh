@@ -57,11 +57,16 @@ run_suite() {
   echo "== suite in $dir"
   "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" && return 0
   # LeakSanitizer's own tracer has been seen to crash at the exit of a test
-  # that passed ("Tracer caught signal 11"), on a busy machine. The failed
-  # tests run once more, one at a time; the stage fails if any fails again,
-  # and the first failure stays in the log above.
-  echo "== rerunning the failed tests of $dir once"
-  "$@" ctest --test-dir "$dir" --output-on-failure --rerun-failed
+  # that passed ("Tracer caught signal 11"), in one run of five for some
+  # window tests with a sound server. The tests that failed run again, one
+  # at a time, up to twice more (each time only those still failing); the
+  # stage fails if any fails every time, and each failure stays in the log.
+  local attempt
+  for attempt in 2 3; do
+    echo "== rerunning the failed tests of $dir (attempt $attempt of 3)"
+    "$@" ctest --test-dir "$dir" --output-on-failure --rerun-failed && return 0
+  done
+  return 1
 }
 
 # Only the end of a long log may be read, so what failed is said again there.
