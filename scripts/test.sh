@@ -57,13 +57,14 @@ run_suite() {
   echo "== suite in $dir"
   "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" && return 0
   # LeakSanitizer's own tracer has been seen to crash at the exit of a test
-  # that passed ("Tracer caught signal 11"), in one run of five for some
-  # window tests with a sound server. The tests that failed run again, one
-  # at a time, up to twice more (each time only those still failing); the
-  # stage fails if any fails every time, and each failure stays in the log.
+  # that passed ("Tracer caught signal 11"): in four runs of ten for one
+  # window test with a sound server, on a quiet machine. The tests that
+  # failed run again, one at a time, up to four more times (each time only
+  # those still failing); the stage fails if any fails every time, and each
+  # failure stays in the log.
   local attempt
-  for attempt in 2 3; do
-    echo "== rerunning the failed tests of $dir (attempt $attempt of 3)"
+  for attempt in 2 3 4 5; do
+    echo "== rerunning the failed tests of $dir (attempt $attempt of 5)"
     "$@" ctest --test-dir "$dir" --output-on-failure --rerun-failed && return 0
   done
   return 1
