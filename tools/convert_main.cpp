@@ -79,17 +79,20 @@ private:
     std::string path_;
 };
 
+bool ConvertFrom(const std::string& input, const ConvertOptions& options, std::string& error) {
+    return options.opus ? EncodeOpus(input, options, error) : ConvertToTag(input, options, error);
+}
+
 bool Convert(const ConvertOptions& options, std::string& error) {
     if (!options.cleans())
-        return options.opus ? EncodeOpus(options.input, options, error) : ConvertToTag(options.input, options, error);
+        return ConvertFrom(options.input, options, error);
     TemporaryFile cleaned(options.output);
     if (cleaned.path().empty()) {
         error = "cannot create a temporary file beside " + options.output;
         return false;
     }
-    if (!CleanWaveFile(options.input, cleaned.path(), options.cleanup, error))
-        return false;
-    return options.opus ? EncodeOpus(cleaned.path(), options, error) : ConvertToTag(cleaned.path(), options, error);
+    return CleanWaveFile(options.input, cleaned.path(), options.cleanup, error) &&
+           ConvertFrom(cleaned.path(), options, error);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
