@@ -88,7 +88,9 @@ public:
     QByteArray finish() {
         if (recorder_.state() != QProcess::NotRunning) {
             const qint64 now = recordedBytes();
-            QTest::qWaitFor([&] { return recordedBytes() >= now + kBytesPerSecond / 5; }, 10000);
+            // A monitor that stalls leaves what it heard so far: the
+            // caller's checks of that audio tell whether it is enough.
+            static_cast<void>(QTest::qWaitFor([&] { return recordedBytes() >= now + kBytesPerSecond / 5; }, 10000));
             recorder_.terminate();
             if (!recorder_.waitForFinished(5000)) {
                 recorder_.kill();
