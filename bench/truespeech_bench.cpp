@@ -114,7 +114,7 @@ struct Setting {
 const Setting kSettings[] = {
     {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false}},
     {"default", EncoderOptions{}},
-    {"scored lag", EncoderOptions{.scoreMovedLag = true}},
+    {"pitch peaks", EncoderOptions{.pitchPeaks = 3}},
     {"two lags", EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 4, .chooseInterpolation = false}},
     {"thorough",
      EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2}},
@@ -304,7 +304,7 @@ void BM_SpeechQuality(benchmark::State& state) {
         state.SkipWithError("espeak-ng or sox failed");
         return;
     }
-    const char* names[] = {"TS_one_ltp_segSNR_dB", "TS_default_segSNR_dB", "TS_scored_lag_segSNR_dB",
+    const char* names[] = {"TS_one_ltp_segSNR_dB", "TS_default_segSNR_dB", "TS_pitch_peaks_segSNR_dB",
                            "TS_two_lags_segSNR_dB", "TS_thorough_segSNR_dB"};
     constexpr size_t kCount = std::size(kSettings);
     static_assert(std::size(names) == kCount);
@@ -322,7 +322,7 @@ void BM_SpeechQuality(benchmark::State& state) {
         state.counters[names[s]] = trueSpeech[s];
     state.counters["GSM610_segSNR_dB"] = gsm610;
     std::printf("Mean segmental SNR over %zu takes: TrueSpeech (8.5 kbit/s) %.2f dB default, %.2f dB with one "
-                "LTP code, %.2f dB with the scored lag, %.2f dB with two lags, %.2f dB thorough; GSM 6.10 "
+                "LTP code, %.2f dB with pitch peaks, %.2f dB with two lags, %.2f dB thorough; GSM 6.10 "
                 "(13 kbit/s) %.2f dB\n",
                 takes().size(), trueSpeech[1], trueSpeech[0], trueSpeech[2], trueSpeech[3], trueSpeech[4], gsm610);
 }

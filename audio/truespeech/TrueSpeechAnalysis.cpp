@@ -125,14 +125,20 @@ std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>&
     return index;
 }
 
-int openLoopPitch(const double* residual, int count, int minLag, int maxLag) {
+namespace {
+
+// The normalised correlation of `residual[0..count)` with its past at
+// every lag minLag..maxLag (score[lag - minLag]), 0 where it is not
+// positive; false for a count beyond half a frame or a maxLag beyond
+// kLtpMaxLag (its buffers are sized for those).
+bool pitchScores(const double* residual, int count, int minLag, int maxLag, double* score) {
     // Correlations of every lag at once, one residual sample at a time: the
     // inner loop then runs over contiguous memory (a reversed copy of the
     // past) and the compiler can vectorise it.
     const int lags = maxLag - minLag + 1;
     constexpr int kMaxCount = 2 * kSubframeSamples;
     if (count > kMaxCount || maxLag > kLtpMaxLag)
-        return 0;
+        return false;
     std::array<float, kMaxCount + kLtpMaxLag> reversed; // reversed[k] = residual[count - 1 - k]
     for (int k = 0; k < count + maxLag; ++k)
         reversed[size_t(k)] = float(residual[count - 1 - k]);
@@ -160,8 +166,6 @@ int openLoopPitch(const double* residual, int count, int minLag, int maxLag) {
         for (int i = 0; i < lags; ++i)
             correlation[size_t(i)] += x * past[i];
     }
-    int best = 0;
-    double bestScore = 0.0;
     double energy = 0.0; // of the lagged window, slid one sample per lag
     for (int n = 0; n < count; ++n)
         energy += residual[n - minLag] * residual[n - minLag];
@@ -169,15 +173,37 @@ int openLoopPitch(const double* residual, int count, int minLag, int maxLag) {
         if (lag > minLag)
             energy += residual[-lag] * residual[-lag] - residual[count - lag] * residual[count - lag];
         const double c = correlation[size_t(lag - minLag)];
-        if (c <= 0.0 || energy <= 1e-9)
-            continue;
-        const double score = c * c / energy;
-        if (score > bestScore) {
-            bestScore = score;
-            best = lag;
-        }
+        score[lag - minLag] = c <= 0.0 || energy <= 1e-9 ? 0.0 : c * c / energy;
     }
-    return best;
+    return true;
+}
+
+} // namespace
+
+PitchPeaks openLoopPitchPeaks(const double* residual, int count, int minLag, int maxLag, int peaks) {
+    PitchPeaks result;
+    std::array<double, kLtpMaxLag + 1> score{};
+    if (!pitchScores(residual, count, minLag, maxLag, score.data()))
+        return result;
+    peaks = std::clamp(peaks, 0, PitchPeaks::kMax);
+    if (peaks == 0)
+        return result;
+    auto& kept = result.score;
+    const int last = maxLag - minLag;
+    for (int i = 0; i <= last; ++i) {
+        const double s = score[size_t(i)];
+        const bool peak = s > 0.0 && (i == 0 || s > score[size_t(i - 1)]) && (i == last || s >= score[size_t(i + 1)]);
+        if (!peak || (result.count == peaks && !(s > kept[size_t(peaks - 1)])))
+            continue;
+        int k = result.count < peaks ? result.count++ : peaks - 1;
+        for (; k > 0 && s > kept[size_t(k - 1)]; --k) {
+            kept[size_t(k)] = kept[size_t(k - 1)];
+            result.lag[size_t(k)] = result.lag[size_t(k - 1)];
+        }
+        kept[size_t(k)] = s;
+        result.lag[size_t(k)] = minLag + i;
+    }
+    return result;
 }
 
 } // namespace truespeech

@@ -26,10 +26,19 @@ LinearPrediction analyseWindow(const double* samples, int count);
 // toward zero where the decoder's 16-bit step-up would overflow.
 std::array<uint8_t, kOrder> quantiseReflection(const std::array<double, kOrder>& reflection);
 
-// The lag in minLag..maxLag maximising the normalised correlation of
-// `residual[0..count)` with its past (residual must reach maxLag back).
-// Returns 0 when no lag correlates positively, and for a count beyond half
-// a frame or a maxLag beyond kLtpMaxLag (its buffers are sized for those).
-int openLoopPitch(const double* residual, int count, int minLag, int maxLag);
+// The lags in minLag..maxLag at the highest local maxima of the normalised
+// correlation of `residual[0..count)` with its past (residual must reach
+// maxLag back), best first (the lower lag first among equal ones): the
+// first is the open-loop pitch, the others the multiples and fractions of
+// it that an open-loop estimate confuses with it. `peaks` of them at most
+// (up to kMax); none where no lag correlates positively, nor for a count
+// beyond half a frame or a maxLag beyond kLtpMaxLag.
+struct PitchPeaks {
+    static constexpr int kMax = 8;
+    std::array<int, kMax> lag{};
+    std::array<double, kMax> score{}; // the normalised correlation at each lag
+    int count = 0;
+};
+PitchPeaks openLoopPitchPeaks(const double* residual, int count, int minLag, int maxLag, int peaks);
 
 } // namespace truespeech

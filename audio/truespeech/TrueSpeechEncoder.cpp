@@ -13,11 +13,6 @@ namespace {
 constexpr int kHalfSamples = 2 * kSubframeSamples;
 constexpr int kMinPitch = kLtpLagOffset;
 constexpr int kMaxCoarseLag = 127; // keeps every lag the frame can send at most 145
-// Open-loop lags within this many coarse steps of the lag coded before
-// count as the same pitch. With 2, scoring only where the pitch moved kept
-// 0.18 of the 0.21 dB that scoring every half frame gains, for 60 % of its
-// time (0 kept as much; 5 and 10 kept 0.15 and 0.11 dB).
-constexpr int kSteadyLagSteps = 2;
 
 SearchDepth depthOf(const EncoderOptions& options) { return {options.ltpCandidates, options.pulseSearches}; }
 
@@ -83,32 +78,46 @@ HalfTrial codeHalf(const SynthesisState& start, const HalfInput& half, int coars
 
 // Where the coarse lags of a half frame come from.
 struct LagPlan {
-    int openLoop = 0;           // the open-loop pitch's coarse lag
-    int previous = 0;           // the coarse lag the half frame before was coded at
-    int count = 1;              // coarse lags coded
-    bool scoreMovedLag = false; // see EncoderOptions
+    int openLoop = 0; // the open-loop pitch's coarse lag
+    int previous = 0; // the coarse lag the half frame before was coded at
+    int count = 1;    // coarse lags coded
+    PitchPeaks peaks; // open-loop pitch peaks whose coarse lags are scored in closed loop (none: not scored)
 };
 
-// Whether a half frame's open-loop lag stays near the one the half frame
-// before was coded at, where the open-loop estimate is seldom wrong.
-bool pitchIsSteady(const LagPlan& plan) { return std::abs(plan.openLoop - plan.previous) <= kSteadyLagSteps; }
+// With one coarse lag and pitch peaks, the best-scored in closed loop of
+// the peaks' coarse lags, the open-loop one and the one coded before. The
+// lags an open-loop estimate misses are mostly multiples and fractions of
+// the pitch, which the peaks hold: scoring these few everywhere gains as
+// much as scoring all 128 lags where the pitch moved (12.53 dB on the
+// speech set, against 12.35 without scoring; 12.50 with two peaks) for
+// less time (3.4-3.8 times sox's GSM 6.10 against 3.8-4.2).
+int bestScoredPeakLag(const SynthesisState& start, const HalfInput& half, const LagPlan& plan) {
+    std::vector<int> candidates{plan.openLoop};
+    if (plan.previous >= 0)
+        candidates.push_back(plan.previous);
+    for (int i = 0; i < plan.peaks.count; ++i)
+        candidates.push_back(openLoopCoarseLag(plan.peaks.lag[size_t(i)]));
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (candidates.size() == 1)
+        return candidates[0];
+    const CoarseLagScores scores = scoreCoarseLagsAt(start, *half.models[0], *half.models[1], half.samples,
+                                                     candidates.data(), int(candidates.size()));
+    return bestCoarseLags(scores, 1)[0];
+}
 
-// The coarse lags a half frame is coded at: the open-loop one, then up to
-// count - 1 more, the best-scored by prediction in closed loop. Scoring
-// every lag costs about half as much as coding the half at one, so only
-// the searches that code more than one lag do it: it lets them pick from
-// the whole range instead of the open-loop lag's neighbours (+0.3 dB with
-// a second lag, +0.15 dB for the thorough search at 20 % more time). The
-// best-scored lag alone in place of the open-loop one gains 0.21 dB for
-// 50 % more time; scored only where the pitch moved, 0.18 dB for 30 %.
+// The coarse lags a half frame is coded at: the open-loop one (or the
+// best-scored pitch peak's, see bestScoredPeakLag), then up to count - 1
+// more, the best-scored by prediction in closed loop. Scoring every lag
+// costs about half as much as coding the half at one, so only the searches
+// that code more than one lag do it: it lets them pick from the whole
+// range instead of the open-loop lag's neighbours (+0.3 dB with a second
+// lag, +0.15 dB for the thorough search at 20 % more time).
 std::vector<int> lagsToCode(const SynthesisState& start, const HalfInput& half, const LagPlan& plan) {
+    if (plan.count <= 1)
+        return {plan.peaks.count > 0 ? bestScoredPeakLag(start, half, plan) : plan.openLoop};
     std::vector<int> lags{plan.openLoop};
-    const bool replaceOpenLoop = plan.count <= 1 && plan.scoreMovedLag && !pitchIsSteady(plan);
-    if (plan.count <= 1 && !replaceOpenLoop)
-        return lags;
     const CoarseLagScores scores = scoreCoarseLags(start, *half.models[0], *half.models[1], half.samples);
-    if (replaceOpenLoop)
-        return bestCoarseLags(scores, 1);
     for (int lag : bestCoarseLags(scores, plan.count))
         if (int(lags.size()) < plan.count && std::find(lags.begin(), lags.end(), lag) == lags.end())
             lags.push_back(lag);
@@ -263,11 +272,16 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
 
     // Open-loop pitch of each half frame.
     std::array<int, 2> pitch{};
+    std::array<PitchPeaks, 2> peaks{};
     const double* res = residual_.data() + kResidualHistory;
     for (int half = 0; half < 2; ++half) {
-        pitch[size_t(half)] = openLoopPitch(res + half * kHalfSamples, kHalfSamples, kMinPitch, kLtpMaxLag);
-        if (pitch[size_t(half)] == 0)
-            pitch[size_t(half)] = kMinPitch + 20;
+        // The highest peak is the open-loop pitch.
+        PitchPeaks& found = peaks[size_t(half)];
+        found = openLoopPitchPeaks(res + half * kHalfSamples, kHalfSamples, kMinPitch, kLtpMaxLag,
+                                   std::max(options_.pitchPeaks, 1));
+        pitch[size_t(half)] = found.count > 0 ? found.lag[0] : kMinPitch + 20;
+        if (options_.pitchPeaks == 0)
+            found.count = 0;
     }
     const std::array<int, kSubframes> limits = peakLimits(input.data());
 
@@ -275,8 +289,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     // this frame's filter whatever the choice.
     const std::array<FrameFilters, 2> filters = {frameFilters(params.reflectionIndex, false, state_.previousPredictor),
                                                  frameFilters(params.reflectionIndex, true, state_.previousPredictor)};
-    const LagPlan firstLags{openLoopCoarseLag(pitch[0]), lastCoarseLag_, options_.coarseLagCandidates,
-                            options_.scoreMovedLag};
+    const LagPlan firstLags{openLoopCoarseLag(pitch[0]), lastCoarseLag_, options_.coarseLagCandidates, peaks[0]};
     const FirstHalf first = codeFirstHalf(state_, options_, filters, mixedPredictsBetter(filters, input.data()),
                                           input.data(), {limits[0], limits[1]}, firstLags);
     params.interpolate = first.interpolate;
@@ -291,7 +304,7 @@ void Encoder::encodeFrame(const int16_t* samples, const int16_t* lookahead, int 
     buildFilterModel(current.subframe[2], current.k1, currentModel);
     const HalfInput secondHalf{input.data() + kHalfSamples, {&currentModel, &currentModel}, {limits[2], limits[3]}};
     const LagPlan secondLags{openLoopCoarseLag(pitch[1]), first.trial.coarseLag, options_.coarseLagCandidates,
-                             options_.scoreMovedLag};
+                             peaks[1]};
     const HalfTrial second = codeHalfAtBestLag(first.trial.state, secondHalf, secondLags, depthOf(options_));
     params.coarseLag[1] = uint8_t(second.coarseLag);
     std::copy(second.decoded.begin(), second.decoded.end(), decoded_.begin() + kHalfSamples);

@@ -27,8 +27,8 @@ namespace truespeech {
 // background noise; mean segmental SNR of the decoded speech; speed on one
 // core): the default about 12.35 dB at 590 times real time (2.8 times the
 // CPU time of sox's GSM 6.10 encoder); {1, 1} about 12.0 dB at 800 times;
-// the default with scoreMovedLag about 12.53 dB at 3.3-3.8 times sox's time;
-// {2, 4} about 12.65 dB; {2, 6, true, 2} about 12.85 dB.
+// the default with three pitch peaks about 12.53 dB at 3.4-3.8 times sox's
+// time; {2, 4} about 12.65 dB; {2, 6, true, 2} about 12.85 dB.
 // bench/truespeech_bench.cpp prints the current figures.
 struct EncoderOptions {
     int coarseLagCandidates = 1;      // per half frame: the open-loop pitch's coarse lag, then (from 2 on) the
@@ -38,9 +38,10 @@ struct EncoderOptions {
                                       // the way whose filters predict the input better (and the
                                       // other where that runs away)
     int pulseSearches = 1;            // best-ranked LTP codes whose pulses are quantised and refined
-    bool scoreMovedLag = false;       // with one coarse lag: where the open-loop lag moved away from the
-                                      // lag coded before (the estimate is then often a multiple or a
-                                      // fraction of the pitch), the best-scored lag in closed loop instead
+    int pitchPeaks = 0;               // with one coarse lag: the coarse lags of this many highest peaks of the
+                                      // open-loop pitch correlation (an open-loop estimate often takes a
+                                      // multiple or a fraction of the pitch) and of the lag coded before,
+                                      // scored in closed loop; the best-scored one is coded
 };
 
 class Encoder {

@@ -327,6 +327,32 @@ void addPredictionErrors(const SynthesisState& state, const FilterModel& model, 
     }
 }
 
+// Adds to the score of each of `count` coarse lags the error its best LTP
+// code leaves of the target, prediction alone: the same as
+// addPredictionErrors for those lags, correlating only the memory segments
+// they reach.
+void addPredictionErrorsAt(const SynthesisState& state, const FilterModel& model, const Real* target,
+                           const int* coarseLags, int count, CoarseLagScores& score) {
+    const Real energy = dot(target, target);
+    Real past[kLtpMemory];
+    memoryAsRead(state, past);
+    for (int i = 0; i < count; ++i) {
+        const int coarse = coarseLags[i];
+        const int lowest = coarse + kLtpLagOffset;
+        SegmentCorrelations correlations;
+        correlateSegments(past, model, target, lowest, std::min(lowest + 6, kLtpMemory), correlations);
+        Real best = energy;
+        for (int step = 0; step <= 5; ++step) {
+            Real error[kLtpTapPairs];
+            tapPairErrors(energy, correlations, std::min(lowest + step, kLtpMaxLag), error);
+            const int pairs = step < 5 ? kLtpTapPairs : 2;
+            for (int r = 0; r < pairs; ++r)
+                best = std::min(best, error[r]);
+        }
+        score[size_t(coarse)] += best;
+    }
+}
+
 // Advances `state` through a subframe whose excitation is the ideal one
 // for `target`: what the filters need to output the target exactly
 // (rounded to the decoder's integers). The filters' response is minimum
@@ -911,6 +937,22 @@ bool tryChoice(const SynthesisState& start, const FilterModel& model, int coarse
 }
 
 } // namespace
+
+CoarseLagScores scoreCoarseLagsAt(const SynthesisState& state, const FilterModel& first, const FilterModel& second,
+                                  const double* input, const int* coarseLags, int count) {
+    CoarseLagScores score;
+    score.fill(std::numeric_limits<float>::infinity());
+    for (int i = 0; i < count; ++i)
+        score[size_t(coarseLags[i])] = 0.0f;
+    Real target[N];
+    targetOf(state, first, input, target);
+    addPredictionErrorsAt(state, first, target, coarseLags, count, score);
+    SynthesisState after = state;
+    runIdealExcitation(after, first, target);
+    targetOf(after, second, input + N, target);
+    addPredictionErrorsAt(after, second, target, coarseLags, count, score);
+    return score;
+}
 
 CoarseLagScores scoreCoarseLags(const SynthesisState& state, const FilterModel& first, const FilterModel& second,
                                 const double* input) {

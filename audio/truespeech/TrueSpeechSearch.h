@@ -85,6 +85,11 @@ using CoarseLagScores = std::array<float, kCoarseLags>;
 CoarseLagScores scoreCoarseLags(const SynthesisState& state, const FilterModel& first, const FilterModel& second,
                                 const double* input);
 
+// The same scores for `count` coarse lags only (each once); every other
+// lag scores infinity.
+CoarseLagScores scoreCoarseLagsAt(const SynthesisState& state, const FilterModel& first, const FilterModel& second,
+                                  const double* input, const int* coarseLags, int count);
+
 void setSubframe(FrameParameters& frame, int q, const SubframeChoice& choice);
 
 // The steps of the decoder for one subframe with these parameters.

@@ -166,7 +166,7 @@ uint64_t fingerprint(const std::vector<uint8_t>& bytes) {
 } // namespace
 
 // The speech set (five voices, one take over background noise), coded at
-// the default search, with the best-scored lag where the pitch moved, and
+// the default search, with the best-scored of the open-loop pitch peaks, and
 // with a second coarse lag picked by the closed-loop scoring of every lag.
 // Each mean's floor lies 0.5 dB under what that search
 // reaches, so that a search that loses quality fails here.
@@ -178,7 +178,7 @@ TEST(TrueSpeechEncoder, SpeechSetDecodedByFfmpegKeepsItsQuality) {
     };
     const Setting settings[] = {
         {"default", EncoderOptions{}, 11.85},                                 // measured 12.35
-        {"scored lag", EncoderOptions{.scoreMovedLag = true}, 12.03},         // measured 12.53
+        {"pitch peaks", EncoderOptions{.pitchPeaks = 3}, 12.03},              // measured 12.53
         {"two coarse lags", EncoderOptions{.coarseLagCandidates = 2}, 12.15}, // measured 12.66
     };
     TempDir dir;
@@ -237,14 +237,14 @@ TEST(TrueSpeechEncoder, LocalDecodeEqualsFfmpegOnHardSignalsForEverySearchSettin
     const EncoderOptions settings[] = {
         EncoderOptions{},
         EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1, .chooseInterpolation = false},
-        EncoderOptions{.scoreMovedLag = true},
+        EncoderOptions{.pitchPeaks = 3},
         EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 4, .chooseInterpolation = false},
         EncoderOptions{.coarseLagCandidates = 3, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
     };
     for (const EncoderOptions& options : settings) {
         SCOPED_TRACE(testing::Message() << options.coarseLagCandidates << " lags, " << options.ltpCandidates
                                         << " LTP codes, " << options.pulseSearches << " pulse searches, interpolation "
-                                        << options.chooseInterpolation << ", scored lag " << options.scoreMovedLag);
+                                        << options.chooseInterpolation << ", pitch peaks " << options.pitchPeaks);
         const Coded coded = codeTake(signal, options);
         EXPECT_EQ(ffmpegDecode(dir, "hard", coded.frames, signal.size()), coded.localDecode);
         EXPECT_EQ(encodeTake(signal.data(), signal.size(), options), coded.frames);
@@ -289,7 +289,37 @@ TEST(TrueSpeechEncoder, CoarseLagScoringFindsThePitchPeriod) {
             reachesAMultiple = reachesAMultiple || lag % period == 0;
         EXPECT_TRUE(reachesAMultiple) << "best coarse lag " << best << " reaches lags " << best + kLtpLagOffset
                                       << " to " << best + kLtpLagOffset + 5;
+
+        // A few lags scored alone (both ends of the range among them) score
+        // as they do among all; the others are left out.
+        const int few[] = {0, std::max(best - 7, 1), best, kCoarseLags - 1};
+        const CoarseLagScores fewScores = scoreCoarseLagsAt(beforeInput, model, model, input.data(), few, 4);
+        for (const int lag : few)
+            EXPECT_NEAR(fewScores[size_t(lag)], scores[size_t(lag)], 1e-4f * scores[size_t(lag)] + 1.0f) << lag;
+        EXPECT_TRUE(std::isinf(fewScores[size_t(best + 1)]));
     }
+}
+
+// The open-loop pitch peaks of a pulse train (as a residual): the period
+// and its multiples within the range, the lower first where they correlate
+// equally well, and no more than asked.
+TEST(TrueSpeechEncoder, OpenLoopPitchPeaksFindThePeriodAndItsMultiples) {
+    constexpr int kCount = 2 * kSubframeSamples;
+    constexpr int kAsked = 3;
+    for (const int period : {23, 40, 57, 100}) {
+        SCOPED_TRACE(period);
+        std::vector<double> train(kLtpMaxLag + kCount, 0.0);
+        for (size_t n = 0; n < train.size(); n += size_t(period))
+            train[n] = 1000.0;
+        const PitchPeaks peaks =
+            openLoopPitchPeaks(train.data() + kLtpMaxLag, kCount, kLtpLagOffset, kLtpMaxLag, kAsked);
+        const int multiples = std::min(kAsked, kLtpMaxLag / period);
+        ASSERT_EQ(peaks.count, multiples);
+        for (int i = 0; i < multiples; ++i)
+            EXPECT_EQ(peaks.lag[size_t(i)], (i + 1) * period);
+    }
+    const std::vector<double> silence(kLtpMaxLag + kCount, 0.0);
+    EXPECT_EQ(openLoopPitchPeaks(silence.data() + kLtpMaxLag, kCount, kLtpLagOffset, kLtpMaxLag, kAsked).count, 0);
 }
 
 // The bytes every search setting sends for a recorded take at its own
@@ -312,7 +342,7 @@ TEST(TrueSpeechEncoder, SearchSettingsSendTheirKnownBytes) {
     const Case cases[] = {
         {"one LTP code", EncoderOptions{.coarseLagCandidates = 1, .ltpCandidates = 1}, 0xb9f84fdca007066eull},
         {"default", EncoderOptions{}, 0xdfca710bda5cc9d0ull},
-        {"scored lag", EncoderOptions{.scoreMovedLag = true}, 0x843a4421626275ddull},
+        {"pitch peaks", EncoderOptions{.pitchPeaks = 3}, 0x4f3cd8c0d37e9126ull},
         {"two lags", EncoderOptions{.coarseLagCandidates = 2}, 0x7e7ca3f8ff913b19ull},
         {"thorough",
          EncoderOptions{.coarseLagCandidates = 2, .ltpCandidates = 6, .chooseInterpolation = true, .pulseSearches = 2},
