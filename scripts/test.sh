@@ -28,7 +28,9 @@ configure_and_build() {
     -DPARLORA_TESTS=ON "$@" "${launcher[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
-configure_and_build build-test Debug ON
+# Line tables are all the sanitizers' reports need; full debug information
+# made the sanitizer build's test files about a third slower to compile.
+configure_and_build build-test Debug ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 configure_and_build build-release Release OFF
 configure_and_build build-tsan RelWithDebInfo OFF -DPARLORA_SANITIZE_THREAD=ON
 
