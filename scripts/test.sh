@@ -42,7 +42,11 @@ audio_start "$work/audio"
 
 export QT_QPA_PLATFORM=offscreen
 export QTEST_FUNCTION_TIMEOUT=120000
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# Without the dynamic-TLS tracking: after a library with thread-local data
+# is unloaded, its stale slot ("DTLS ... at 0x2e6d-...") crashed
+# LeakSanitizer's tracer at the exit of a passing window test, in 4 runs of
+# 12 (0 of 12 without the tracking; the whole sanitizer suite passes so).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
