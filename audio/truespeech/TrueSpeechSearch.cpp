@@ -294,6 +294,38 @@ void tapPairErrors(Real energy, const SegmentCorrelations& c, int lag, Real* err
         error[r] = energy - 2.0f * (t.a[r] * xf + t.b[r] * xn) + t.aa[r] * ff + t.ab2[r] * fn + t.bb[r] * nn;
 }
 
+// Per lag: the error of the best of all tap pairs, and of the first two
+// (the only codes of a coarse lag's sixth lag).
+struct LagErrors {
+    Real bestAll[kLtpMaxLag + 1];
+    Real bestTwo[kLtpMaxLag + 1];
+};
+
+// Fills `errors` for the lags from..to.
+void bestTapPairErrors(Real energy, const SegmentCorrelations& correlations, int from, int to, LagErrors& errors) {
+    for (int lag = from; lag <= to; ++lag) {
+        Real error[kLtpTapPairs];
+        tapPairErrors(energy, correlations, lag, error);
+        errors.bestTwo[lag] = std::min(error[0], error[1]);
+        // Running minima in four lanes (min instructions, no branches).
+        Real lane[4] = {error[0], error[1], error[2], error[3]};
+        for (int r = 4; r + 3 < kLtpTapPairs; r += 4)
+            for (int l = 0; l < 4; ++l)
+                lane[l] = error[r + l] < lane[l] ? error[r + l] : lane[l];
+        errors.bestAll[lag] =
+            std::min(std::min(std::min(lane[0], lane[1]), std::min(lane[2], lane[3])), error[kLtpTapPairs - 1]);
+    }
+}
+
+// The error the best LTP code of a coarse lag leaves: its six lags, the
+// sixth with the first two tap pairs only (errors filled for those lags).
+Real coarseLagError(Real energy, const LagErrors& errors, int coarse) {
+    Real best = energy;
+    for (int step = 0; step < 5; ++step)
+        best = std::min(best, errors.bestAll[std::min(coarse + kLtpLagOffset + step, kLtpMaxLag)]);
+    return std::min(best, errors.bestTwo[std::min(coarse + kLtpLagOffset + 5, kLtpMaxLag)]);
+}
+
 // Adds to each coarse lag's score the error its best LTP code leaves of
 // the target, prediction alone.
 void addPredictionErrors(const SynthesisState& state, const FilterModel& model, const Real* target,
@@ -303,28 +335,10 @@ void addPredictionErrors(const SynthesisState& state, const FilterModel& model, 
     memoryAsRead(state, past);
     SegmentCorrelations correlations;
     correlateSegments(past, model, target, kLtpLagOffset, kLtpMemory, correlations);
-    // Per lag: the best of all tap pairs, and of the first two (the only
-    // codes of a coarse lag's sixth lag).
-    Real bestAll[kLtpMaxLag + 1], bestTwo[kLtpMaxLag + 1];
-    for (int lag = kLtpLagOffset; lag <= kLtpMaxLag; ++lag) {
-        Real error[kLtpTapPairs];
-        tapPairErrors(energy, correlations, lag, error);
-        bestTwo[lag] = std::min(error[0], error[1]);
-        // Running minima in four lanes (min instructions, no branches).
-        Real lane[4] = {error[0], error[1], error[2], error[3]};
-        for (int r = 4; r + 3 < kLtpTapPairs; r += 4)
-            for (int l = 0; l < 4; ++l)
-                lane[l] = error[r + l] < lane[l] ? error[r + l] : lane[l];
-        bestAll[lag] =
-            std::min(std::min(std::min(lane[0], lane[1]), std::min(lane[2], lane[3])), error[kLtpTapPairs - 1]);
-    }
-    for (int coarse = 0; coarse < kCoarseLags; ++coarse) {
-        Real best = energy;
-        for (int step = 0; step < 5; ++step)
-            best = std::min(best, bestAll[std::min(coarse + kLtpLagOffset + step, kLtpMaxLag)]);
-        best = std::min(best, bestTwo[std::min(coarse + kLtpLagOffset + 5, kLtpMaxLag)]);
-        score[size_t(coarse)] += best;
-    }
+    LagErrors errors;
+    bestTapPairErrors(energy, correlations, kLtpLagOffset, kLtpMaxLag, errors);
+    for (int coarse = 0; coarse < kCoarseLags; ++coarse)
+        score[size_t(coarse)] += coarseLagError(energy, errors, coarse);
 }
 
 // Adds to the score of each of `count` coarse lags the error its best LTP
@@ -336,20 +350,14 @@ void addPredictionErrorsAt(const SynthesisState& state, const FilterModel& model
     const Real energy = dot(target, target);
     Real past[kLtpMemory];
     memoryAsRead(state, past);
+    LagErrors errors;
     for (int i = 0; i < count; ++i) {
         const int coarse = coarseLags[i];
         const int lowest = coarse + kLtpLagOffset;
         SegmentCorrelations correlations;
         correlateSegments(past, model, target, lowest, std::min(lowest + 6, kLtpMemory), correlations);
-        Real best = energy;
-        for (int step = 0; step <= 5; ++step) {
-            Real error[kLtpTapPairs];
-            tapPairErrors(energy, correlations, std::min(lowest + step, kLtpMaxLag), error);
-            const int pairs = step < 5 ? kLtpTapPairs : 2;
-            for (int r = 0; r < pairs; ++r)
-                best = std::min(best, error[r]);
-        }
-        score[size_t(coarse)] += best;
+        bestTapPairErrors(energy, correlations, lowest, std::min(lowest + 5, kLtpMaxLag), errors);
+        score[size_t(coarse)] += coarseLagError(energy, errors, coarse);
     }
 }
 
