@@ -92,17 +92,20 @@ struct LagPlan {
 // speech set, against 12.35 without scoring; 12.50 with two peaks) for
 // less time (3.4-3.8 times sox's GSM 6.10 against 3.8-4.2).
 int bestScoredPeakLag(const SynthesisState& start, const HalfInput& half, const LagPlan& plan) {
-    std::vector<int> candidates{plan.openLoop};
+    // On the stack: this runs for every half frame.
+    std::array<int, 2 + PitchPeaks::kMax> candidates{};
+    int count = 0;
+    candidates[size_t(count++)] = plan.openLoop;
     if (plan.previous >= 0)
-        candidates.push_back(plan.previous);
+        candidates[size_t(count++)] = plan.previous;
     for (int i = 0; i < plan.peaks.count; ++i)
-        candidates.push_back(openLoopCoarseLag(plan.peaks.lag[size_t(i)]));
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    if (candidates.size() == 1)
+        candidates[size_t(count++)] = openLoopCoarseLag(plan.peaks.lag[size_t(i)]);
+    std::sort(candidates.begin(), candidates.begin() + count);
+    count = int(std::unique(candidates.begin(), candidates.begin() + count) - candidates.begin());
+    if (count == 1)
         return candidates[0];
-    const CoarseLagScores scores = scoreCoarseLagsAt(start, *half.models[0], *half.models[1], half.samples,
-                                                     candidates.data(), int(candidates.size()));
+    const CoarseLagScores scores =
+        scoreCoarseLagsAt(start, *half.models[0], *half.models[1], half.samples, candidates.data(), count);
     return bestCoarseLags(scores, 1)[0];
 }
 
