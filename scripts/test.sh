@@ -62,18 +62,12 @@ run_suite() {
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
   echo "== suite in $dir"
   "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" && return 0
-  # LeakSanitizer's own tracer has been seen to crash at the exit of a test
-  # that passed ("Tracer caught signal 11"): in four runs of ten for one
-  # window test with a sound server, on a quiet machine. The tests that
-  # failed run again, one at a time, up to four more times (each time only
-  # those still failing); the stage fails if any fails every time, and each
-  # failure stays in the log.
-  local attempt
-  for attempt in 2 3 4 5; do
-    echo "== rerunning the failed tests of $dir (attempt $attempt of 5)"
-    "$@" ctest --test-dir "$dir" --output-on-failure --rerun-failed && return 0
-  done
-  return 1
+  # One more run of the tests that failed, one at a time, for a crash of a
+  # sanitizer's own runtime at the exit of a passing test (LeakSanitizer's
+  # tracer, "Tracer caught signal 11", before intercept_tls_get_addr=0 above).
+  # A test that fails twice fails the stage; both failures stay in the log.
+  echo "== rerunning the failed tests of $dir once"
+  "$@" ctest --test-dir "$dir" --output-on-failure --rerun-failed
 }
 
 # Only the end of a long log may be read, so what failed is said again there.
